@@ -1,0 +1,129 @@
+#include "Startup.h"
+#include "DbConn.h"
+#include "Globals.h"
+#include "IniFile.h"
+#include "Logs.h"
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QSysInfo>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+void qmp::SetProgramLocation(const QString &dir, const QString &exeName)
+{
+    gvProgDir = dir;
+    gvExeName = exeName;
+}
+
+static void ensureProgramLocation()
+{
+    if (gvProgDir.isEmpty() && QCoreApplication::instance()) {
+        gvProgDir = QCoreApplication::applicationDirPath();
+        gvExeName = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    }
+    if (gvProgDir.isEmpty())
+        gvProgDir = QDir::currentPath();
+}
+
+QString GetUserName()
+{
+    QString name = qEnvironmentVariable("USER");
+    if (name.isEmpty()) {
+        if (const passwd *pw = getpwuid(getuid()))
+            name = QString::fromLocal8Bit(pw->pw_name);
+    }
+    return name.left(255);
+}
+
+QString GetComputerName()
+{
+    return QSysInfo::machineHostName().left(255);
+}
+
+bool ChkDevEnv()
+{
+    return qEnvironmentVariable("QMP_DEVRUN") == u"1";
+}
+
+void InitGlobal(const QString &iniName, const QString &folder)
+{
+    qmp::Guard(QStringLiteral("InitGlobal"), Reporter::Msg, [&] {
+        ensureProgramLocation();
+        QDir::setCurrent(gvProgDir);
+        const QString ini = iniName.isEmpty() ? QStringLiteral("IDPARAM.INI") : iniName;
+        if (folder.isEmpty()) {
+            gvIniFile = gvProgDir + QStringLiteral("/../DAT/") + ini;
+            gvLogFile = gvProgDir + QStringLiteral("/../LOG/") + gvExeName + QStringLiteral(".LOG");
+            gvErrFile = gvProgDir + QStringLiteral("/../LOG/") + gvExeName + QStringLiteral(".ERR");
+        } else {
+            gvIniFile = folder + QLatin1Char('/') + ini;
+            gvLogFile = folder + QLatin1Char('/') + gvExeName + QStringLiteral(".LOG");
+            gvErrFile = folder + QLatin1Char('/') + gvExeName + QStringLiteral(".ERR");
+        }
+        qmp::TrimLog(gvLogFile);
+        qmp::TrimLog(gvErrFile);
+        const QString sec = QStringLiteral("PARAM");
+        gvCustName = ReadINI(gvIniFile, sec, QStringLiteral("CustName"));
+        gvCalendar = ReadINI(gvIniFile, sec, QStringLiteral("Calendar"));
+        if (gvCalendar.isEmpty()) gvCalendar = QStringLiteral("YYYY/MM/DD");
+        gvDateSep = ReadINI(gvIniFile, sec, QStringLiteral("DateSep"));
+        if (gvDateSep.isEmpty()) gvDateSep = QStringLiteral("/");
+        gvLogoFile = ReadINI(gvIniFile, sec, QStringLiteral("LogoFile"));
+        gvUserID = ReadINI(gvIniFile, sec, QStringLiteral("DefUserID"));
+        if (gvUserID.isEmpty())
+            gvUserID = GetUserName().left(20);
+        gvWorkstation = GetComputerName();
+        gvAmtFmt = ReadINI(gvIniFile, sec, QStringLiteral("AmtFmt"));
+        if (gvAmtFmt.isEmpty()) gvAmtFmt = QStringLiteral("#,##0");
+        gvDateQuote = QStringLiteral("'");
+        return true;
+    });
+}
+
+bool getParamValue(const QString &paramID, QString &value)
+{
+    return qmp::Guard(QStringLiteral("getParamValue"), Reporter::Log, [&] {
+        QSqlQuery q = gvCnn.query(QStringLiteral("Select *  from xxPARAM WHERE ParamID = ?"), {paramID.trimmed()});
+        if (!q.next())
+            return false;
+        value = q.value(QStringLiteral("ParamValue")).toString();
+        return !value.isEmpty();
+    });
+}
+
+bool SetParamValue(const QString &paramID, const QString &value)
+{
+    return qmp::Guard(QStringLiteral("SetParamValue"), Reporter::Msg, [&] {
+        const QString id = paramID.trimmed(), v = value.trimmed();
+        if (gvCnn.exec(QStringLiteral("Update xxPARAM  Set ParamValue = ? , UpdDate = ") + gvNowFunc
+                           + QStringLiteral(" WHERE ParamID = ?"), {v, id}) >= 1)
+            return true;
+        return gvCnn.exec(QStringLiteral("INSERT INTO xxPARAM (ParamID, ParamValue, FileDate)  VALUES ( ? , ? , ")
+                              + gvNowFunc + QStringLiteral(")"), {id, v}) >= 1;
+    });
+}
+
+qmp::SingleInstance::SingleInstance(const QString &programId)
+{
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (dir.isEmpty())
+        dir = QDir::tempPath();
+    const QByteArray path = QFile::encodeName(dir + QStringLiteral("/") + programId.toLower()
+                                              + QStringLiteral("-") + QString::number(getuid()) + QStringLiteral(".lock"));
+    m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
+
+qmp::SingleInstance::~SingleInstance()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}

@@ -1,0 +1,29 @@
+#pragma once
+// Start-up, paths and settings: the globals of the INI file, the system
+// parameters of xxPARAM, and the one-instance rule.
+#include <QString>
+
+// Fills the path and INI globals; folder empty = the LOG and DAT folders beside the program folder.
+void InitGlobal(const QString &iniName = QStringLiteral("IDPARAM.INI"), const QString &folder = QString());
+bool getParamValue(const QString &paramID, QString &value);
+bool SetParamValue(const QString &paramID, const QString &value);
+// A development run: the environment variable QMP_DEVRUN is "1".
+bool ChkDevEnv();
+QString GetUserName();
+QString GetComputerName();
+
+namespace qmp {
+// Program folder and executable name from the running application (tests may set them).
+void SetProgramLocation(const QString &dir, const QString &exeName);
+
+// A per-user lock that the system releases when the process ends.
+class SingleInstance
+{
+public:
+    explicit SingleInstance(const QString &programId);
+    ~SingleInstance();
+    bool acquired() const { return m_fd >= 0; }
+private:
+    int m_fd = -1;
+};
+}

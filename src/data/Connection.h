@@ -1,0 +1,24 @@
+#pragma once
+// The booking database connection (gvCnn), the database-kind settings and the
+// small shared SQL operations.
+#include <QString>
+
+class DbConn;
+
+// Opens gvCnn from the hand-off of the menu launcher (or INI "GCNT" in a development run).
+// On failure it shows the message and returns false; the caller ends the program.
+bool InitGCNT(const QString &apid = QString());
+bool ConnectADO(const QString &connStr, DbConn &cnn);
+// Sets gvDBType, gvNowFunc, gvDateQuote and gvLikeChar for a connection (none = gvCnn); kind overrides the detection.
+void SetDBType(DbConn *cnn = nullptr, const QString &kind = QString());
+bool getCodeDscp(const QString &codeType, const QString &code, QString &dscp);
+bool DelByRNo(const QString &table, qint64 rno);
+
+namespace qmp {
+// Appends the password in the form the provider expects unless the string already has one.
+QString MergePassword(const QString &connStr, const QString &password);
+// "POSTGRE" when "PostgreSQL" appears after the first character of the string, else the provider's first 7 letters in upper case.
+QString DetectDBKind(const QString &provider, const QString &connStr);
+struct KindSettings { QString dbType, nowFunc, dateQuote, likeChar; };
+KindSettings SettingsForKind(const QString &kind);
+}

@@ -1,0 +1,270 @@
+#include "DbConn.h"
+#include "Logs.h"
+#include <QDateTime>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QUuid>
+
+namespace {
+// key=value pairs of a connection string; keys lower-cased.
+QList<std::pair<QString, QString>> pairs(const QString &s)
+{
+    QList<std::pair<QString, QString>> out;
+    for (const QString &part : s.split(QLatin1Char(';'))) {
+        const int eq = part.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            continue;
+        QString v = part.mid(eq + 1).trimmed();
+        if (v.size() >= 2 && (v.front() == QLatin1Char('"') || v.front() == QLatin1Char('\'')) && v.back() == v.front())
+            v = v.mid(1, v.size() - 2);
+        out.append({part.left(eq).trimmed().toLower(), v});
+    }
+    return out;
+}
+
+int errorNumber(const QSqlError &e)
+{
+    bool ok = false;
+    const int n = e.nativeErrorCode().toInt(&ok);
+    return ok ? n : -2147217900; // a provider error without a number of its own
+}
+}
+
+ConnInfo ParseConnStr(const QString &connStr)
+{
+    ConnInfo info;
+    QString source;
+    for (const auto &[k, v] : pairs(connStr)) {
+        if (k == u"provider") info.provider = v;
+        else if (k == u"data source" || k == u"server" || k == u"host") source = v;
+        else if (k == u"port") info.port = v.toInt();
+        else if (k == u"database" || k == u"initial catalog" || k == u"dbname") info.database = v;
+        else if (k == u"user id" || k == u"uid" || k == u"user") info.user = v;
+        else if (k == u"password" || k == u"pwd") info.password = v;
+    }
+    if (info.port <= 0)
+        info.port = 5432;
+    const QString p = info.provider.toUpper();
+    if (connStr.indexOf(QLatin1String("postgresql"), 1, Qt::CaseInsensitive) > 0 || p.startsWith(u"POSTGRE")) {
+        info.driver = ConnInfo::Driver::PostgreSQL;
+        info.host = source.isEmpty() ? QStringLiteral("localhost") : source;
+    } else if (p.startsWith(u"SQLITE") || p.startsWith(u"MICROSOFT.JET") || p.startsWith(u"MICROSOFT.ACE")) {
+        info.driver = ConnInfo::Driver::SQLite;
+        info.file = source;
+        if (source.isEmpty())
+            info.error = QStringLiteral("連線字串缺少 Data Source");
+    } else {
+        info.error = QStringLiteral("此平台不支援的資料庫提供者: ") + (info.provider.isEmpty() ? QStringLiteral("(未指定)") : info.provider);
+    }
+    return info;
+}
+
+QString MaskConnStr(const QString &connStr)
+{
+    static const QRegularExpression re(QStringLiteral("((?:^|;)\\s*(?:[^;=]*\\s)?(?:password|pwd)\\s*=)[^;]*"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    QString s = connStr;
+    return s.replace(re, QStringLiteral("\\1****"));
+}
+
+DbConn::DbConn(QString name) : m_name(std::move(name)) {}
+
+DbConn::~DbConn() { close(); }
+
+QSqlDatabase DbConn::db() const { return QSqlDatabase::database(m_name, false); }
+
+bool DbConn::isOpen() const { return QSqlDatabase::contains(m_name) && db().isOpen(); }
+
+QString DbConn::provider() const
+{
+    if (!isOpen()) return {};
+    return isPg() ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite");
+}
+
+void DbConn::close()
+{
+    if (!QSqlDatabase::contains(m_name))
+        return;
+    {
+        QSqlDatabase d = QSqlDatabase::database(m_name, false);
+        d.close();
+    }
+    QSqlDatabase::removeDatabase(m_name);
+    m_inTx = false;
+}
+
+bool DbConn::open(const QString &connStr, bool create)
+{
+    close();
+    m_error.clear();
+    m_connStr = connStr;
+    m_info = ParseConnStr(connStr);
+    if (!m_info.error.isEmpty()) {
+        m_error = m_info.error;
+        return false;
+    }
+    if (m_info.driver == ConnInfo::Driver::SQLite) {
+        const QFileInfo fi(m_info.file);
+        if (fi.isDir() || (!create && !fi.exists())) {
+            m_error = QStringLiteral("資料庫檔案不存在: ") + m_info.file;
+            return false;
+        }
+        QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        d.setDatabaseName(m_info.file);
+        d.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
+        if (!d.open()) {
+            m_error = qmp::DbErrorText(d.lastError());
+            close();
+            return false;
+        }
+        // Reject a file that is not a database before anyone relies on it.
+        QSqlQuery q(d);
+        if (!q.exec(QStringLiteral("PRAGMA schema_version"))) {
+            m_error = qmp::DbErrorText(q.lastError());
+            q = QSqlQuery();
+            close();
+            return false;
+        }
+        return true;
+    }
+    QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
+    d.setHostName(m_info.host);
+    d.setPort(m_info.port);
+    d.setDatabaseName(m_info.database);
+    d.setUserName(m_info.user);
+    d.setPassword(m_info.password);
+    d.setConnectOptions(QStringLiteral("connect_timeout=30;application_name=qmp"));
+    if (!d.open()) {
+        m_error = qmp::DbErrorText(d.lastError());
+        close();
+        return false;
+    }
+    QSqlQuery q(d);
+    q.exec(QStringLiteral("SET client_min_messages = warning"));
+    return true;
+}
+
+QVariant DbConn::bindValue(const QVariant &v) const
+{
+    switch (v.typeId()) {
+    case QMetaType::QDate:
+        return v.toDate().isValid() ? QVariant(v.toDate().toString(Qt::ISODate)) : QVariant();
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        if (!dt.isValid())
+            return QVariant();
+        return dt.time() == QTime(0, 0) ? dt.date().toString(Qt::ISODate) : dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+    default:
+        return v;
+    }
+}
+
+QSqlQuery DbConn::prepare(const QString &sql, const QVariantList &params)
+{
+    if (!isOpen())
+        throw QmpError(3704, QStringLiteral("資料庫連線未開啟"));
+    QSqlQuery q(db());
+    q.setForwardOnly(true);
+    if (params.isEmpty()) {
+        if (!q.exec(sql))
+            throw QmpError(errorNumber(q.lastError()), qmp::DbErrorText(q.lastError()) + QStringLiteral(" [") + sql + QStringLiteral("]"));
+        return q;
+    }
+    if (!q.prepare(sql))
+        throw QmpError(errorNumber(q.lastError()), qmp::DbErrorText(q.lastError()) + QStringLiteral(" [") + sql + QStringLiteral("]"));
+    for (const QVariant &p : params)
+        q.addBindValue(bindValue(p));
+    if (!q.exec())
+        throw QmpError(errorNumber(q.lastError()), qmp::DbErrorText(q.lastError()) + QStringLiteral(" [") + sql + QStringLiteral("]"));
+    return q;
+}
+
+QSqlQuery DbConn::query(const QString &sql, const QVariantList &params) { return prepare(sql, params); }
+
+int DbConn::exec(const QString &sql, const QVariantList &params)
+{
+    QSqlQuery q = prepare(sql, params);
+    return q.numRowsAffected();
+}
+
+bool DbConn::tryExec(const QString &sql, const QVariantList &params, int *affected)
+{
+    try {
+        const int n = exec(sql, params);
+        if (affected) *affected = n;
+        return true;
+    } catch (const QmpError &) {
+        // A failed statement aborts a PostgreSQL transaction; outside one nothing is left behind.
+        return false;
+    }
+}
+
+QVariant DbConn::scalar(const QString &sql, const QVariantList &params)
+{
+    QSqlQuery q = prepare(sql, params);
+    return q.next() ? q.value(0) : QVariant();
+}
+
+void DbConn::begin()
+{
+    if (m_inTx)
+        throw QmpError(-1, QStringLiteral("交易已在進行中"));
+    if (isSqlite())
+        exec(QStringLiteral("BEGIN IMMEDIATE"));
+    else if (!db().transaction())
+        throw QmpError(errorNumber(db().lastError()), qmp::DbErrorText(db().lastError()));
+    m_inTx = true;
+}
+
+void DbConn::commit()
+{
+    if (!m_inTx)
+        return;
+    m_inTx = false;
+    if (isSqlite())
+        exec(QStringLiteral("COMMIT"));
+    else if (!db().commit())
+        throw QmpError(errorNumber(db().lastError()), qmp::DbErrorText(db().lastError()));
+}
+
+void DbConn::rollback()
+{
+    if (!m_inTx)
+        return;
+    m_inTx = false;
+    if (isSqlite())
+        tryExec(QStringLiteral("ROLLBACK"));
+    else
+        db().rollback();
+}
+
+QDateTime qmp::ToDateTime(const QVariant &v)
+{
+    if (v.isNull())
+        return {};
+    switch (v.typeId()) {
+    case QMetaType::QDate: return v.toDate().startOfDay();
+    case QMetaType::QDateTime: return v.toDateTime();
+    default: break;
+    }
+    QString s = v.toString().trimmed();
+    s.replace(QLatin1Char('/'), QLatin1Char('-'));
+    if (s.size() <= 10)
+        return QDate::fromString(s, QStringLiteral("yyyy-MM-dd")).startOfDay();
+    QDateTime dt = QDateTime::fromString(s.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!dt.isValid())
+        dt = QDateTime::fromString(s, Qt::ISODate);
+    return dt;
+}
+
+QString qmp::DbErrorText(const QSqlError &e)
+{
+    QString t = e.databaseText().trimmed();
+    const QString d = e.driverText().trimmed();
+    if (t.isEmpty()) return d;
+    if (!d.isEmpty() && !t.contains(d)) t += QStringLiteral(" (") + d + QStringLiteral(")");
+    return t;
+}

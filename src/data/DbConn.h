@@ -1,0 +1,93 @@
+#pragma once
+// One database connection, opened from a connection string of the forms
+//   Provider=SQLite;Data Source=FILE
+//   Provider=Microsoft.Jet.OLEDB.4.0;Data Source=FILE      (the file database is SQLite here)
+//   Provider=PostgreSQL;Host=...;Port=...;Database=...;User ID=...;Password=...
+// Statements are executed with bound values only; failures raise QmpError for
+// the caller's common error handler.
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+
+struct ConnInfo
+{
+    enum class Driver { None, SQLite, PostgreSQL };
+    Driver driver = Driver::None;
+    QString provider;  // as named in the string
+    QString file;      // SQLite: data source
+    QString host, database, user, password;
+    int port = 5432;
+    QString error;     // why the string cannot be opened on this platform
+};
+
+ConnInfo ParseConnStr(const QString &connStr);
+// The connection string with every password value replaced by "****" (for boxes and logs).
+QString MaskConnStr(const QString &connStr);
+
+class DbConn
+{
+public:
+    explicit DbConn(QString name);
+    ~DbConn();
+    DbConn(const DbConn &) = delete;
+    DbConn &operator=(const DbConn &) = delete;
+
+    // Opens the connection; create = allow a new SQLite file. On failure returns false with lastError().
+    bool open(const QString &connStr, bool create = false);
+    void close();
+    bool isOpen() const;
+    QString lastError() const { return m_error; }
+    QString connectionString() const { return m_connStr; }
+    // The provider that actually serves the connection ("SQLite" or "PostgreSQL"; empty when closed).
+    QString provider() const;
+    bool isPg() const { return m_info.driver == ConnInfo::Driver::PostgreSQL; }
+    bool isSqlite() const { return m_info.driver == ConnInfo::Driver::SQLite; }
+    QSqlDatabase db() const;
+    QString name() const { return m_name; }
+
+    // Forward-only result of a statement; raises QmpError when it fails.
+    QSqlQuery query(const QString &sql, const QVariantList &params = {});
+    // Runs a statement and returns the affected-row count; raises QmpError when it fails.
+    int exec(const QString &sql, const QVariantList &params = {});
+    // Continue-on-error form: false when the statement fails, nothing raised or reported.
+    bool tryExec(const QString &sql, const QVariantList &params = {}, int *affected = nullptr);
+    // First column of the first row, or an invalid value when there is no row.
+    QVariant scalar(const QString &sql, const QVariantList &params = {});
+
+    // Transactions. On SQLite the transaction takes the write lock at once, so
+    // a read-then-update inside it cannot interleave with another workstation.
+    void begin();
+    void commit();
+    void rollback();
+    bool inTransaction() const { return m_inTx; }
+
+    // Canonical stored form of a value for this database (dates as ISO text).
+    QVariant bindValue(const QVariant &v) const;
+
+private:
+    QSqlQuery prepare(const QString &sql, const QVariantList &params);
+    QString m_name;
+    QString m_connStr;
+    QString m_error;
+    ConnInfo m_info;
+    bool m_inTx = false;
+};
+
+// Rolls back on scope exit unless committed.
+class DbTransaction
+{
+public:
+    explicit DbTransaction(DbConn &c) : m_c(c) { m_c.begin(); }
+    ~DbTransaction() { if (!m_done) { try { m_c.rollback(); } catch (...) {} } }
+    void commit() { m_c.commit(); m_done = true; }
+private:
+    DbConn &m_c;
+    bool m_done = false;
+};
+
+namespace qmp {
+// Reads a date or date-time column value (QDate, QDateTime or stored text) as a QDateTime; invalid when NULL or unreadable.
+QDateTime ToDateTime(const QVariant &v);
+QString DbErrorText(const QSqlError &e);
+}

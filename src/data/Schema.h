@@ -1,0 +1,46 @@
+#pragma once
+// The tables and columns of the booking database and of the message, rights
+// and stock databases, their creation on SQLite and PostgreSQL, and the
+// start-up upgrade of the booking table.
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+class DbConn;
+
+namespace qmp {
+
+enum class ColType {
+    Identity,   // RNo
+    Text,       // character column of length len (0 = unbounded)
+    KeyText,    // text compared without regard to letter case (ParamID, CodeType, ...)
+    Number,     // numeric value written unquoted
+    Integer,
+    Money,      // numeric(15,4)
+    Date,       // a calendar date
+    DateTime    // date and time (server clock stamps)
+};
+
+struct Column { QString name; ColType type; int len = 0; };
+struct Index { QString name; QStringList columns; bool unique = false; };
+struct Table { QString name; std::vector<Column> columns; std::vector<Index> indexes; };
+
+enum class SchemaSet { Booking, Message, Rights, Stock };
+
+const std::vector<Table> &SchemaTables(SchemaSet set);
+const Table *FindTable(const QString &name);   // booking tables, case-insensitive
+
+// SQL type of a column on a connection's database kind.
+QString SqlType(const DbConn &c, const Column &col);
+// Creates every missing table, column, index (and on PostgreSQL the numbering
+// function); running it again changes nothing. Raises QmpError on failure.
+void CreateSchema(DbConn &c, SchemaSet set);
+
+// A column of RSVBOOK is present when selecting it runs without error.
+bool ColumnExists(DbConn &c, const QString &column, const QString &table = QStringLiteral("RSVBook"));
+}
+
+// The booking table's start-up upgrade on gvCnn, in continue-on-error mode.
+void UpgradeRsvBookA();   // FeeOver .. APPNo, filled as given
+void UpgradeRsvBookB();   // CfmDate .. RefMan
+void WidenItemCode();     // ITEMCODE to 12 characters in TRSETITEM and RSVTRITEM

@@ -1,0 +1,35 @@
+#pragma once
+// Shared test fixtures: a scripted dialog service and fresh databases of both kinds.
+#include "DialogService.h"
+#include <QList>
+#include <QString>
+#include <QTemporaryDir>
+
+// Answers message boxes from a queue (default: the first button) and records every question.
+class ScriptedDialogs : public DialogService
+{
+public:
+    struct Asked { Icon icon; QString title; QString text; };
+    QList<Asked> asked;
+    QList<int> answers;
+    int beeps = 0;
+    int messageBox(Icon icon, const QString &title, const QString &text, Buttons buttons) override;
+    void beep() override { ++beeps; }
+};
+// Installs a new scripted service and returns it (owned by the dialog service holder).
+ScriptedDialogs *InstallScriptedDialogs();
+
+namespace testdb {
+// Adds the column "kind" and one row per database kind: "sqlite", and "pg" when a
+// test server is given (QMP_TEST_PG) or required (QMP_TEST_REQUIRE_PG).
+void AddKindRows();
+// A connection string to a new, empty database of the kind; the database lives
+// until the process ends. Fails the test (QFAIL-style, returns empty) when the kind is unavailable.
+QString NewDatabase(const QString &kind);
+// Opens gvCnn on a new database of the kind with the booking schema and the kind settings.
+bool OpenBookingDb(const QString &kind);
+// A temporary folder for files of one test (removed with the process).
+QString TempDir();
+}
+
+#define QMP_OPEN_DB(kind) do { if (!testdb::OpenBookingDb(kind)) QFAIL("test database not available"); } while (0)
