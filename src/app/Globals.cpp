@@ -3,8 +3,10 @@
 
 DbConn &gvCnnRef()
 {
-    static DbConn cnn(QStringLiteral("gvCnn"));
-    return cnn;
+    // Never destroyed: it must outlive every user, and the driver registry is
+    // torn down before function-local statics would be.
+    static DbConn *cnn = new DbConn(QStringLiteral("gvCnn"));
+    return *cnn;
 }
 
 void qmp::ResetGlobals()

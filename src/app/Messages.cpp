@@ -9,8 +9,8 @@
 
 static DbConn &msgCnn()
 {
-    static DbConn cnn(QStringLiteral("msgdb"));
-    return cnn;
+    static DbConn *cnn = new DbConn(QStringLiteral("msgdb")); // lives to the end, like gvCnn
+    return *cnn;
 }
 
 bool InitMsgDB()

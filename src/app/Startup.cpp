@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlQuery>
-#include <QStandardPaths>
 #include <QSysInfo>
 #include <fcntl.h>
 #include <pwd.h>
@@ -110,7 +109,7 @@ bool SetParamValue(const QString &paramID, const QString &value)
 
 qmp::SingleInstance::SingleInstance(const QString &programId)
 {
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    QString dir = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (dir.isEmpty())
         dir = QDir::tempPath();
     const QByteArray path = QFile::encodeName(dir + QStringLiteral("/") + programId.toLower()

@@ -1,3 +1,40 @@
-#include <QApplication>
+// qmp460: the booking desk.
+#include "Connection.h"
+#include "Globals.h"
+#include "Logs.h"
+#include "Messages.h"
+#include "Startup.h"
 #include "fmQMP460.h"
-int main(int argc, char **argv) { QApplication app(argc, argv); fmQMP460 w; w.show(); return app.exec(); }
+#include "uiApplication.h"
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <memory>
+
+int main(int argc, char **argv)
+{
+    // Only one copy per user session; a second start ends without a word.
+    qmp::SingleInstance instance(QStringLiteral("QMP460"));
+    if (!instance.acquired())
+        return 0;
+
+    QApplication app(argc, argv);
+    qmp::SetupUiApplication(app);
+    qmp::SetProgramLocation(QCoreApplication::applicationDirPath(), QStringLiteral("QMP460"));
+
+    std::unique_ptr<fmQMP460> main;
+    const bool ready = qmp::Guard(QStringLiteral("sub_Main"), Reporter::Msg, [&] {
+        main = std::make_unique<fmQMP460>();
+        QDir::setCurrent(gvProgDir);
+        InitGlobal(QStringLiteral("IDPARAM.INI"));
+        InitMsgDB();
+        if (!InitGCNT())
+            return false;
+        SetFormPosBR(main.get());
+        main->show();
+        return true;
+    });
+    if (!ready)
+        return 1;
+    return app.exec();
+}

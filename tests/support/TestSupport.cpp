@@ -35,23 +35,21 @@ QTemporaryDir &tempDir()
     return dir;
 }
 
-// PostgreSQL databases made by this process, dropped when it ends.
-struct PgDatabases
+// PostgreSQL databases made by this process, dropped when the application object goes.
+std::vector<QString> &pgDatabases()
 {
-    std::vector<QString> names;
-    ~PgDatabases()
-    {
-        if (names.empty()) return;
-        DbConn admin(QStringLiteral("pg_admin_drop"));
-        if (!admin.open(qEnvironmentVariable("QMP_TEST_PG"))) return;
-        for (const QString &n : names)
-            admin.tryExec(QStringLiteral("DROP DATABASE IF EXISTS ") + n + QStringLiteral(" WITH (FORCE)"));
-    }
-};
-PgDatabases &pgDatabases()
+    static std::vector<QString> names;
+    return names;
+}
+
+void dropPgDatabases()
 {
-    static PgDatabases dbs;
-    return dbs;
+    gvCnn.close();
+    DbConn admin(QStringLiteral("pg_admin_drop"));
+    if (!admin.open(qEnvironmentVariable("QMP_TEST_PG")))
+        return;
+    for (const QString &n : pgDatabases())
+        admin.tryExec(QStringLiteral("DROP DATABASE IF EXISTS ") + n + QStringLiteral(" WITH (FORCE)"));
 }
 }
 
@@ -79,7 +77,9 @@ QString NewDatabase(const QString &kind)
         if (!admin.open(adminStr) || !admin.tryExec(QStringLiteral("CREATE DATABASE ") + name))
             return {};
     }
-    pgDatabases().names.push_back(name);
+    if (pgDatabases().empty())
+        qAddPostRoutine(dropPgDatabases);
+    pgDatabases().push_back(name);
     QString s = adminStr;
     s.replace(QStringLiteral("Database=postgres"), QStringLiteral("Database=") + name);
     return s;

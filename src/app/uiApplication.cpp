@@ -1,0 +1,64 @@
+#include "uiApplication.h"
+#include "QtDialogService.h"
+#include <QApplication>
+#include <QFont>
+#include <QFontDatabase>
+#include <QScreen>
+#include <QStyleFactory>
+#include <QWidget>
+
+namespace {
+// 375 twips at the screen's resolution (1440 twips to the inch).
+int taskBarAllowance(const QWidget *w)
+{
+    const QScreen *s = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+    return s ? qRound(375.0 * s->logicalDotsPerInchY() / 1440.0) : 25;
+}
+
+QRect screenRect(const QWidget *w)
+{
+    const QScreen *s = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+    return s ? s->geometry() : QRect(0, 0, 1024, 768);
+}
+}
+
+void qmp::SetupUiApplication(QApplication &app)
+{
+    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    const QStringList families = QFontDatabase::families();
+    auto first = [&](std::initializer_list<const char *> names) {
+        for (const char *n : names)
+            if (families.contains(QString::fromUtf8(n)))
+                return QString::fromUtf8(n);
+        return QString();
+    };
+    // Under a C locale Qt would pick the Japanese forms of the CJK fonts; name a Traditional Chinese one.
+    const QString ming = first({"AR PL UMing TW", "Noto Sans CJK TC", "Noto Serif CJK TC"});
+    const QString kai = first({"AR PL UKai TW", "AR PL UMing TW", "Noto Serif CJK TC"});
+    const QString sans = first({"Noto Sans CJK TC", "AR PL UMing TW"});
+    if (!sans.isEmpty()) {
+        QFont f(sans, 10);
+        app.setFont(f);
+    }
+    if (!kai.isEmpty())
+        QFont::insertSubstitution(QStringLiteral("標楷體"), kai);
+    if (!ming.isEmpty()) {
+        QFont::insertSubstitution(QStringLiteral("細明體"), ming);
+        QFont::insertSubstitution(QStringLiteral("新細明體"), ming);
+    }
+    SetDialogService(std::make_unique<QtDialogService>());
+}
+
+void SetFormPosBR(QWidget *w)
+{
+    const QRect r = screenRect(w);
+    const QSize size = w->frameGeometry().size();
+    w->move(r.left() + r.width() - size.width(), r.top() + qMax(0, r.height() - size.height() - taskBarAllowance(w)));
+}
+
+void SetFormCenter(QWidget *w)
+{
+    const QRect r = screenRect(w);
+    const QSize size = w->frameGeometry().size();
+    w->move(r.left() + (r.width() - size.width()) / 2, r.top() + qMax(0, (r.height() - size.height() - taskBarAllowance(w)) / 2));
+}

@@ -1,0 +1,15 @@
+#pragma once
+// Look and feel shared by the desk's windowed programs: Fusion style, a
+// Traditional Chinese application font, the classic font names mapped to the
+// installed Chinese fonts, and the windowed dialog service.
+class QApplication;
+class QWidget;
+
+namespace qmp {
+void SetupUiApplication(QApplication &app);
+}
+
+// Bottom-right corner of the screen, leaving 375 twips for the task bar.
+void SetFormPosBR(QWidget *w);
+// Centre of the screen (same task-bar allowance).
+void SetFormCenter(QWidget *w);

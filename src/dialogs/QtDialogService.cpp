@@ -1,0 +1,48 @@
+#include "QtDialogService.h"
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+int QtDialogService::messageBox(Icon icon, const QString &title, const QString &text, Buttons buttons)
+{
+    QMessageBox box(QApplication::activeWindow());
+    box.setWindowTitle(title);
+    box.setText(text);
+    switch (icon) {
+    case Icon::Information: box.setIcon(QMessageBox::Information); break;
+    case Icon::Warning: box.setIcon(QMessageBox::Warning); break;
+    case Icon::Critical: box.setIcon(QMessageBox::Critical); break;
+    case Icon::Question: box.setIcon(QMessageBox::Question); break;
+    case Icon::None: break;
+    }
+    switch (buttons) {
+    case Buttons::Ok:
+        box.addButton(QStringLiteral("確定"), QMessageBox::AcceptRole);
+        box.exec();
+        return Ok;
+    case Buttons::OkCancel: {
+        QAbstractButton *ok = box.addButton(QStringLiteral("確定"), QMessageBox::AcceptRole);
+        box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+        box.exec();
+        return box.clickedButton() == ok ? Ok : Cancel;
+    }
+    case Buttons::YesNo: {
+        QAbstractButton *yes = box.addButton(QStringLiteral("是"), QMessageBox::YesRole);
+        box.addButton(QStringLiteral("否"), QMessageBox::NoRole);
+        box.exec();
+        return box.clickedButton() == yes ? Yes : No;
+    }
+    }
+    return Ok;
+}
+
+void QtDialogService::beep() { QApplication::beep(); }
+
+void QtDialogService::setBusy(bool busy)
+{
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        while (QApplication::overrideCursor())
+            QApplication::restoreOverrideCursor();
+}
