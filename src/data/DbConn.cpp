@@ -116,6 +116,7 @@ bool DbConn::open(const QString &connStr, bool create)
         d.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
         if (!d.open()) {
             m_error = qmp::DbErrorText(d.lastError());
+            d = QSqlDatabase();
             close();
             return false;
         }
@@ -124,6 +125,7 @@ bool DbConn::open(const QString &connStr, bool create)
         if (!q.exec(QStringLiteral("PRAGMA schema_version"))) {
             m_error = qmp::DbErrorText(q.lastError());
             q = QSqlQuery();
+            d = QSqlDatabase();
             close();
             return false;
         }
@@ -138,6 +140,7 @@ bool DbConn::open(const QString &connStr, bool create)
     d.setConnectOptions(QStringLiteral("connect_timeout=30;application_name=qmp"));
     if (!d.open()) {
         m_error = qmp::DbErrorText(d.lastError());
+        d = QSqlDatabase();
         close();
         return false;
     }

@@ -30,6 +30,7 @@ int main(int argc, char **argv)
         InitMsgDB();
         if (!InitGCNT())
             return false;
+        main->InitForm();
         SetFormPosBR(main.get());
         main->show();
         return true;

@@ -1,0 +1,167 @@
+// Message texts, the activity log, the error file and its reporters, xxAPLOG.
+#include "DbConn.h"
+#include "Globals.h"
+#include "Logs.h"
+#include "Messages.h"
+#include "Schema.h"
+#include "Startup.h"
+#include "TestSupport.h"
+#include <QFile>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QTest>
+
+class tst_messages : public QObject
+{
+    Q_OBJECT
+    QString dir;
+    ScriptedDialogs *dialogs = nullptr;
+
+    QByteArray readAll(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    void makeMsgDb(const QString &path)
+    {
+        DbConn c(QStringLiteral("mk"));
+        QVERIFY(c.open(QStringLiteral("Provider=SQLite;Data Source=") + path, true));
+        qmp::CreateSchema(c, qmp::SchemaSet::Message);
+        c.exec(QStringLiteral("INSERT INTO Msg (MsgID, MsgText) VALUES (?, ?)"), {QStringLiteral("Two"), QStringLiteral("A %%1 B %%2 C %%3 %%1")});
+        c.exec(QStringLiteral("INSERT INTO Msg (MsgID, MsgText) VALUES (?, NULL)"), {QStringLiteral("NullText")});
+        c.exec(QStringLiteral("INSERT INTO Msg (MsgID, MsgText) VALUES (?, ?)"), {QStringLiteral("ProgStopRun"), QStringLiteral("程式停止執行")});
+    }
+
+private slots:
+    void initTestCase()
+    {
+        dir = testdb::TempDir();
+        dialogs = InstallScriptedDialogs();
+        qmp::SetProgramLocation(dir, QStringLiteral("QMP460"));
+        gvErrFile = dir + QStringLiteral("/QMP460.ERR");
+        gvLogFile = dir + QStringLiteral("/QMP460.LOG");
+        makeMsgDb(dir + QStringLiteral("/IDMSG.MDB"));
+    }
+
+    void substitution_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QStringList>("args"); // "-" = not given
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("unknown id") << "NoSuchId" << QStringList{} << "NoSuchId";
+        QTest::newRow("no values") << "Two" << QStringList{} << "A %%1 B %%2 C %%3 %%1";
+        QTest::newRow("p1 only") << "Two" << QStringList{"x"} << "A x B %%2 C %%3 x";
+        QTest::newRow("p1 p2") << "Two" << QStringList{"x", "y"} << "A x B y C %%3 x";
+        QTest::newRow("all") << "Two" << QStringList{"x", "y", "z"} << "A x B y C z x";
+        QTest::newRow("p2 without p1") << "Two" << QStringList{"-", "y"} << "A %%1 B %%2 C %%3 %%1";
+        QTest::newRow("p3 without p2") << "Two" << QStringList{"x", "-", "z"} << "A x B %%2 C %%3 x";
+        QTest::newRow("NULL text") << "NullText" << QStringList{"x"} << "";
+        QTest::newRow("chinese") << "ProgStopRun" << QStringList{} << "程式停止執行";
+    }
+    void substitution()
+    {
+        QFETCH(QString, id);
+        QFETCH(QStringList, args);
+        QFETCH(QString, expected);
+        QVERIFY(InitMsgDB());
+        auto arg = [&](int i) -> OptStr { return i < args.size() && args[i] != u"-" ? OptStr(args[i]) : std::nullopt; };
+        QCOMPARE(LocalMsg(id, arg(0), arg(1), arg(2)), expected);
+        QCOMPARE(IDMSG(id, arg(0), arg(1), arg(2)), expected);
+    }
+
+    void missingMessageDb()
+    {
+        QFile::remove(gvErrFile);
+        dialogs->asked.clear();
+        qmp::SetProgramLocation(dir + QStringLiteral("/nowhere"), QStringLiteral("QMP460"));
+        QVERIFY(!InitMsgDB());
+        qmp::SetProgramLocation(dir, QStringLiteral("QMP460"));
+        QCOMPARE(dialogs->asked.size(), 1);
+        QCOMPARE(dialogs->asked[0].text, QStringLiteral("Error Open MSGDB:") + dir + QStringLiteral("/nowhere/IDMSG.MDB"));
+        QCOMPARE(LocalMsg(QStringLiteral("ProgStopRun")), QString());
+        QCOMPARE(IDMSG(QStringLiteral("ProgStopRun")), QString());
+        const QString err = QString::fromUtf8(readAll(gvErrFile));
+        QCOMPARE(err.count(QStringLiteral("處理程序: (LocalMsg)")), 1);
+        QCOMPARE(err.count(QStringLiteral("處理程序: (IDMSG)")), 1);
+        QVERIFY(InitMsgDB());
+    }
+
+    void errorRecordLayout()
+    {
+        const QDateTime t(QDate(2026, 3, 5), QTime(14, 7, 9));
+        QCOMPARE(qmp::ErrorRecord(QStringLiteral("InitGlobal"), QmpError(5, QStringLiteral("無效的程序呼叫")), t),
+                 QStringLiteral("**記錄時間 - 26/03/05, 14:07:09 \r\n處理程序: (InitGlobal)\r\n執行錯誤, 代碼:  5\r\n訊息: \r\n"
+                                "     無效的程序呼叫\r\n\r\n"));
+        QVERIFY(qmp::ErrorRecord(QStringLiteral("X"), QmpError(-2147217900, QStringLiteral("d")), t)
+                    .contains(QStringLiteral("\r\n執行錯誤, 代碼: -2147217900\r\n")));
+    }
+
+    void reporters()
+    {
+        QFile::remove(gvErrFile);
+        dialogs->asked.clear();
+        dialogs->beeps = 0;
+        ErrLog(QStringLiteral("getParamValue"), QmpError(3021, QStringLiteral("no row")));
+        QCOMPARE(dialogs->asked.size(), 0);
+        QCOMPARE(dialogs->beeps, 0);
+        ErrMsg(QStringLiteral("fmQMP460_cmdSave_Click"), QmpError(13, QStringLiteral("型態不符合")));
+        QCOMPARE(dialogs->beeps, 1);
+        QCOMPARE(dialogs->asked.size(), 1);
+        QCOMPARE(dialogs->asked[0].icon, DialogService::Icon::Warning);
+        QVERIFY(dialogs->asked[0].text.startsWith(QStringLiteral("處理程序: (fmQMP460_cmdSave_Click)")));
+        QVERIFY(dialogs->asked[0].text.contains(QStringLiteral("型態不符合")));
+        // Records follow each other directly, each closed by an empty line.
+        const QStringList records = QString::fromUtf8(readAll(gvErrFile)).split(QStringLiteral("\r\n\r\n"), Qt::SkipEmptyParts);
+        QCOMPARE(records.size(), 2);
+        QVERIFY(records[0].startsWith(QStringLiteral("**記錄時間 - ")));
+        QVERIFY(records[1].startsWith(QStringLiteral("**記錄時間 - ")));
+        QVERIFY(records[1].contains(QStringLiteral("代碼:  13")));
+        // The guard reports through the chosen reporter and returns the fallback.
+        const int r = qmp::Guard(QStringLiteral("Thrower"), Reporter::Log, []() -> int { throw QmpError(7, QStringLiteral("boom")); }, -1);
+        QCOMPARE(r, -1);
+        QVERIFY(QString::fromUtf8(readAll(gvErrFile)).contains(QStringLiteral("(Thrower)")));
+    }
+
+    void activityLog()
+    {
+        QFile::remove(gvLogFile);
+        WriteLog(QStringLiteral("連線失敗!"));
+        WriteLog(QStringLiteral("second"), dir + QStringLiteral("/other.LOG"));
+        const QByteArray log = readAll(gvLogFile);
+        QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d => 連線失敗!\r\n$")).match(QString::fromUtf8(log)).hasMatch());
+        QVERIFY(readAll(dir + QStringLiteral("/other.LOG")).endsWith(" => second\r\n"));
+        // An unwritable log goes to the error file only.
+        QFile::remove(gvErrFile);
+        WriteLog(QStringLiteral("x"), dir + QStringLiteral("/no/such/dir/a.LOG"));
+        QVERIFY(readAll(gvErrFile).contains("(WriteLog)"));
+    }
+
+    void apLog_data() { testdb::AddKindRows(); }
+    void apLog()
+    {
+        QFETCH(QString, kind);
+        QMP_OPEN_DB(kind);
+        gvUserID = QStringLiteral("sales1");
+        gvWorkstation = QStringLiteral("WS-01");
+        WriteAPLog(QStringLiteral("QMP460"), QStringLiteral("202608-0001"), QStringLiteral("新增"));
+        WriteAPLog(QStringLiteral("QMP460"), QStringLiteral("202608-0001"), QStringLiteral("修改"), QStringLiteral("桌數 10 -> 12; it's"));
+        QSqlQuery q = gvCnn.query(QStringLiteral("SELECT UserID, LoginWS, ProgID, ActionID, LogMsg, Remark, FileDate FROM xxAPLOG ORDER BY RNo"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("sales1"));
+        QCOMPARE(q.value(1).toString(), QStringLiteral("WS-01"));
+        QCOMPARE(q.value(4).toString(), QStringLiteral("新增"));
+        QVERIFY(q.value(5).isNull());
+        QVERIFY(qmp::ToDateTime(q.value(6)).isValid());
+        QVERIFY(q.next());
+        QCOMPARE(q.value(5).toString(), QStringLiteral("桌數 10 -> 12; it's"));
+        q = QSqlQuery();
+        // A failed insert is logged, not raised.
+        QFile::remove(gvErrFile);
+        gvCnn.exec(QStringLiteral("DROP TABLE xxAPLOG"));
+        WriteAPLog(QStringLiteral("QMP460"), QStringLiteral("x"), QStringLiteral("y"));
+        QVERIFY(readAll(gvErrFile).contains("(WriteAPLog)"));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_messages)
+#include "tst_messages.moc"

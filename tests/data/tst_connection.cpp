@@ -1,0 +1,217 @@
+// The booking-database connection: password merge, kind detection, the
+// hand-off from the per-user store, failures, and the shared SQL operations.
+#include "Connection.h"
+#include "DbConn.h"
+#include "Globals.h"
+#include "Passwords.h"
+#include "Startup.h"
+#include "TestSupport.h"
+#include "UserSettings.h"
+#include <QFile>
+#include <QSqlQuery>
+#include <QTest>
+
+class tst_connection : public QObject
+{
+    Q_OBJECT
+    QString dir;
+    ScriptedDialogs *dialogs = nullptr;
+
+    QString readAll(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    void handOff(const QString &connStr, const QString &password)
+    {
+        SaveSetting("SYS", "ID", "APID", "QMP");
+        SaveSetting("QX_VEN", "ADOCntStr", "QMP", connStr);
+        SaveSetting("QX_VEN", "DBPWD", "QMP", qmp::ScrambleDbPwd(password, QStringLiteral("QX_VEN")));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        dir = testdb::TempDir();
+        dialogs = InstallScriptedDialogs();
+        qputenv("QMP_SETTINGS", (dir + QStringLiteral("/settings.ini")).toUtf8());
+        qunsetenv("QMP_DEVRUN");
+    }
+    void init()
+    {
+        qmp::ResetGlobals();
+        gvErrFile = dir + QStringLiteral("/QMP460.ERR");
+        gvLogFile = dir + QStringLiteral("/QMP460.LOG");
+        dialogs->asked.clear();
+    }
+
+    void mergePassword_data()
+    {
+        QTest::addColumn<QString>("conn");
+        QTest::addColumn<QString>("pwd");
+        QTest::addColumn<QString>("merged");
+        QTest::newRow("has password") << "Provider=PostgreSQL;Host=h;PASSWORD=x" << "y" << "Provider=PostgreSQL;Host=h;PASSWORD=x";
+        QTest::newRow("has password mixed case") << "Provider=SQLite;Data Source=a;pAsSwOrD=" << "y" << "Provider=SQLite;Data Source=a;pAsSwOrD=";
+        QTest::newRow("jet") << "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=a.mdb" << "pw"
+                             << "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=a.mdb;Jet OLEDB:Database Password=pw;";
+        QTest::newRow("jet at start is not jet") << ".Jet.x" << "pw" << ".Jet.x;Password=pw;";
+        QTest::newRow("empty password still appended") << "Provider=PostgreSQL;Host=h" << "" << "Provider=PostgreSQL;Host=h;Password=;";
+    }
+    void mergePassword()
+    {
+        QFETCH(QString, conn);
+        QFETCH(QString, pwd);
+        QFETCH(QString, merged);
+        QCOMPARE(qmp::MergePassword(conn, pwd), merged);
+    }
+
+    void kinds_data()
+    {
+        QTest::addColumn<QString>("provider");
+        QTest::addColumn<QString>("conn");
+        QTest::addColumn<QString>("dbType");
+        QTest::addColumn<QString>("nowFunc");
+        QTest::addColumn<QString>("dateQuote");
+        QTest::newRow("sql server") << "SQLOLEDB.1" << "Provider=SQLOLEDB.1;Data Source=x" << "MS_SQL" << "getDate()" << "'";
+        QTest::newRow("jet") << "Microsoft.Jet.OLEDB.4.0" << "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=x" << "ACCESS" << "now()" << "#";
+        QTest::newRow("oracle") << "MSDAORA" << "Provider=MSDAORA" << "ORACLE" << "SYSDATE" << "TO_DATE";
+        QTest::newRow("odbc") << "MSDASQL" << "Provider=MSDASQL;DSN=x" << "PG_SQL" << "now()" << "'";
+        QTest::newRow("postgres by string") << "MSDASQL" << "Provider=MSDASQL;Driver=PostgreSQL Unicode" << "PG_SQL" << "now()" << "'";
+        QTest::newRow("postgres") << "PostgreSQL" << "Provider=PostgreSQL;Host=h" << "PG_SQL" << "now()" << "'";
+        QTest::newRow("sqlite") << "SQLite" << "Provider=SQLite;Data Source=x" << "SQLITE" << "datetime('now','localtime')" << "'";
+        QTest::newRow("other") << "Whatever" << "Provider=Whatever" << "SQL_DB" << "getDate()" << "'";
+    }
+    void kinds()
+    {
+        QFETCH(QString, provider);
+        QFETCH(QString, conn);
+        QFETCH(QString, dbType);
+        QFETCH(QString, nowFunc);
+        QFETCH(QString, dateQuote);
+        const auto s = qmp::SettingsForKind(qmp::DetectDBKind(provider, conn));
+        QCOMPARE(s.dbType, dbType);
+        QCOMPARE(s.nowFunc, nowFunc);
+        QCOMPARE(s.dateQuote, dateQuote);
+        QCOMPARE(s.likeChar, QStringLiteral("%"));
+    }
+
+    void maskAndParse()
+    {
+        QCOMPARE(MaskConnStr(QStringLiteral("Provider=PostgreSQL;Host=h;Password=s3cret;User ID=u")),
+                 QStringLiteral("Provider=PostgreSQL;Host=h;Password=****;User ID=u"));
+        QCOMPARE(MaskConnStr(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=a;Jet OLEDB:Database Password=s3cret;")),
+                 QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=a;Jet OLEDB:Database Password=****;"));
+        const ConnInfo pg = ParseConnStr(QStringLiteral("Provider=PostgreSQL;Host=db1;Port=6543;Database=qmp;User ID=desk;Password=p;w"));
+        QCOMPARE(pg.driver, ConnInfo::Driver::PostgreSQL);
+        QCOMPARE(pg.host, QStringLiteral("db1"));
+        QCOMPARE(pg.port, 6543);
+        QCOMPARE(pg.database, QStringLiteral("qmp"));
+        QCOMPARE(pg.user, QStringLiteral("desk"));
+        QCOMPARE(ParseConnStr(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/x/a.mdb")).driver, ConnInfo::Driver::SQLite);
+        QVERIFY(!ParseConnStr(QStringLiteral("Provider=SQLOLEDB;Data Source=srv")).error.isEmpty());
+    }
+
+    void initFromHandOff()
+    {
+        const QString file = dir + QStringLiteral("/handoff.db");
+        {
+            DbConn c(QStringLiteral("mk"));
+            QVERIFY(c.open(QStringLiteral("Provider=SQLite;Data Source=") + file, true));
+        }
+        // A Jet string opens the file database; the scrambled password round-trips.
+        handOff(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + file, QStringLiteral("pa'ss"));
+        QVERIFY(InitGCNT());
+        QCOMPARE(gvAPID, QStringLiteral("QMP"));
+        QCOMPARE(gvDBPwd, QStringLiteral("pa'ss"));
+        QVERIFY(gvCntStr.endsWith(QStringLiteral(";Jet OLEDB:Database Password=pa'ss;")));
+        QCOMPARE(gvDBType, QStringLiteral("SQLITE"));
+        QVERIFY(gvCnn.isOpen());
+        QVERIFY(dialogs->asked.isEmpty());
+    }
+
+    void initFailures_data()
+    {
+        QTest::addColumn<QString>("conn");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("logged");
+        QTest::newRow("not set up") << "" << "未設定連線字串!\r\n請系統管理人員檢查主選單系統設定" << false;
+        QTest::newRow("sql server") << "Provider=SQLOLEDB;Data Source=srv;User ID=sa" << "連線失敗!\r\n" << true;
+        QTest::newRow("missing file") << "Provider=SQLite;Data Source=/nonexistent/x.db" << "連線失敗!\r\n" << true;
+        QTest::newRow("pg unreachable") << "Provider=PostgreSQL;Host=127.0.0.1;Port=1;Database=x;User ID=u" << "連線失敗!\r\n" << true;
+    }
+    void initFailures()
+    {
+        QFETCH(QString, conn);
+        QFETCH(QString, message);
+        QFETCH(bool, logged);
+        QFile::remove(gvLogFile);
+        handOff(conn, QStringLiteral("TopSecret"));
+        QVERIFY(!InitGCNT());
+        QCOMPARE(dialogs->asked.size(), 1);
+        QCOMPARE(dialogs->asked[0].icon, DialogService::Icon::Critical);
+        QVERIFY2(dialogs->asked[0].text.startsWith(message), qPrintable(dialogs->asked[0].text));
+        // The password never shows in a box, the log or the error file.
+        QVERIFY(!dialogs->asked[0].text.contains(QStringLiteral("TopSecret")));
+        const QString log = readAll(gvLogFile);
+        QCOMPARE(log.contains(QStringLiteral("連線失敗!")), logged);
+        QVERIFY(!log.contains(QStringLiteral("TopSecret")));
+        QVERIFY(!readAll(gvErrFile).contains(QStringLiteral("TopSecret")));
+        if (logged)
+            QVERIFY(dialogs->asked[0].text.contains(QStringLiteral("Password=****")));
+    }
+
+    void developmentRun()
+    {
+        const QString ini = dir + QStringLiteral("/dev.ini");
+        const QString file = dir + QStringLiteral("/dev.db");
+        {
+            DbConn c(QStringLiteral("mk"));
+            QVERIFY(c.open(QStringLiteral("Provider=SQLite;Data Source=") + file, true));
+        }
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(("[PARAM]\r\nGCNT=Provider=SQLite;Data Source=" + file + "\r\n").toUtf8());
+        f.close();
+        gvIniFile = ini;
+        qputenv("QMP_DEVRUN", "1");
+        const bool ok = InitGCNT();
+        qunsetenv("QMP_DEVRUN");
+        QVERIFY(ok);
+        QCOMPARE(gvAPID, QStringLiteral("ZR"));
+        QCOMPARE(gvDBType, QStringLiteral("SQLITE"));
+    }
+
+    void sharedOperations_data() { testdb::AddKindRows(); }
+    void sharedOperations()
+    {
+        QFETCH(QString, kind);
+        QMP_OPEN_DB(kind);
+        gvCnn.exec(QStringLiteral("INSERT INTO xxCode (CodeType, Code, Dscp, Remark) VALUES (?, ?, ?, ?)"),
+                   {QStringLiteral("RsvType"), QStringLiteral("1"), QStringLiteral("已訂"), QStringLiteral("G")});
+        gvCnn.exec(QStringLiteral("INSERT INTO xxCode (CodeType, Code, Dscp) VALUES (?, ?, NULL)"), {QStringLiteral("ROOM"), QStringLiteral("1201")});
+        QString d = QStringLiteral("unchanged");
+        QVERIFY(getCodeDscp(QStringLiteral("RSVType"), QStringLiteral("1"), d)); // the code type ignores letter case
+        QCOMPARE(d, QStringLiteral("已訂"));
+        QVERIFY(getCodeDscp(QStringLiteral("ROOM"), QStringLiteral(" 1201 "), d));
+        QCOMPARE(d, QString());
+        d = QStringLiteral("unchanged");
+        QVERIFY(!getCodeDscp(QStringLiteral("RsvType"), QStringLiteral("' OR '1'='1"), d));
+        QCOMPARE(d, QStringLiteral("unchanged"));
+
+        const qint64 rno = gvCnn.scalar(QStringLiteral("SELECT max(RNo) FROM xxCode")).toLongLong();
+        QVERIFY(!DelByRNo(QStringLiteral("xxCode"), 0));
+        QVERIFY(DelByRNo(QStringLiteral("xxCode"), rno));
+        QCOMPARE(gvRecAffected, 1);
+        QVERIFY(!DelByRNo(QStringLiteral("xxCode"), rno)); // already gone
+        QCOMPARE(gvRecAffected, 0);
+        gvCnn.exec(QStringLiteral("CREATE TABLE dupes (RNo integer)"));
+        gvCnn.exec(QStringLiteral("INSERT INTO dupes (RNo) VALUES (5), (5)"));
+        QVERIFY(!DelByRNo(QStringLiteral("dupes"), 5));
+        QCOMPARE(gvRecAffected, 2);
+        QVERIFY(!DelByRNo(QStringLiteral("xxCode; DROP TABLE xxPARAM"), 1));
+        QVERIFY(gvCnn.tryExec(QStringLiteral("SELECT count(*) FROM xxPARAM")));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_connection)
+#include "tst_connection.moc"
