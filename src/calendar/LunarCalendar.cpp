@@ -246,9 +246,8 @@ QString CLunarText(const QString &date)
     });
 }
 
-// Table A walked as the calendar office's integers are laid out: day 1 is the lunar
-// New Year of 1921 (8 February 1921); each year's months run from the highest month
-// bit down to bit 0.
+// Table A walked month by month: day 1 is the lunar New Year of 1921 (8 February
+// 1921); each year's months run from the highest month bit down to bit 0.
 LunarDate qmp::LunarDateA(QDate date)
 {
     if (!date.isValid())
