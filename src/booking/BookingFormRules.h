@@ -1,0 +1,82 @@
+#pragma once
+// The rules of the booking window's frame that need no window: modes and what
+// they enable, rights groups, start-up parameters, navigation over the result
+// list, the tab-switch refusal, the result list's columns and its totals.
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <vector>
+
+namespace qmp {
+
+enum class FormMode { Init, AddNew, Update, Browse, PrintCfg };
+// "INITMODE", "ADDNEWMODE", ... (also the message ids of the mode label).
+QString ModeName(FormMode mode);
+
+struct ModeControls
+{
+    bool query = false;           // cmdQuery
+    bool browseCommands = false;  // cmdUpdate, cmdDelete, cmdPrint, cmdBrowse
+    bool navigation = false;      // cmdFirst .. cmdLast
+    bool execCancel = false;      // cmdExec, cmdCancel
+    bool childEdit = false;       // EnableEdit(on)
+};
+ModeControls ControlsFor(FormMode mode);
+
+// Groups that see amounts: ADMIN, ACC, ADMINK, MGR1, MGR2, any MGR8..., QXVEN.
+bool IsAmountGroup(const QString &group);
+bool IsAdminGroup(const QString &group);
+
+// "ADMIN/SALES" -> "/ADMIN/SALES": blanks removed, upper case, a leading "/".
+QString NormalizeTimeLock(const QString &value);
+// Members of a group listed in TIMELOCK may not change start and end times.
+bool TimeLocked(const QString &normalizedTimeLock, const QString &group);
+
+// The parameters the booking window reads at start-up, with their defaults.
+struct FormParams
+{
+    int qmpUpdate = 0;              // QMPUpdate / QMPUPDATE: days
+    QString tamtService = QStringLiteral("N");
+    QString custApp;
+    QString noShowAmt;
+    QString limitAmt = QStringLiteral("N");
+    QString cclDate = QStringLiteral("2009/12/12");
+    QString powerAmt;
+    QString defRsvType;
+    QString timeLock;               // normalized
+    QString kitList;
+    QString calcTRSetCost = QStringLiteral("N");
+    QString rsvNameHold = QStringLiteral("N");
+    QString custNeed;
+    QString qmpSimple;
+    std::array<int, 3> goodDateColor{0x0000FF, 0xFFC0FF, 0xFFDDFF}; // 0xBBGGRR
+    QString cntWNLStr;
+    QString docPath;                // upper; empty = not set (the caller uses the program's DAT folder)
+    QString mustInputTime = QStringLiteral("N");
+};
+// Reads every parameter through getParamValue (gvCnn).
+FormParams ReadFormParams();
+
+// The note on the options page that explains the parameters.
+QString ParamNote();
+
+enum class NavCommand { First, Previous, Next, Last };
+struct NavResult { int row; QString msgID; };   // msgID "RecBOF"/"RecEOF" when the move is refused
+// rowCount includes the header row 0; current is the current data row.
+NavResult Navigate(NavCommand cmd, int current, int rowCount);
+
+// In the edit modes only pages 2 and 3 may be chosen.
+bool TabSwitchAllowed(FormMode mode, int newPage);
+
+// The result list: 60 columns in the order of its SELECT.
+struct ListColumn { QString header; enum Align { Left, Center, Right } align = Left; };
+std::vector<ListColumn> ResultListColumns(const QString &custApp);
+QString ResultListSelect();
+// Columns hidden from users outside the amount-viewing groups (WEDDING with NOSHOWAMT "Y").
+std::vector<int> AmountHiddenColumns();
+
+struct ListTotals { double tables = 0, maxTables = 0, seats = 0, maxSeats = 0, amount = 0; };
+// Sums the data rows (row 0 is the header) of the result list's texts.
+ListTotals SumListTotals(const std::vector<QStringList> &rows, bool withService);
+
+}
