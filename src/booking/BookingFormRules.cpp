@@ -1,4 +1,5 @@
 #include "BookingFormRules.h"
+#include "Helpers.h"
 #include "Startup.h"
 
 namespace qmp {
@@ -32,11 +33,6 @@ bool IsAmountGroup(const QString &group)
 {
     static const QStringList groups{"ADMIN", "ACC", "ADMINK", "MGR1", "MGR2", "MGR8", "QXVEN"};
     return groups.contains(group) || group.startsWith(QLatin1String("MGR8"));
-}
-
-bool IsAdminGroup(const QString &group)
-{
-    return group == u"ADMIN" || group == u"ADMINK";
 }
 
 QString NormalizeTimeLock(const QString &value)
@@ -188,6 +184,40 @@ std::vector<int> AmountHiddenColumns()
     for (int i = 31; i <= 38; ++i) cols.push_back(i);
     for (int i = 42; i <= 59; ++i) cols.push_back(i);
     return cols;
+}
+
+void ComputeListRow(QStringList &row, const QHash<QString, QString> &timeDscp)
+{
+    while (row.size() < 60)
+        row << QString();
+    if (row[30].startsWith(QStringLiteral("取消")))
+        std::swap(row[2], row[59]);
+    row[3] = CWeekDay(DBDateSave(row[2]));
+    const auto t = timeDscp.constFind(row[6]);
+    if (t != timeDscp.cend() && !t->isEmpty())
+        row[6] = *t;
+    const double total = Val(row[16]) * Val(row[18]) + Val(row[19]) * Val(row[21]) + Val(row[24]);
+    QString rate = row[23];
+    rate.remove(QLatin1Char('%'));
+    const double r = Val(rate);
+    const double factor = r <= 100 ? 1 + r / 100 : 1;
+    row[22] = QString::number(total, 'f', 0);
+    row[26] = QString::number(total * factor, 'f', 0);
+}
+
+qint64 StatusListColor(const QString &remark)
+{
+    const char16_t first = remark.isEmpty() ? u'\0' : remark.at(0).toUpper().unicode();
+    switch (first) {
+    case 'R': return 0xC0C0FF;
+    case 'G': return 0xC0FFC0;
+    case 'B': return 0xFFC0C0;
+    case 'Y': return 0xC0FFFF;
+    case 'C': return 0xFFFF00;
+    case 'M': return 0xFF00FF;
+    case 'W': return 0xFFFFFF;
+    default: return -1;
+    }
 }
 
 ListTotals SumListTotals(const std::vector<QStringList> &rows, bool withService)

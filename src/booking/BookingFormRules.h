@@ -3,6 +3,7 @@
 // they enable, rights groups, start-up parameters, navigation over the result
 // list, the tab-switch refusal, the result list's columns and its totals.
 #include <QString>
+#include <QHash>
 #include <QStringList>
 #include <array>
 #include <vector>
@@ -25,7 +26,6 @@ ModeControls ControlsFor(FormMode mode);
 
 // Groups that see amounts: ADMIN, ACC, ADMINK, MGR1, MGR2, any MGR8..., QXVEN.
 bool IsAmountGroup(const QString &group);
-bool IsAdminGroup(const QString &group);
 
 // "ADMIN/SALES" -> "/ADMIN/SALES": blanks removed, upper case, a leading "/".
 QString NormalizeTimeLock(const QString &value);
@@ -74,6 +74,13 @@ std::vector<ListColumn> ResultListColumns(const QString &custApp);
 QString ResultListSelect();
 // Columns hidden from users outside the amount-viewing groups (WEDDING with NOSHOWAMT "Y").
 std::vector<int> AmountHiddenColumns();
+
+// Fills the computed columns of one result-list row: 3 weekday, 6 time-slot
+// description (timeDscp: code -> description of code type "TIMECODE"), 22 total,
+// 26 total with service charge; swaps the dates of a cancelled booking.
+void ComputeListRow(QStringList &row, const QHash<QString, QString> &timeDscp);
+// Row colour of a status whose code row has this remark (0xBBGGRR); -1 leaves the row as it is.
+qint64 StatusListColor(const QString &remark);
 
 struct ListTotals { double tables = 0, maxTables = 0, seats = 0, maxSeats = 0, amount = 0; };
 // Sums the data rows (row 0 is the header) of the result list's texts.

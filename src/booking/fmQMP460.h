@@ -1,15 +1,113 @@
 #pragma once
+// The booking desk's main window: six pages (calendar, day view, booking,
+// menus, result list, options), the command bar and the status bar, the modes
+// and the rules that switch buttons, fields and pages between them.
+#include "BookingFormRules.h"
 #include <QMainWindow>
+#include <functional>
 
-// The booking desk's main window.
+class FlexGrid;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class QCheckBox;
+
 class fmQMP460 : public QMainWindow
 {
     Q_OBJECT
 public:
     explicit fmQMP460(QWidget *parent = nullptr);
-    // Start-up of the window on the open booking database: schema upgrade and parameters.
+
+    // Start-up on the open booking database: schema upgrade, parameters, pages, grids, modes.
     bool InitForm();
 
-    QString fvQMPUpdate;
-    QString fvTAmtService;
+    void SetInitMode();
+    void SetAddNewMode();
+    void SetUpdateMode();
+    void SetBrowseMode();
+    void SetPrintCfgMode();
+    void EnableEdit(bool on);
+    // Loads the booking with this code into the fields of the booking page.
+    bool DataDisp(const QString &code);
+    // Fills the total boxes of the result-list page.
+    void CalcTotalAmt();
+    // Fills the result list with the bookings of the base query plus the condition
+    // (" WHERE ... ORDER BY ..."); the computed columns and row colours are set.
+    bool ShowResultList(const QString &condition, const QVariantList &params = {});
+    // A message on the status panel.
+    void DispMsg(const QString &text, int beeps = 0);
+
+    qmp::FormMode mode() const { return m_mode; }
+    const qmp::FormParams &params() const { return m_params; }
+    QString message() const;
+    FlexGrid *resultList() const { return m_fgRSVList; }
+    QTabWidget *pages() const { return m_tabPage; }
+    // The controls by their names.
+    template <class T = QWidget> T *control(const QString &name) const { return findChild<T *>(name); }
+
+    // Command handlers (also driven by tests).
+    void cmdUpdate_Click();
+    void cmdBrowse_Click();
+    void cmdCancel_Click();
+    void cmdNavigate(qmp::NavCommand cmd);
+    void cmdExit_Click();
+    void ColorBox_DblClick(int index);
+    void cmdPrint_Click();
+    void cmdExec_Click();
+    // Picks a report layout (codes and names of code type 'QMP460RPT'); -1 when cancelled.
+    std::function<int(const QStringList &codes, const QStringList &names)> pickLayout;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildUi();
+    QWidget *buildHeader();
+    QWidget *buildCalendarPage();
+    QWidget *buildDayPage();
+    QWidget *buildBookingPage();
+    QWidget *buildMenuPage();
+    QWidget *buildListPage();
+    QWidget *buildOptionsPage();
+    QWidget *buildCommandBar();
+    QWidget *buildStatusBar();
+    QWidget *fieldSection(int section);
+    QPushButton *button(const char *name, const QString &caption, QWidget *parent = nullptr);
+    FlexGrid *grid(const char *name, QWidget *parent = nullptr);
+    QLineEdit *field(const char *name);
+    void setMode(qmp::FormMode mode);
+    void setButtons();
+    void showButton(const char *name, bool visible);
+    void onTabChanging(int newPage);
+    void onListRowChange();
+    void onListDblClick();
+    void onListAfterSort();
+    void setupResultList();
+    void printList(const QString &title, double fontSize);
+    void applyGoodDateColors();
+    bool amountGroup() const;
+
+    qmp::FormMode m_mode = qmp::FormMode::Init;
+    qmp::FormParams m_params;
+    QTabWidget *m_tabPage = nullptr;
+    QTabWidget *m_vsIndexTab1 = nullptr;
+    QTabWidget *m_vsIndexTab2 = nullptr;
+    FlexGrid *m_fgRSVList = nullptr;
+    QLabel *m_elaMsg = nullptr;
+    QLabel *m_lblMode = nullptr;
+    QLabel *m_lblStatus = nullptr;
+    QPlainTextEdit *m_txtNote = nullptr;
+    int m_currentPage = 0;
+    int m_lastShownRow = -1;
+    bool m_tabInitiated = false;
+    bool m_listOpen = false;
+    bool m_skipSwitch = false;
+    bool m_printFieldSelect = false;
+    QString m_backupFile;
+    QString m_docPath;
+    struct OldValues { QString rsvType, rsvDate, rsvName, timeCode; double downPay = 0, rsvCount = 0, rsvCountMax = 0, amt = 0; } m_old;
 };

@@ -184,7 +184,7 @@ void FillDemoRights(DbConn &c)
 {
     DbTransaction tx(c);
     for (int i = 0; i < kDemoUserCount; ++i)
-        insert(c, QStringLiteral("ID_User"), {{"UserID", u(kDemoUsers[i].id)}, {"UserPwd", PwdEncode(u(kDemoUsers[i].password))},
+        insert(c, QStringLiteral("ID_User"), {{"UserID", u(kDemoUsers[i].id)}, {"UserPwd", HashPassword(u(kDemoUsers[i].password))},
                                               {"GrpID", u(kDemoUsers[i].group)}, {"UserName", u(kDemoUsers[i].name)}});
     struct Right { const char *grp, *prog, *r, *a, *d, *up, *q, *p; };
     const Right rights[] = {
@@ -434,7 +434,7 @@ void FillDemoBookingDb(DbConn &c, const QDate &today, int bookings, quint32 seed
     tx.commit();
 }
 
-bool CreateDemoSite(const QString &site, const QString &bookingDb, QString *error)
+bool CreateDemoSite(const QString &site, const QString &bookingDb, QString *error, int bookings)
 {
     const bool ok = Guard(QStringLiteral("CreateDemoSite"), Reporter::Log, [&] {
         for (const char *sub : {"BIN", "DAT", "LOG", "BAK", "DAT/TEMPLATE", "DAT/EO"})
@@ -473,7 +473,7 @@ bool CreateDemoSite(const QString &site, const QString &bookingDb, QString *erro
         makeDb(QStringLiteral("Provider=SQLite;Data Source=IDMSG.MDB"), SchemaSet::Message, [](DbConn &c) { FillDemoMessages(c); });
         makeDb(QStringLiteral("Provider=SQLite;Data Source=../DAT/IDMENU.DB"), SchemaSet::Rights, [](DbConn &c) { FillDemoRights(c); });
         makeDb(QStringLiteral("Provider=SQLite;Data Source=../DAT/WNL.DB"), SchemaSet::Stock, [](DbConn &c) { FillDemoStock(c); });
-        makeDb(bookingStr, SchemaSet::Booking, [](DbConn &c) { FillDemoBookingDb(c, QDate::currentDate()); });
+        makeDb(bookingStr, SchemaSet::Booking, [bookings](DbConn &c) { FillDemoBookingDb(c, QDate::currentDate(), bookings); });
         return true;
     });
     if (!ok && error)

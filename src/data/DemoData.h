@@ -15,7 +15,7 @@ extern const int kDemoUserCount;
 // Creates the site folder (BIN, DAT, LOG, BAK), its INI, message, rights and
 // stock databases, and the booking database (SQLite in DAT unless bookingDb is
 // given). Returns false with the reason in error.
-bool CreateDemoSite(const QString &site, const QString &bookingDb, QString *error);
+bool CreateDemoSite(const QString &site, const QString &bookingDb, QString *error, int bookings = 400);
 // Fills an empty booking database (schema already made) with the demo data of
 // the given day; seed makes it repeatable. Raises QmpError on failure.
 void FillDemoBookingDb(DbConn &c, const QDate &today, int bookings = 400, quint32 seed = 460);

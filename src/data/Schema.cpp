@@ -100,7 +100,9 @@ const std::vector<Table> &tablesOf(SchemaSet set)
     static const std::vector<Table> rights = {
         {"ID_User", cols("RNo:I,UserID:K20,UserPwd:T255,GrpID:K20,UserName:T50"), {{"UX_ID_User_UserID", {"UserID"}, true}}},
         {"ID_Right", cols("RNo:I,GrpID:K20,ProgID:K30,RFlag:T1,AFlag:T1,DFlag:T1,UFlag:T1,QFlag:T1,PFlag:T1"),
-         {{"UX_ID_Right_GrpProg", {"GrpID", "ProgID"}, true}}}};
+         {{"UX_ID_Right_GrpProg", {"GrpID", "ProgID"}, true}}},
+        // Failed logins of the menu launcher per user id: the next try waits longer.
+        {"ID_LoginFail", cols("RNo:I,UserID:K20,FailCount:INT,LastFail:DT"), {{"UX_ID_LoginFail_UserID", {"UserID"}, true}}}};
     static const std::vector<Table> stock = {
         {"WNL", cols("RNo:I,WNLNo:T30,WNLName:T100,AvgPrice:N,UQty:N"), {{"IX_WNL_WNLNo", {"WNLNo"}}}},
         {"MATUSAGE", cols("RNo:I,WNLNo:T30,ItemName:T100,UQty1:N,UQty2:N,UQty3:N,UQty4:N,UQty5:N"),

@@ -1,4 +1,8 @@
 #include "QtDialogService.h"
+#include "frmFgDate.h"
+#include "frmMsg.h"
+#include "frmNumKey.h"
+#include "frmSure.h"
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -45,4 +49,37 @@ void QtDialogService::setBusy(bool busy)
     else
         while (QApplication::overrideCursor())
             QApplication::restoreOverrideCursor();
+}
+
+bool QtDialogService::sureShowMsg(const SureRequest &request)
+{
+    frmSure w(QApplication::activeWindow());
+    return w.ShowMsg(request);
+}
+
+void QtDialogService::msgShowMsg(const QString &msg, int seconds)
+{
+    frmMsg w(QApplication::activeWindow());
+    w.ShowMsg(msg, seconds);
+}
+
+bool QtDialogService::pickDate(const QString &startDate, QString &datePicked)
+{
+    frmFgDate w(QApplication::activeWindow());
+    if (!w.PickDate(startDate))
+        return false;
+    datePicked = w.DATEPICKED;
+    return true;
+}
+
+bool QtDialogService::showInput(QString &text, const QString &defaultText)
+{
+    frmNumKey w(QApplication::activeWindow());
+    return w.ShowInput(text, defaultText);
+}
+
+bool QtDialogService::enterPWD(QString &text, const QString &defaultText)
+{
+    frmNumKey w(QApplication::activeWindow());
+    return w.EnterPWD(text, defaultText);
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The windowed dialog service: message boxes on screen.
+// The windowed dialog service: message boxes and the shared modal windows on screen.
 #include "DialogService.h"
 
 class QtDialogService : public DialogService
@@ -8,4 +8,9 @@ public:
     int messageBox(Icon icon, const QString &title, const QString &text, Buttons buttons) override;
     void beep() override;
     void setBusy(bool busy) override;
+    bool sureShowMsg(const SureRequest &request) override;
+    void msgShowMsg(const QString &msg, int seconds = 3) override;
+    bool pickDate(const QString &startDate, QString &datePicked) override;
+    bool showInput(QString &text, const QString &defaultText = QString()) override;
+    bool enterPWD(QString &text, const QString &defaultText = QString()) override;
 };

@@ -3,6 +3,7 @@
 #include "Globals.h"
 #include "Logs.h"
 #include "Messages.h"
+#include "Rights.h"
 #include "Startup.h"
 #include "fmQMP460.h"
 #include "uiApplication.h"
@@ -29,6 +30,9 @@ int main(int argc, char **argv)
         InitGlobal(QStringLiteral("IDPARAM.INI"));
         InitMsgDB();
         if (!InitGCNT())
+            return false;
+        // Only a user whose group may run this program goes on (the reason and "ProgStopRun" otherwise).
+        if (!qmp::CheckStartRight(gvExeName, main.get()))
             return false;
         main->InitForm();
         SetFormPosBR(main.get());

@@ -3,6 +3,7 @@
 #include "BookingFormRules.h"
 #include "DbConn.h"
 #include "Globals.h"
+#include "Rights.h"
 #include "Startup.h"
 #include "TestSupport.h"
 #include <QTest>

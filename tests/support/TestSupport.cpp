@@ -19,6 +19,61 @@ int ScriptedDialogs::messageBox(Icon icon, const QString &title, const QString &
     return buttons == Buttons::YesNo ? Yes : Ok;
 }
 
+bool ScriptedDialogs::sureShowMsg(const SureRequest &request)
+{
+    Asked a{Icon::Question, request.title, request.msg};
+    a.kind = QStringLiteral("sure");
+    a.sure = request;
+    asked.append(a);
+    return sureAnswers.isEmpty() ? true : sureAnswers.takeFirst();
+}
+
+void ScriptedDialogs::msgShowMsg(const QString &msg, int seconds)
+{
+    Asked a{Icon::None, QString(), msg};
+    a.kind = QStringLiteral("msg");
+    a.seconds = seconds;
+    asked.append(a);
+}
+
+bool ScriptedDialogs::pickDate(const QString &startDate, QString &datePicked)
+{
+    Asked a{Icon::None, QStringLiteral("選取日期"), QString()};
+    a.kind = QStringLiteral("date");
+    a.defaultText = startDate;
+    asked.append(a);
+    const QString answer = dateAnswers.isEmpty() ? QString() : dateAnswers.takeFirst();
+    if (answer.isEmpty())
+        return false;
+    datePicked = answer;
+    return true;
+}
+
+static bool keypad(ScriptedDialogs *s, const char *kind, QString &text, const QString &defaultText)
+{
+    ScriptedDialogs::Asked a{DialogService::Icon::None, QString(), QString()};
+    a.kind = QString::fromLatin1(kind);
+    a.defaultText = defaultText;
+    s->asked.append(a);
+    const std::optional<QString> answer = s->keypadAnswers.isEmpty() ? std::nullopt : s->keypadAnswers.takeFirst();
+    if (!answer)
+        return false;
+    text = *answer;
+    return true;
+}
+
+bool ScriptedDialogs::showInput(QString &text, const QString &defaultText) { return keypad(this, "input", text, defaultText); }
+bool ScriptedDialogs::enterPWD(QString &text, const QString &defaultText) { return keypad(this, "pwd", text, defaultText); }
+
+QList<ScriptedDialogs::Asked> ScriptedDialogs::askedOf(const QString &kind) const
+{
+    QList<Asked> out;
+    for (const Asked &a : asked)
+        if (a.kind == kind)
+            out << a;
+    return out;
+}
+
 ScriptedDialogs *InstallScriptedDialogs()
 {
     auto s = std::make_unique<ScriptedDialogs>();

@@ -5,16 +5,37 @@
 #include <QString>
 #include <QTemporaryDir>
 
-// Answers message boxes from a queue (default: the first button) and records every question.
+// Answers message boxes and the shared modal windows from queues and records every question.
 class ScriptedDialogs : public DialogService
 {
 public:
-    struct Asked { Icon icon; QString title; QString text; };
+    // kind: "box" (message box), "sure" (frmSure), "msg" (frmMsg), "date" (frmFgDate),
+    // "input" / "pwd" (frmNumKey ShowInput / EnterPWD).
+    struct Asked
+    {
+        Icon icon;
+        QString title;
+        QString text;
+        QString kind = QStringLiteral("box");
+        SureRequest sure;      // kind "sure": the whole request
+        int seconds = 0;       // kind "msg"
+        QString defaultText;   // kind "date": the start date; "input"/"pwd": the default text
+    };
     QList<Asked> asked;
-    QList<int> answers;
+    QList<int> answers;                            // message boxes; empty = the first button
+    QList<bool> sureAnswers;                       // frmSure: true = OK; empty = OK
+    QList<QString> dateAnswers;                    // frmFgDate: DATEPICKED; empty text or empty queue = 離開
+    QList<std::optional<QString>> keypadAnswers;   // frmNumKey: typed text; nullopt or empty queue = 離開
     int beeps = 0;
     int messageBox(Icon icon, const QString &title, const QString &text, Buttons buttons) override;
     void beep() override { ++beeps; }
+    bool sureShowMsg(const SureRequest &request) override;
+    void msgShowMsg(const QString &msg, int seconds = 3) override;
+    bool pickDate(const QString &startDate, QString &datePicked) override;
+    bool showInput(QString &text, const QString &defaultText = QString()) override;
+    bool enterPWD(QString &text, const QString &defaultText = QString()) override;
+    // The questions of one kind, in order.
+    QList<Asked> askedOf(const QString &kind) const;
 };
 // Installs a new scripted service and returns it (owned by the dialog service holder).
 ScriptedDialogs *InstallScriptedDialogs();

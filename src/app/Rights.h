@@ -1,0 +1,107 @@
+#pragma once
+// Users, rights groups and passwords: the start-up rights check of a program
+// started by the menu launcher (SetRight), the launcher's own login and hand-off,
+// the supervisor approval and the upkeep of users and rights.
+//
+// The rights database holds ID_User (UserID, UserPwd, GrpID, UserName),
+// ID_Right (GrpID, ProgID and the flags R A D U Q P) and ID_LoginFail (failed
+// logins per user id).
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <functional>
+
+class DbConn;
+class QObject;
+
+// Takes over the menu launcher's hand-off ("SYS"/"ID": UserID, GrpID, IDMENUCNTSTR),
+// clears it, and checks in the rights database that the user exists and that the
+// group may run progID. Fills gvUserID, gvGrpID, gvMenuCntStr and gvAFlag and hides
+// the command buttons of window that the group may not use. False with the reason
+// in msg when the program must not run.
+bool SetRight(const QString &progID, QString &msg, QObject *window = nullptr);
+
+namespace qmp {
+
+// The flags of one ID_Right row (NULL reads as empty).
+struct RightFlags { QString r, a, d, u, q, p; };
+
+// Hides the command buttons (by objectName: cmdAddNew, cmdQuery, cmdBrowse, cmdUpdate,
+// cmdDelete, cmdPrint) that the flags do not allow; buttons the window lacks are skipped.
+void HideCommandButtons(QObject *window, const RightFlags &flags);
+
+// Start-up step of a program: SetRight with gvMsg; on refusal the stop box with the reason
+// and, on the next line, the text of "ProgStopRun". True when the program may go on.
+bool CheckStartRight(const QString &progID, QObject *window);
+
+// The rights database of a development run: INI "PARAM"/"DEVMENUCNT", or the suite's
+// development database when the key is not set.
+QString DevMenuCntStr();
+
+// Administrator groups ("ADMIN", "ADMINK"; exact texts).
+bool IsAdminGroup(const QString &grpID);
+
+// Supervisor approval: true when typed is the password of a user of group "ADMIN" or
+// "ADMINK"; approver receives that user's id. Old-form passwords that match are
+// replaced by their hash.
+bool CheckSupervisorPwd(DbConn &rights, const QString &typed, QString *approver = nullptr);
+// The same on the rights database of the running program (gvMenuCntStr).
+bool CheckSupervisorPwd(const QString &typed, QString *approver = nullptr);
+
+// ---- the menu launcher ------------------------------------------------------------
+
+// Failed logins slow the next try of the same user id down: after the n-th failure in
+// a row the answer waits min(base * 2^(n-1), max) ms, and until that time has passed
+// since the failure every try of that id is refused without looking at the password.
+struct LoginPolicy
+{
+    int baseDelayMs = 1000;
+    int maxDelayMs = 30000;
+    std::function<void(int ms)> sleep;       // default: the thread sleeps
+    std::function<QDateTime()> now;          // default: the clock of this workstation
+    int delayAfter(int failures) const;
+};
+
+struct LoginResult
+{
+    enum Status { Ok, Refused, Locked, Failed };
+    Status status = Failed;
+    QString userID;       // as stored in ID_User
+    QString grpID;
+    QString userName;
+    QString message;      // what the user is told when not Ok
+    int waitSeconds = 0;  // Locked: how long until the next try is looked at
+};
+
+// Checks user id and password against ID_User. A wrong password and an unknown user
+// get the same answer. A right password stored in the old form is replaced by its hash.
+LoginResult CheckLogin(DbConn &rights, const QString &userID, const QString &password, const LoginPolicy &policy = {});
+
+// The failures in a row recorded for a user id (0 after a successful login).
+int LoginFailures(DbConn &rights, const QString &userID);
+
+struct ProgramEntry { QString progID; QString caption; };
+// The programs a group may run (ID_Right rows whose RFlag is not "N"), by program id.
+QList<ProgramEntry> AllowedPrograms(DbConn &rights, const QString &grpID);
+// A program's caption for the menu ("訂席登錄作業" for QMP460; else the id).
+QString ProgramCaption(const QString &progID);
+// The executable of a program id in binDir (id in lower case); empty when the id is not
+// a plain name or no such executable exists.
+QString ProgramExecutable(const QString &binDir, const QString &progID);
+
+// The rights database named by a site's INI ("PARAM"/"IDMENUCNT").
+QString SiteMenuCntStr(const QString &iniFile);
+// Writes the hand-off of a login into the per-user settings store: "SYS"/"ID" APID,
+// UserID, GrpID, IDMENUCNTSTR and "QX_VEN"/"ADOCntStr" and "DBPWD" of the APID, from the
+// site's INI (APID from "PARAM"/"APID", "QMP" when not set). False with the reason in error.
+bool WriteHandOff(const QString &iniFile, const QString &userID, const QString &grpID, const QString &menuCntStr,
+                  QString *error = nullptr);
+
+// ---- upkeep of users and rights (qmpadmin user) ------------------------------------
+
+bool AddUser(DbConn &rights, const QString &userID, const QString &grpID, const QString &userName,
+             const QString &password, QString *error);
+bool SetUserPassword(DbConn &rights, const QString &userID, const QString &password, QString *error);
+// flags: six letters Y/N for R A D U Q P.
+bool GrantRight(DbConn &rights, const QString &grpID, const QString &progID, const QString &flags, QString *error);
+}

@@ -1,0 +1,42 @@
+#pragma once
+// The common part of the record writers (fd<TABLE>): one INSERT or UPDATE per
+// record, every value bound by its kind, FileDate/UpdDate from the server
+// clock (gvNowFunc), the new RNo read back on the same connection.
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <vector>
+
+class DbConn;
+
+namespace qmp::rec {
+
+enum class Kind {
+    Text,      // trimmed of blanks; must fit the column's length
+    Number,    // leading numeric value of the text, 0 when none
+    Integer,   // the same, rounded to a whole number
+    Date,      // a calendar date, or NULL when the value is not a date
+    DateTime   // a date and time, or NULL when the value is not a date
+};
+
+struct Value
+{
+    const char *column;
+    Kind kind;
+    QVariant value;
+};
+
+// The value bound for a field of the kind (checked against the column of table; raises QmpError
+// when a text does not fit).
+QVariant Bind(const QString &table, const char *column, Kind kind, const QVariant &value);
+
+// INSERT INTO table ( columns..., FileDate ) VALUES ( ?..., now ); returns the new RNo.
+// Raises QmpError on failure; nothing is written then.
+qint64 Insert(DbConn &c, const QString &table, const std::vector<Value> &values);
+// UPDATE table SET col = ?, ... WHERE RNo = ?; `nowAfter` names the column after which
+// " FileDate =  FileDate ,  UpdDate = now" is placed (empty: at the end). Returns the affected rows.
+int Update(DbConn &c, const QString &table, const std::vector<Value> &values, const QString &nowAfter, qint64 rno);
+
+// Runs a writer body under the common handler with the writer's name: false with the reason in gvMsg.
+bool Run(const QString &writer, const std::function<void()> &body);
+}

@@ -1,0 +1,172 @@
+#include "uiGridLoad.h"
+#include "DbConn.h"
+#include "FlexGrid.h"
+#include "Globals.h"
+#include "Helpers.h"
+#include "Logs.h"
+#include "Schema.h"
+#include <QHash>
+#include <QSet>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace {
+// Names of the date columns of the booking tables: the embedded database hands
+// dates over as text, so its fields are recognised by name.
+const QSet<QString> &dateColumnNames()
+{
+    static const QSet<QString> names = [] {
+        QSet<QString> s;
+        for (const qmp::Table &t : qmp::SchemaTables(qmp::SchemaSet::Booking))
+            for (const qmp::Column &c : t.columns)
+                if (c.type == qmp::ColType::Date || c.type == qmp::ColType::DateTime)
+                    s.insert(c.name.toLower());
+        return s;
+    }();
+    return names;
+}
+
+bool isDateField(const QSqlField &f)
+{
+    const int t = f.metaType().id();
+    return t == QMetaType::QDate || t == QMetaType::QDateTime || dateColumnNames().contains(f.name().toLower());
+}
+
+QString cellText(const QVariant &v)
+{
+    if (v.isNull())
+        return {};
+    switch (v.typeId()) {
+    case QMetaType::Double: return QString::number(v.toDouble(), 'g', 15);
+    case QMetaType::QDateTime: return v.toDateTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+    case QMetaType::QDate: return v.toDate().toString(QStringLiteral("yyyy/MM/dd"));
+    default: return v.toString();
+    }
+}
+
+// Reads every record into rows of cell texts (plus the empty last cell).
+QVector<QStringList> readRows(QSqlQuery &q, bool formatDates)
+{
+    const QSqlRecord rec = q.record();
+    const int n = rec.count();
+    QVector<bool> asDate(n, false);
+    if (formatDates)
+        for (int i = 0; i < n; ++i) {
+            const QString name = rec.fieldName(i);
+            asDate[i] = isDateField(rec.field(i)) && name.compare(QLatin1String("FileDate"), Qt::CaseInsensitive) != 0
+                        && name.compare(QLatin1String("UpdDate"), Qt::CaseInsensitive) != 0;
+        }
+    // A list holds few distinct days: each is formatted once.
+    QHash<QString, QString> shown;
+    auto displayDate = [&](const QVariant &v) {
+        const QString key = v.typeId() == QMetaType::QString ? v.toString() : cellText(v);
+        auto it = shown.constFind(key);
+        if (it == shown.cend())
+            it = shown.insert(key, DBDateDisp(v));
+        return *it;
+    };
+    QVector<QStringList> rows;
+    while (q.next()) {
+        QStringList cells;
+        cells.reserve(n + 1);
+        for (int i = 0; i < n; ++i) {
+            const QVariant v = q.value(i);
+            cells << (asDate[i] && !v.isNull() ? displayDate(v) : cellText(v));
+        }
+        cells << QString();
+        rows.push_back(std::move(cells));
+    }
+    return rows;
+}
+
+struct RedrawOff
+{
+    FlexGrid *g;
+    bool was;
+    explicit RedrawOff(FlexGrid *grid) : g(grid), was(grid->redraw()) { g->setRedraw(false); }
+    ~RedrawOff() { g->setRedraw(was); }
+};
+
+bool load(const QString &proc, FlexGrid *grid, const QString &sql, bool append, bool formatDates, int *count,
+          const QVariantList &params)
+{
+    return qmp::Guard(proc, Reporter::Msg, [&] {
+        QSqlQuery q = gvCnn.query(sql, params);
+        RedrawOff off(grid);
+        if (!append)
+            grid->setRows(grid->fixedRows());
+        QVector<QStringList> rows = readRows(q, formatDates);
+        if (count) *count = rows.size();
+        const bool any = !rows.isEmpty();
+        if (any) {
+            grid->setCols(q.record().count() + 1);
+            grid->appendRows(std::move(rows));
+        }
+        if (grid->rows() > 1)
+            grid->setRow(1);
+        return any;
+    });
+}
+}
+
+bool LoadFG(FlexGrid *grid, const QString &sql, bool append, const QVariantList &params)
+{
+    return load(QStringLiteral("LoadFG\r\npvSQL:") + sql, grid, sql, append, true, nullptr, params);
+}
+
+bool FGLoad(FlexGrid *grid, const QString &sql, int *count, const QVariantList &params)
+{
+    return load(QStringLiteral("FGLoad\r\npvSQL:") + sql, grid, sql, false, false, count, params);
+}
+
+bool FGLoadRST(FlexGrid *grid, QSqlQuery &rst, int *count)
+{
+    return qmp::Guard(QStringLiteral("FGLoadRST"), Reporter::Msg, [&] {
+        if (!rst.isActive())
+            return false;
+        // A forward-only result: peek at the first record; none means exhausted.
+        if (!rst.isValid() && !rst.next())
+            return false;
+        const QSqlRecord rec = rst.record();
+        RedrawOff off(grid);
+        grid->setCols(rec.count() + 1);
+        grid->setRows(1);
+        for (int i = 0; i < rec.count(); ++i) {
+            grid->setColDataType(i, rec.field(i).metaType().id());
+            grid->setColFormat(i, QString());
+            grid->setTextMatrix(0, i, rec.fieldName(i));
+        }
+        QVector<QStringList> rows;
+        do {
+            QStringList cells;
+            for (int i = 0; i < rec.count(); ++i)
+                cells << cellText(rst.value(i));
+            cells << QString();
+            rows.push_back(std::move(cells));
+        } while (rst.next());
+        if (count) *count = rows.size();
+        grid->appendRows(std::move(rows));
+        return true;
+    });
+}
+
+bool FGLoadRow(FlexGrid *grid, const QString &sql, int *count, const QVariantList &params)
+{
+    if (grid->row() < 0)
+        return false;
+    return qmp::Guard(QStringLiteral("basADOFG_FGLoadRow"), Reporter::Msg, [&] {
+        QSqlQuery q = gvCnn.query(sql, params);
+        QVector<QStringList> rows = readRows(q, false);
+        if (rows.isEmpty())
+            return false;
+        RedrawOff off(grid);
+        int pos = grid->row();
+        grid->removeItem(pos);
+        for (const QStringList &cells : rows)
+            grid->addItem(cells.join(QLatin1Char('\t')), pos++);
+        if (count) *count = rows.size();
+        grid->setRow(pos - 1);
+        return true;
+    });
+}

@@ -1,0 +1,102 @@
+// qmpbench startup --bookings N [--runs R]: start-up time of the desk on a site
+// with N bookings (hand-off included) beside a bare Qt window program.
+#include "CommandRegistry.h"
+#include "DemoData.h"
+#include "IniFile.h"
+#include "Site.h"
+#include "UserSettings.h"
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+// Milliseconds until the program ended by itself after drawing its window; -1 on failure.
+qint64 timeRun(const QString &program, const QProcessEnvironment &env)
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer t;
+    t.start();
+    p.start(program, {});
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return -1;
+    return t.elapsed();
+}
+
+qint64 median(std::vector<qint64> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+int runStartup(const QStringList &args)
+{
+    const int bookings = qmp::OptionValue(args, QStringLiteral("--bookings"), QStringLiteral("10000")).toInt();
+    const int runs = qMax(1, qmp::OptionValue(args, QStringLiteral("--runs"), QStringLiteral("5")).toInt());
+    const QString bin = QCoreApplication::applicationDirPath();
+    QTemporaryDir tmp;
+    const QString site = tmp.path() + QStringLiteral("/site");
+    QString error;
+    std::printf("creating a site with %d bookings...\n", bookings);
+    std::fflush(stdout);
+    if (!qmp::CreateDemoSite(site, QString(), &error, bookings)) {
+        std::fprintf(stderr, "qmpbench startup: %s\n", qUtf8Printable(error));
+        return 1;
+    }
+    // The desk runs from the site's BIN folder, as installed at a hotel.
+    for (const char *prog : {"qmp460", "qmpbare"}) {
+        const QString from = bin + QLatin1Char('/') + QLatin1String(prog);
+        if (!QFile::copy(from, site + QStringLiteral("/BIN/") + QLatin1String(prog))) {
+            std::fprintf(stderr, "qmpbench startup: cannot copy %s\n", qUtf8Printable(from));
+            return 1;
+        }
+    }
+    // The menu launcher's hand-off, in a settings store of the run's own.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString settings = tmp.path() + QStringLiteral("/settings.ini");
+    env.insert(QStringLiteral("QMP_SETTINGS"), settings);
+    env.insert(QStringLiteral("QMP_STARTUP_PROBE"), QStringLiteral("1"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), tmp.path());
+    if (env.value(QStringLiteral("DISPLAY")).isEmpty() && env.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty())
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const QString ini = qmp::SiteIniFile(site);
+    auto handOff = [&] {
+        qputenv("QMP_SETTINGS", settings.toUtf8());
+        const QString apid = QStringLiteral("QMP");
+        SaveSetting("SYS", "ID", "APID", apid);
+        SaveSetting("SYS", "ID", "UserID", "sales1");
+        SaveSetting("SYS", "ID", "GrpID", "SALES");
+        SaveSetting("SYS", "ID", "IDMENUCNTSTR", qmp::ReadProfileString(ini, "PARAM", "IDMENUCNT"));
+        SaveSetting("QX_VEN", "ADOCntStr", apid, qmp::ReadProfileString(ini, "PARAM", "DBCNT"));
+        SaveSetting("QX_VEN", "DBPWD", apid, qmp::ReadProfileString(ini, "PARAM", "DBPWD"));
+    };
+    std::vector<qint64> desk, bare;
+    for (int i = 0; i < runs; ++i) {
+        handOff(); // the desk clears the hand-off it takes over
+        const qint64 d = timeRun(site + QStringLiteral("/BIN/qmp460"), env);
+        const qint64 b = timeRun(site + QStringLiteral("/BIN/qmpbare"), env);
+        if (d < 0 || b < 0) {
+            std::fprintf(stderr, "qmpbench startup: a program did not start and end cleanly (desk %lld ms, bare %lld ms)\n",
+                         static_cast<long long>(d), static_cast<long long>(b));
+            return 1;
+        }
+        desk.push_back(d);
+        bare.push_back(b);
+    }
+    const qint64 dm = median(desk), bm = median(bare);
+    std::printf("bookings          %d\n", bookings);
+    std::printf("runs              %d (median)\n", runs);
+    std::printf("qmp460 start-up   %lld ms\n", static_cast<long long>(dm));
+    std::printf("bare window       %lld ms\n", static_cast<long long>(bm));
+    std::printf("ratio             %.2f\n", bm > 0 ? double(dm) / double(bm) : 0.0);
+    return 0;
+}
+}
+
+static const qmp::RegisterCommand reg("startup", "[--bookings N] [--runs R]", runStartup);

@@ -1,0 +1,154 @@
+// Report printing of a grid and the preview window: column marks, layouts,
+// landscape switch, totals line, page frame, navigation, CSV export.
+#include "DbConn.h"
+#include "FlexGrid.h"
+#include "Globals.h"
+#include "PageDocument.h"
+#include "PagePreview.h"
+#include "Startup.h"
+#include "TestSupport.h"
+#include "frmPrint.h"
+#include "uiApplication.h"
+#include "uiPrintGrid.h"
+#include <QApplication>
+#include <QFile>
+#include <QTest>
+
+class tst_printgrid : public QObject
+{
+    Q_OBJECT
+    int shown = 0;
+
+    std::unique_ptr<FlexGrid> makeGrid(int cols, int width)
+    {
+        auto g = std::make_unique<FlexGrid>();
+        g->setCols(cols);
+        g->setFixedRows(1);
+        g->setRows(1);
+        for (int c = 0; c < cols; ++c) {
+            g->setTextMatrix(0, c, QStringLiteral("欄%1").arg(c));
+            g->setColWidth(c, width);
+        }
+        g->setColAlignment(2, FlexGrid::AlignRightCenter);
+        for (int r = 1; r <= 3; ++r) {
+            QStringList cells;
+            for (int c = 0; c < cols; ++c) cells << QStringLiteral("r%1c%2").arg(r).arg(c);
+            g->appendRows({cells});
+        }
+        return g;
+    }
+    QStringList csvRow(int r)
+    {
+        FlexGrid *l = frmPrint::instance().fgList();
+        QStringList out;
+        for (int c = 0; c < l->cols(); ++c) out << l->textMatrix(r, c);
+        while (!out.isEmpty() && out.back().isEmpty()) out.removeLast();
+        return out;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qmp::SetupUiApplication(*qApp);
+        InstallScriptedDialogs();
+        frmPrint::showHook() = [this](frmPrint &) { ++shown; };
+        qmp::SetProgramLocation(testdb::TempDir(), QStringLiteral("QMP460"));
+        gvErrFile = testdb::TempDir() + QStringLiteral("/p.ERR");
+        gvCustName = QStringLiteral("晴川國際大飯店");
+        QMP_OPEN_DB(QStringLiteral("sqlite"));
+    }
+
+    void marks()
+    {
+        auto g = makeGrid(4, 1000);
+        SetPrintField(g.get(), 1);
+        QCOMPARE(g->colData(1).toString(), QStringLiteral("RPT"));
+        QCOMPARE(g->cellForeColor(0, 1), quint32(0x0000FF));
+        SetPrintField(g.get(), 1);
+        QVERIFY(g->colData(1).toString().isEmpty());
+        SetPrintField(g.get(), 0, true);
+        for (int c = 0; c < 4; ++c) QCOMPARE(g->colData(c).toString(), QStringLiteral("RPT"));
+        ReturnPrintField(g.get());
+        for (int c = 0; c < 4; ++c) QVERIFY(g->colData(c).toString().isEmpty());
+    }
+
+    void layoutColumnsInOrder()
+    {
+        auto g = makeGrid(8, 1000);
+        g->setColHidden(0, true);
+        for (int c : {5, 1, 3}) SetPrintField(g.get(), c);
+        const int before = shown;
+        QVERIFY(PrintGrid(g.get(), QStringLiteral("業務簡表"), QString(), 9, {"10", "12", "128,000", true}));
+        QCOMPARE(shown, before + 1);
+        frmPrint &w = frmPrint::instance();
+        QCOMPARE(csvRow(0), (QStringList{"欄1", "欄3", "欄5"}));
+        QCOMPARE(csvRow(1), (QStringList{"r1c1", "r1c3", "r1c5"}));
+        QCOMPARE(csvRow(4), (QStringList{" ", "總桌數: 10", "   預估總桌數: 12", "   總金額 : 128,000"}));
+        QCOMPARE(w.vsp()->orientation(), PageDocument::Portrait);
+        const QStringList texts = w.vsp()->pageTexts(1);
+        QVERIFY(texts.contains(QStringLiteral("業務簡表")));
+        QVERIFY(texts.contains(QStringLiteral("晴川國際大飯店")));
+        QVERIFY(texts.contains(QStringLiteral("頁次:1/1")));
+        QVERIFY(!texts.contains(QStringLiteral("r1c2")));
+        QCOMPARE(w.fvHeader, QStringLiteral("業務簡表"));
+    }
+
+    void wideGoesLandscapeAndTotalsWithoutAmount()
+    {
+        auto g = makeGrid(12, 1500); // 18,000 twips: wider than a portrait page
+        SetPrintField(g.get(), 0, true);
+        QVERIFY(PrintGrid(g.get(), QString(), QStringLiteral("條件: 全部"), 11, {"5", "6", "1", false}));
+        frmPrint &w = frmPrint::instance();
+        QCOMPARE(w.vsp()->orientation(), PageDocument::Landscape);
+        QCOMPARE(csvRow(4), (QStringList{" ", "總桌數: 5", "   預估總桌數: 6"}));
+        QVERIFY(w.vsp()->pageTexts(1).contains(QStringLiteral("查詢報表QMP460")));
+        QVERIFY(w.vsp()->pageTexts(1).contains(QStringLiteral("條件: 全部")));
+        // No printed column: title and totals only.
+        ReturnPrintField(g.get());
+        QVERIFY(PrintGrid(g.get(), QStringLiteral("空"), QString(), 10, {"0", "0", "0", true}));
+        QCOMPARE(w.fgList()->rows(), 1);
+    }
+
+    void previewNavigationAndCsv()
+    {
+        auto g = makeGrid(3, 1200);
+        for (int r = 0; r < 200; ++r) g->addItem(QStringLiteral("a,\"b\"\t中文\tx"));
+        SetPrintField(g.get(), 0, true);
+        QVERIFY(PrintGrid(g.get(), QString(), QString(), 10, {"1", "2", "3", true}));
+        frmPrint &w = frmPrint::instance();
+        const int pages = w.vsp()->pageCount();
+        QVERIFY(pages >= 3);
+        QVERIFY(w.vsp()->pageTexts(pages).contains(QStringLiteral("頁次:%1/%1").arg(pages)));
+        w.cmdPrevious_Click();
+        QCOMPARE(w.preview()->previewPage(), 1);
+        w.cmdLast_Click();
+        QCOMPARE(w.preview()->previewPage(), pages);
+        w.cmdNext_Click();
+        QCOMPARE(w.preview()->previewPage(), pages);
+        QCOMPARE(w.DefaultCsvName(), QStringLiteral("QMP460報表輸出"));
+        const QString path = testdb::TempDir() + QStringLiteral("/out.csv");
+        QVERIFY(w.SaveCsv(path));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray csv = f.readAll();
+        QVERIFY(csv.startsWith("\xEF\xBB\xBF" "欄0,欄1,欄2\r\n"));
+        QVERIFY(csv.contains("\"a,\"\"b\"\"\",中文,x\r\n"));
+        w.fvHeader = QStringLiteral("訂席保留明細表");
+        QCOMPARE(w.DefaultCsvName(), QStringLiteral("訂席保留明細表"));
+    }
+
+    void pictureOfPreview()
+    {
+        frmPrint &w = frmPrint::instance();
+        w.resize(900, 700);
+        w.show();
+        QApplication::processEvents();
+        const QImage img = w.grab().toImage();
+        const QString shots = qEnvironmentVariable("QMP_SHOTS", testdb::TempDir());
+        QVERIFY(img.save(shots + QStringLiteral("/frmPrint.png")));
+        w.hide();
+    }
+};
+
+QTEST_MAIN(tst_printgrid)
+#include "tst_printgrid.moc"
