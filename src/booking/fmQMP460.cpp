@@ -1,5 +1,6 @@
 #include "fmQMP460.h"
 #include "BookingFields.h"
+#include "BackupData.h"
 #include "Connection.h"
 #include "DbConn.h"
 #include "DialogService.h"
@@ -64,13 +65,14 @@ fmQMP460::fmQMP460(QWidget *parent) : QMainWindow(parent)
     setWindowTitle(QStringLiteral("訂席登錄作業"));
     buildUi();
     resize(1180, 800);
-    pickLayout = [this](const QStringList &codes, const QStringList &names) {
-        QStringList items;
+    // The layouts are offered in the record pick list (frmCombo in record mode).
+    pickLayout = [](const QStringList &codes, const QStringList &names) {
+        DlgRecordSet layouts;
+        layouts.fields = {QStringLiteral("code"), QStringLiteral("dscp")};
         for (int i = 0; i < codes.size(); ++i)
-            items << codes[i] + QStringLiteral("  ") + names[i];
-        bool ok = false;
-        const QString item = QInputDialog::getItem(this, QStringLiteral("報表格式"), QStringLiteral("請選擇列印格式"), items, 0, false, &ok);
-        return ok ? int(items.indexOf(item)) : -1;
+            layouts.records << QVariantList{codes[i], names.value(i)};
+        PickResult picked;
+        return Dialogs().pickList(PickRequest::ComboRST(layouts), picked) ? picked.row : -1;
     };
 }
 
@@ -615,6 +617,9 @@ bool fmQMP460::InitForm()
             Dialogs().messageBox(DialogService::Icon::None, QStringLiteral("訊息視窗"),
                                  m_docPath + QStringLiteral("\n範本檔路徑錯誤:\n請檢查參數(DocPath)"));
         DispMsg(QStringLiteral("範本檔路徑: ") + m_docPath);
+        // 18. The day-tip grid's first column is hidden; the backup folder of saved bookings.
+        control<FlexGrid>("fgDateTip")->setColHidden(0, true);
+        m_backPath = GetBackPath();
         // 19. Halls must exist.
         if (gvCnn.scalar(QStringLiteral("SELECT count(*) FROM TblInfo")).toInt() == 0) {
             Dialogs().messageBox(DialogService::Icon::Information, AppTitle(), QStringLiteral("沒有建立廳別資料"));
@@ -758,10 +763,9 @@ void fmQMP460::EnableEdit(bool on)
             showButton("cmdPrintEO", false);
         } else if (m_mode == FormMode::Update) {
             // The backup file of the shown booking (booking date, code, backup folder).
-            const QString date = DBDateSave(control<QLineEdit>("txtBookDate")->text());
-            const QString code = control<QLineEdit>("txtRsvCode")->text();
-            if (!date.isEmpty() && !code.isEmpty())
-                m_backupFile = date.left(4) + date.mid(5, 2) + date.mid(8, 2) + QLatin1Char('_') + code;
+            if (!GetBakFileName(DBDateSave(control<QLineEdit>("txtBookDate")->text()), control<QLineEdit>("txtRsvCode")->text(),
+                                m_backPath, m_backupFile))
+                m_backupFile.clear();
         }
     } else {
         m_fgRSVList->setEnabled(true);

@@ -42,6 +42,7 @@ public:
     qmp::FormMode mode() const { return m_mode; }
     const qmp::FormParams &params() const { return m_params; }
     QString message() const;
+    QString backupFile() const { return m_backupFile; }
     FlexGrid *resultList() const { return m_fgRSVList; }
     QTabWidget *pages() const { return m_tabPage; }
     // The controls by their names.
@@ -108,6 +109,7 @@ private:
     bool m_skipSwitch = false;
     bool m_printFieldSelect = false;
     QString m_backupFile;
+    QString m_backPath;
     QString m_docPath;
     struct OldValues { QString rsvType, rsvDate, rsvName, timeCode; double downPay = 0, rsvCount = 0, rsvCountMax = 0, amt = 0; } m_old;
 };

@@ -227,6 +227,8 @@ private slots:
             const bool locked = QByteArray(group) != "MGR1";
             QCOMPARE(w->control("txtTimeB")->isEnabled(), !locked);
             QCOMPARE(w->control("txtTimeE")->isEnabled(), !locked);
+            // The backup file of the booking being changed is known from the start of the edit.
+            QVERIFY(w->backupFile().endsWith(QStringLiteral("_") + w->control<QLineEdit>("txtRsvCode")->text() + QStringLiteral(".txt")));
         }
         gvCnn.exec(QStringLiteral("DELETE FROM xxPARAM WHERE ParamID = 'TIMELOCK'"));
     }
@@ -293,6 +295,26 @@ private slots:
         QCOMPARE(csv->textMatrix(0, 0), QStringLiteral("廳別"));
         QVERIFY(csv->textMatrix(0, 1).isEmpty());
         QCOMPARE(w->mode(), FormMode::Browse);
+        frmPrint::showHook() = nullptr;
+    }
+
+    void totalsLineFollowsPowerAmt()
+    {
+        frmPrint::showHook() = [](frmPrint &) {};
+        SetParamValue("POWERAMT", "QMP");
+        for (const char *group : {"SALES", "MGR"}) {
+            auto w = openWindow(QString::fromLatin1(group));
+            QVERIFY(w->ShowResultList(QStringLiteral(" ORDER BY RsvCode")));
+            w->SetBrowseMode();
+            w->pickLayout = [](const QStringList &, const QStringList &) { return -1; };
+            dialogs->answers << DialogService::No;
+            w->cmdPrint_Click();
+            FlexGrid *csv = frmPrint::instance().fgList();
+            const int last = csv->rows() - 1;
+            QVERIFY(csv->textMatrix(last, 1).startsWith(QStringLiteral("總桌數: ")));
+            QCOMPARE(csv->textMatrix(last, 3).startsWith(QStringLiteral("   總金額 : ")), QByteArray(group) == "MGR");
+        }
+        gvCnn.exec(QStringLiteral("DELETE FROM xxPARAM WHERE ParamID = 'POWERAMT'"));
         frmPrint::showHook() = nullptr;
     }
 
