@@ -609,8 +609,34 @@ bool fmQMP460::InitForm()
         m_currentPage = 0;
         // 13. The result list.
         setupResultList();
+        // 14. The child-record grids, with their headings.
+        const QString itemHead = QStringLiteral("項.|菜式名稱|菜式說明|菜式外語|菜式別|送廚別|項目代號|影像檔名|備註說明|成  本");
+        const std::pair<const char *, QString> heads[] = {
+            {"fgDeptNote", QStringLiteral("RNO|前置|日期|部門|部門名稱|事  項|備註|登錄者|建檔日期|修改日期")},
+            {"fgTRSET", QStringLiteral("價 別|訂席桌菜|說  明|價格|備註說明")},
+            {"fgTRSetItem", itemHead}, {"fgRsvTRItem", itemHead}, {"fg1", itemHead},
+            {"fgCustRec", QStringLiteral("訂席日期|時段|宴客主題|聯絡人|桌金|聯絡電話|行動|訂席編號")},
+            {"fgRsvRent", QStringLiteral("記錄序號|訂席代號|編號|名稱|單位|數量|單價|金額|起始時間|歸還時間|備註說明|消費日期|建檔日期|修改日期")}};
+        for (const auto &[name, head] : heads) {
+            FlexGrid *g = control<FlexGrid>(QString::fromLatin1(name));
+            g->setFormatString(head);
+            g->setRows(1);
+        }
         // 15.
         SetInitMode();
+        // 16. Cost controls: the check box that hides costs is for the cost groups only; their
+        // stock database must open when one is named.
+        const QString grp = gvGrpID.toUpper();
+        const bool costGroup = grp == u"ADMIN" || grp == u"ACC" || grp == u"ADMINK" || grp == u"MGR";
+        auto *noCost = control<QCheckBox>("chkNotDispCost");
+        noCost->setVisible(false);
+        if (costGroup && !m_params.cntWNLStr.isEmpty()) {
+            DbConn wnl(QStringLiteral("wnl_probe"));
+            if (ConnectADO(m_params.cntWNLStr, wnl))
+                noCost->setVisible(true);
+            else
+                WriteLog(MaskConnStr(m_params.cntWNLStr) + QStringLiteral(":") + LocalMsg(QStringLiteral("Connect_WNL_Fail")));
+        }
         // 17. Template folder.
         m_docPath = m_params.docPath.isEmpty() ? gvProgDir + QStringLiteral("/../DAT") : m_params.docPath;
         if (!QFileInfo(m_docPath).isDir())

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -316,6 +317,23 @@ private slots:
         }
         gvCnn.exec(QStringLiteral("DELETE FROM xxPARAM WHERE ParamID = 'POWERAMT'"));
         frmPrint::showHook() = nullptr;
+    }
+
+    void costControls()
+    {
+        auto sales = openWindow(QStringLiteral("SALES"));
+        QVERIFY(!visible(*sales, "chkNotDispCost"));
+        SetParamValue("CntWNLStr", "Provider=SQLite;Data Source=/no/such/WNL.DB;Password=hush");
+        QFile::remove(gvLogFile);
+        auto acc = openWindow(QStringLiteral("ACC"));
+        QVERIFY(!visible(*acc, "chkNotDispCost"));
+        QFile log(gvLogFile);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(log.readAll());
+        QVERIFY(text.contains(QStringLiteral(":無法連線到庫存資料庫")));
+        QVERIFY(!text.contains(QStringLiteral("hush")));
+        gvCnn.exec(QStringLiteral("DELETE FROM xxPARAM WHERE ParamID = 'CntWNLStr'"));
+        QCOMPARE(acc->control<FlexGrid>("fgRsvRent")->textMatrix(0, 3), QStringLiteral("名稱"));
     }
 
     void closingAsks()
