@@ -114,22 +114,8 @@ bool DbConn::open(const QString &connStr, bool create)
         QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
         d.setDatabaseName(m_info.file);
         d.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
-        if (!d.open()) {
-            m_error = qmp::DbErrorText(d.lastError());
-            d = QSqlDatabase();
-            close();
-            return false;
-        }
-        // Reject a file that is not a database before anyone relies on it.
-        QSqlQuery q(d);
-        if (!q.exec(QStringLiteral("PRAGMA schema_version"))) {
-            m_error = qmp::DbErrorText(q.lastError());
-            q = QSqlQuery();
-            d = QSqlDatabase();
-            close();
-            return false;
-        }
-        return true;
+        // A file that is not a database is rejected before anyone relies on it.
+        return finishOpen(d, QStringLiteral("PRAGMA schema_version"));
     }
     QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
     d.setHostName(m_info.host);
@@ -138,15 +124,37 @@ bool DbConn::open(const QString &connStr, bool create)
     d.setUserName(m_info.user);
     d.setPassword(m_info.password);
     d.setConnectOptions(QStringLiteral("connect_timeout=30;application_name=qmp"));
+    return finishOpen(d, QStringLiteral("SET client_min_messages = warning"));
+}
+
+bool DbConn::finishOpen(QSqlDatabase &d, const QString &firstStatement)
+{
+    QString error;
     if (!d.open()) {
-        m_error = qmp::DbErrorText(d.lastError());
-        d = QSqlDatabase();
-        close();
-        return false;
+        error = qmp::DbErrorText(d.lastError());
+    } else {
+        QSqlQuery q(d);
+        if (!q.exec(firstStatement))
+            error = qmp::DbErrorText(q.lastError());
     }
-    QSqlQuery q(d);
-    q.exec(QStringLiteral("SET client_min_messages = warning"));
-    return true;
+    if (error.isEmpty())
+        return true;
+    m_error = error;
+    d = QSqlDatabase(); // no handle may outlive the removal of the connection
+    close();
+    return false;
+}
+
+QString qmp::CellText(const QVariant &v)
+{
+    if (v.isNull())
+        return {};
+    switch (v.typeId()) {
+    case QMetaType::Double: return QString::number(v.toDouble(), 'g', 15);
+    case QMetaType::QDateTime: return v.toDateTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+    case QMetaType::QDate: return v.toDate().toString(QStringLiteral("yyyy/MM/dd"));
+    default: return v.toString();
+    }
 }
 
 QVariant DbConn::bindValue(const QVariant &v) const

@@ -67,6 +67,7 @@ public:
 
 private:
     QSqlQuery prepare(const QString &sql, const QVariantList &params);
+    bool finishOpen(QSqlDatabase &d, const QString &firstStatement);
     QString m_name;
     QString m_connStr;
     QString m_error;
@@ -90,4 +91,6 @@ namespace qmp {
 // Reads a date or date-time column value (QDate, QDateTime or stored text) as a QDateTime; invalid when NULL or unreadable.
 QDateTime ToDateTime(const QVariant &v);
 QString DbErrorText(const QSqlError &e);
+// A column value as the lists show it: NULL empty, numbers plain, dates "yyyy/MM/dd[ HH:mm:ss]".
+QString CellText(const QVariant &v);
 }

@@ -33,18 +33,6 @@ bool isDateField(const QSqlField &f)
     return t == QMetaType::QDate || t == QMetaType::QDateTime || dateColumnNames().contains(f.name().toLower());
 }
 
-QString cellText(const QVariant &v)
-{
-    if (v.isNull())
-        return {};
-    switch (v.typeId()) {
-    case QMetaType::Double: return QString::number(v.toDouble(), 'g', 15);
-    case QMetaType::QDateTime: return v.toDateTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
-    case QMetaType::QDate: return v.toDate().toString(QStringLiteral("yyyy/MM/dd"));
-    default: return v.toString();
-    }
-}
-
 // Reads every record into rows of cell texts (plus the empty last cell).
 QVector<QStringList> readRows(QSqlQuery &q, bool formatDates)
 {
@@ -60,7 +48,7 @@ QVector<QStringList> readRows(QSqlQuery &q, bool formatDates)
     // A list holds few distinct days: each is formatted once.
     QHash<QString, QString> shown;
     auto displayDate = [&](const QVariant &v) {
-        const QString key = v.typeId() == QMetaType::QString ? v.toString() : cellText(v);
+        const QString key = v.typeId() == QMetaType::QString ? v.toString() : qmp::CellText(v);
         auto it = shown.constFind(key);
         if (it == shown.cend())
             it = shown.insert(key, DBDateDisp(v));
@@ -72,7 +60,7 @@ QVector<QStringList> readRows(QSqlQuery &q, bool formatDates)
         cells.reserve(n + 1);
         for (int i = 0; i < n; ++i) {
             const QVariant v = q.value(i);
-            cells << (asDate[i] && !v.isNull() ? displayDate(v) : cellText(v));
+            cells << (asDate[i] && !v.isNull() ? displayDate(v) : qmp::CellText(v));
         }
         cells << QString();
         rows.push_back(std::move(cells));
@@ -141,7 +129,7 @@ bool FGLoadRST(FlexGrid *grid, QSqlQuery &rst, int *count)
         do {
             QStringList cells;
             for (int i = 0; i < rec.count(); ++i)
-                cells << cellText(rst.value(i));
+                cells << qmp::CellText(rst.value(i));
             cells << QString();
             rows.push_back(std::move(cells));
         } while (rst.next());

@@ -36,6 +36,9 @@ private slots:
         dialogs = InstallScriptedDialogs();
         qputenv("QMP_SETTINGS", (dir + QStringLiteral("/settings.ini")).toUtf8());
         qunsetenv("QMP_DEVRUN");
+        QFile junk(dir + QStringLiteral("/notadb.db"));
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write(QByteArray(4096, 'x'));
     }
     void init()
     {
@@ -137,6 +140,8 @@ private slots:
         QTest::newRow("not set up") << "" << "未設定連線字串!\r\n請系統管理人員檢查主選單系統設定" << false;
         QTest::newRow("sql server") << "Provider=SQLOLEDB;Data Source=srv;User ID=sa" << "連線失敗!\r\n" << true;
         QTest::newRow("missing file") << "Provider=SQLite;Data Source=/nonexistent/x.db" << "連線失敗!\r\n" << true;
+        QTest::newRow("not a database") << QStringLiteral("Provider=SQLite;Data Source=") + dir + QStringLiteral("/notadb.db")
+                                        << "連線失敗!\r\n" << true;
         QTest::newRow("pg unreachable") << "Provider=PostgreSQL;Host=127.0.0.1;Port=1;Database=x;User ID=u" << "連線失敗!\r\n" << true;
     }
     void initFailures()
