@@ -1,4 +1,5 @@
 #include "DialogService.h"
+#include "DbConn.h"
 #include "Globals.h"
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -69,3 +70,146 @@ void DialogService::msgShowMsg(const QString &msg, int)
 bool DialogService::pickDate(const QString &, QString &) { return false; }
 bool DialogService::showInput(QString &, const QString &) { return false; }
 bool DialogService::enterPWD(QString &, const QString &) { return false; }
+
+bool DialogService::pickList(const PickRequest &, PickResult &result)
+{
+    result = PickResult();
+    return false;
+}
+
+// ---- pick lists ----------------------------------------------------------------------
+
+PickRequest PickRequest::Combo(const QString &sql, const QVariantList &params)
+{
+    PickRequest r;
+    r.form = Form::Combo;
+    r.sql = sql;
+    r.params = params;
+    return r;
+}
+
+PickRequest PickRequest::ComboRST(const DlgRecordSet &rst)
+{
+    PickRequest r;
+    r.form = Form::Combo;
+    r.rst = rst;
+    return r;
+}
+
+PickRequest PickRequest::Pick(const QString &sql, const QVariantList &params, DbConn *cnn)
+{
+    PickRequest r;
+    r.form = Form::Pick;
+    r.sql = sql;
+    r.params = params;
+    r.cnn = cnn;
+    return r;
+}
+
+PickRequest PickRequest::PickF1(const DlgRecordSet &rst)
+{
+    PickRequest r;
+    r.form = Form::PickF1;
+    r.rst = rst;
+    return r;
+}
+
+PickRequest PickRequest::PickF2(const QList<QStringList> &rows)
+{
+    PickRequest r;
+    r.form = Form::PickF2;
+    r.rows = rows;
+    return r;
+}
+
+PickRequest PickRequest::Code(const QString &sql, const QVariantList &params)
+{
+    PickRequest r;
+    r.form = Form::Code;
+    r.sql = sql;
+    r.params = params;
+    return r;
+}
+
+PickRequest PickRequest::Select(const DlgRecordSet &rst, const QString &head, const QString &title, bool singleButton)
+{
+    PickRequest r;
+    r.form = Form::Select;
+    r.rst = rst;
+    r.head = head;
+    r.title = title;
+    r.singleButton = singleButton;
+    return r;
+}
+
+QString PickRequest::formName() const
+{
+    switch (form) {
+    case Form::Combo: return QStringLiteral("frmCombo");
+    case Form::Pick: return QStringLiteral("frmPick");
+    case Form::PickF1: return QStringLiteral("frmPickF1");
+    case Form::PickF2: return QStringLiteral("frmPickF2");
+    case Form::Code: return QStringLiteral("frmCode");
+    case Form::Select: return QStringLiteral("frmSelect");
+    }
+    return {};
+}
+
+QString PickRequest::windowTitle() const
+{
+    if (!title.isEmpty())
+        return title;
+    switch (form) {
+    case Form::Combo:
+    case Form::PickF1: return QStringLiteral("選取項目輔助視窗");
+    case Form::Select: return QStringLiteral("輔助輸入視窗");   // the title of a call without one
+    default: return QStringLiteral("代碼輸入輔助視窗");
+    }
+}
+
+QStringList PickRequest::headings() const
+{
+    if (form == Form::PickF1)
+        return {};
+    if (form == Form::Select) {
+        if (head.isEmpty())
+            return rst ? rst->fields : QStringList();
+        QStringList heads = head.split(QLatin1Char('|'));
+        for (QString &h : heads)
+            if (!h.isEmpty() && (h[0] == u'<' || h[0] == u'^' || h[0] == u'>'))
+                h.remove(0, 1);
+        return heads;
+    }
+    return {label1.value_or(QStringLiteral("代碼")), label2.value_or(QStringLiteral("說明"))};
+}
+
+QList<QStringList> PickRequest::offeredRows() const
+{
+    QList<QStringList> out;
+    if (form == Form::PickF2)
+        return rows;
+    if (rst) {
+        // Record mode of frmCombo lists code and description, frmPickF1 the first field.
+        const int fields = int(rst->fields.size());
+        const int n = form == Form::PickF1 ? qMin(1, fields) : form == Form::Combo ? 2 : fields;
+        for (const QVariantList &rec : rst->records) {
+            QStringList cells;
+            for (int i = 0; i < n; ++i)
+                cells << (i < rec.size() ? qmp::CellText(rec[i]) : QString());
+            out << cells;
+        }
+        return out;
+    }
+    if (sql.isEmpty())
+        return out;
+    DbConn &c = cnn ? *cnn : gvCnn;
+    QSqlQuery q = c.query(sql, params);
+    const int n = q.record().count();
+    while (q.next()) {
+        QStringList cells;
+        for (int i = 0; i < n; ++i)
+            cells << qmp::CellText(q.value(i));
+        out << cells;
+    }
+    return out;
+}

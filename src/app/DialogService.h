@@ -3,12 +3,14 @@
 // service. The desk installs the windowed service; command-line tools use the
 // console one; tests install a scripted one that answers and records.
 #include <QList>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <memory>
 #include <optional>
 
+class DbConn;
 class QSqlQuery;
 
 // A record set for the confirmation window: the field names and the records' values.
@@ -31,6 +33,66 @@ struct SureRequest
     QString cancelTitle;                 // pvButtonCancelTitle (empty = "取消")
     bool shortSize = false;              // pbShortSize
     bool okOnly() const { return pvReturn.compare(QLatin1String("N"), Qt::CaseInsensitive) == 0; }
+};
+
+// The arguments of a pick list: which window, where its rows come from, and the
+// texts that replace the window's own. The rows come from a query (sql with its
+// bound values, on cnn or on gvCnn), from a record set, or from the caller.
+struct PickRequest
+{
+    enum class Form {
+        Combo,   // frmCombo: ShowPick / PickItem over a query, PickRST over a record set
+        Pick,    // frmPick.PickItem: a query on a given connection, with the search box
+        PickF1,  // frmPickF1.PickItem: the first field of a record set, one column
+        PickF2,  // frmPickF2.PickList: the caller's rows
+        Code,    // frmCode.ShowPick: a query; true whenever the window was shown
+        Select   // frmSelect.PickRST: a record set viewer with optional confirmation
+    };
+    Form form = Form::Combo;
+    QString sql;                          // query (Combo, Pick, Code)
+    QVariantList params;                  // its bound values
+    DbConn *cnn = nullptr;                // Pick: the connection (none = gvCnn)
+    std::optional<DlgRecordSet> rst;      // record set (Combo record mode, PickF1, Select)
+    QList<QStringList> rows;              // PickF2: the rows the caller puts into the list
+    std::optional<QString> label1;        // heading of column 0, when given (even empty)
+    std::optional<QString> label2;        // heading of column 1, when given
+    QString title;                        // window title; empty = the window's own
+    QString head;                         // Select: column format string "a|b|c"
+    bool singleButton = false;            // Select: only "取消"
+    QRect anchor;                         // screen rectangle of the box the list drops under; null = the window's own place
+
+    static PickRequest Combo(const QString &sql, const QVariantList &params = {});
+    static PickRequest ComboRST(const DlgRecordSet &rst);
+    static PickRequest Pick(const QString &sql, const QVariantList &params = {}, DbConn *cnn = nullptr);
+    static PickRequest PickF1(const DlgRecordSet &rst);
+    static PickRequest PickF2(const QList<QStringList> &rows);
+    static PickRequest Code(const QString &sql, const QVariantList &params = {});
+    static PickRequest Select(const DlgRecordSet &rst, const QString &head = QString(), const QString &title = QString(),
+                              bool singleButton = false);
+    PickRequest &withLabels(const QString &l1, const QString &l2) { label1 = l1; label2 = l2; return *this; }
+    PickRequest &withTitle(const QString &t) { title = t; return *this; }
+    PickRequest &under(const QRect &screenRect) { anchor = screenRect; return *this; }
+
+    // The window's name ("frmCombo", ...).
+    QString formName() const;
+    // The title the window shows for this request.
+    QString windowTitle() const;
+    // The headings of the columns the window shows (empty when the list has no heading row).
+    QStringList headings() const;
+    // The data rows the window lists, as cell texts in field order (without the grid's
+    // empty last column). Runs the query for the query forms.
+    QList<QStringList> offeredRows() const;
+    // Whether the window is left unshown (false result) when it would list no row.
+    bool skipsEmpty() const { return form != Form::Combo && form != Form::PickF2; }
+};
+
+// What a pick list handed back.
+struct PickResult
+{
+    bool picked = false;   // a row was chosen (Select: confirmed)
+    int row = -1;          // the chosen data row, 0-based in the offered rows; -1 none
+    QString code;          // column 0 of the row
+    QString dscp;          // column 1 of the row (empty for one-column lists)
 };
 
 class DialogService
@@ -62,6 +124,10 @@ public:
     // text is unchanged when the keypad was left.
     virtual bool showInput(QString &text, const QString &defaultText = QString());
     virtual bool enterPWD(QString &text, const QString &defaultText = QString());
+    // Pick lists (frmCombo, frmPick, frmPickF1, frmPickF2, frmCode, frmSelect): the call's
+    // result as the window gives it (frmCode: true whenever the window was shown; the others
+    // true when a row was picked or confirmed), the chosen row in result.
+    virtual bool pickList(const PickRequest &request, PickResult &result);
 };
 
 // Writes boxes to standard error and answers the default button.

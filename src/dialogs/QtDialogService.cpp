@@ -1,7 +1,13 @@
 #include "QtDialogService.h"
+#include "frmCode.h"
+#include "frmCombo.h"
 #include "frmFgDate.h"
 #include "frmMsg.h"
 #include "frmNumKey.h"
+#include "frmPick.h"
+#include "frmPickF1.h"
+#include "frmPickF2.h"
+#include "frmSelect.h"
 #include "frmSure.h"
 #include <QApplication>
 #include <QMessageBox>
@@ -82,4 +88,19 @@ bool QtDialogService::enterPWD(QString &text, const QString &defaultText)
 {
     frmNumKey w(QApplication::activeWindow());
     return w.EnterPWD(text, defaultText);
+}
+
+bool QtDialogService::pickList(const PickRequest &request, PickResult &result)
+{
+    QWidget *parent = QApplication::activeWindow();
+    switch (request.form) {
+    case PickRequest::Form::Combo: { frmCombo w(parent); return w.Run(request, result); }
+    case PickRequest::Form::Pick: { frmPick w(parent); return w.Run(request, result); }
+    case PickRequest::Form::PickF1: { frmPickF1 w(parent); return w.Run(request, result); }
+    case PickRequest::Form::PickF2: { frmPickF2 w(parent); return w.Run(request, result); }
+    case PickRequest::Form::Code: { frmCode w(parent); return w.Run(request, result); }
+    case PickRequest::Form::Select: { frmSelect w(parent); return w.Run(request, result); }
+    }
+    result = PickResult();
+    return false;
 }

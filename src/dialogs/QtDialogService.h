@@ -13,4 +13,5 @@ public:
     bool pickDate(const QString &startDate, QString &datePicked) override;
     bool showInput(QString &text, const QString &defaultText = QString()) override;
     bool enterPWD(QString &text, const QString &defaultText = QString()) override;
+    bool pickList(const PickRequest &request, PickResult &result) override;
 };

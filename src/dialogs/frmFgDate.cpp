@@ -1,12 +1,14 @@
 #include "frmFgDate.h"
+#include "FlexGrid.h"
 #include "Helpers.h"
 #include "Logs.h"
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -56,19 +58,20 @@ frmFgDate::frmFgDate(QWidget *parent) : QDialog(parent)
     head->addWidget(imgNext);
     layout->addLayout(head);
 
-    fgCal = new QTableWidget(0, 7, this);
+    fgCal = new FlexGrid(this);
     fgCal->setObjectName(QStringLiteral("fgCal"));
-    fgCal->horizontalHeader()->hide();
-    fgCal->verticalHeader()->hide();
-    fgCal->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    fgCal->setSelectionMode(QAbstractItemView::SingleSelection);
-    fgCal->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    fgCal->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    fgCal->setFixedRows(1);
+    fgCal->setCols(7);
+    fgCal->setSelectionMode(FlexGrid::SelectFree);
+    fgCal->view()->setSelectionMode(QAbstractItemView::SingleSelection);
+    fgCal->view()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    fgCal->view()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    fgCal->view()->horizontalHeader()->setSectionsClickable(false);
     fgCal->setFixedSize(twips(this, kGridWidth), twips(this, kGridHeight));
+    fgCal->layout()->activate();   // the list inside takes the grid's size before the window is shown
     QFont dayFont = fgCal->font();
     dayFont.setPointSize(12);
     fgCal->setFont(dayFont);
-    fgCal->installEventFilter(this);
     layout->addWidget(fgCal);
 
     auto *foot = new QHBoxLayout;
@@ -82,7 +85,12 @@ frmFgDate::frmFgDate(QWidget *parent) : QDialog(parent)
     layout->addLayout(foot);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(fgCal, &QTableWidget::cellClicked, this, &frmFgDate::fgCal_Click);
+    connect(fgCal, &FlexGrid::clicked, this, [this] {
+        // Only a click on a day cell: the pointer over a week row.
+        if (fgCal->mouseRow() >= 1 && fgCal->mouseCol() >= 0)
+            fgCal_Click(fgCal->mouseRow(), fgCal->mouseCol());
+    });
+    connect(fgCal, &FlexGrid::keyDown, this, &frmFgDate::fgCal_KeyDown);
     connect(imgPrev, &QToolButton::clicked, this, &frmFgDate::imgPrev_Click);
     connect(imgNext, &QToolButton::clicked, this, &frmFgDate::imgNext_Click);
     connect(cmdExit, &QPushButton::clicked, this, &QDialog::reject);
@@ -90,52 +98,40 @@ frmFgDate::frmFgDate(QWidget *parent) : QDialog(parent)
 
 int frmFgDate::weekRows() const
 {
-    return fgCal->rowCount() - 1;
+    return fgCal->rows() - 1;
 }
 
 void frmFgDate::DoCalendar(const QDate &start)
 {
     qmp::Guard(QStringLiteral("DoCalendar"), Reporter::Msg, [&] {
         lblDate->setText(DBDateDisp(start));
-        fgCal->clear();
         const QDate first(start.year(), start.month(), 1);
         const int offset = first.dayOfWeek() % 7;               // Sunday = column 0
         const int days = first.daysInMonth();
         const int weeks = qMax(5, (offset + days + 6) / 7);
-        fgCal->setRowCount(1 + weeks);
-        fgCal->setColumnCount(7);
-
-        static const char *heads[] = {"週日", "週一", "週二", "週三", "週四", "週五", "週六"};
-        const QColor fixedBack = palette().color(QPalette::Button);
-        for (int c = 0; c < 7; ++c) {
-            auto *h = new QTableWidgetItem(QString::fromUtf8(heads[c]));
-            h->setTextAlignment(Qt::AlignCenter);
-            h->setFlags(Qt::ItemIsEnabled);
-            h->setBackground(fixedBack);
-            fgCal->setItem(0, c, h);
-        }
+        fgCal->setRedraw(false);
+        fgCal->clear();
+        fgCal->setRows(1 + weeks);
+        fgCal->setFormatString(QStringLiteral("^週日|^週一|^週二|^週三|^週四|^週五|^週六"));
         m_gridTag = start.toString(QStringLiteral("yyyy/MM"));
         for (int r = 1; r <= weeks; ++r)
             for (int c = 0; c < 7; ++c) {
                 const int day = (r - 1) * 7 + c - offset + 1;
-                auto *item = new QTableWidgetItem(day >= 1 && day <= days ? QString::number(day) : QString());
-                item->setTextAlignment(Qt::AlignCenter);
-                item->setFlags(day >= 1 && day <= days ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::ItemIsEnabled);
-                fgCal->setItem(r, c, item);
+                fgCal->setTextMatrix(r, c, day >= 1 && day <= days ? QString::number(day) : QString());
             }
+        // Seven equal columns; the week rows share the height below the heading.
+        const int inner = fgCal->width() - 2 * fgCal->view()->frameWidth();
+        const int innerH = fgCal->height() - 2 * fgCal->view()->frameWidth();
+        for (int c = 0; c < 7; ++c)
+            fgCal->setColWidth(c, fgCal->pixelsToTwipsX(inner / 7));
+        const int headH = twips(this, kHeadHeight);
+        fgCal->setRowHeight(0, fgCal->pixelsToTwipsY(headH));
+        for (int r = 1; r <= weeks; ++r)
+            fgCal->setRowHeight(r, fgCal->pixelsToTwipsY((innerH - headH) / weeks));
+        fgCal->setRedraw(true);
         const int cell = offset + start.day() - 1;
         fgCal->setCurrentCell(1 + cell / 7, cell % 7);
         Label1->setText(QString::number(start.year()) + QStringLiteral("年 ") + QString::number(start.month()) + QStringLiteral("月"));
-
-        // Seven equal columns; the week rows share the height below the heading.
-        const int inner = fgCal->width() - 2 * fgCal->frameWidth();
-        const int innerH = fgCal->height() - 2 * fgCal->frameWidth();
-        for (int c = 0; c < 7; ++c)
-            fgCal->setColumnWidth(c, inner / 7);
-        const int headH = twips(this, kHeadHeight);
-        fgCal->setRowHeight(0, headH);
-        for (int r = 1; r <= weeks; ++r)
-            fgCal->setRowHeight(r, (innerH - headH) / weeks);
         return true;
     });
 }
@@ -168,10 +164,10 @@ bool frmFgDate::PickDate(const QString &pvDate)
 void frmFgDate::fgCal_Click(int row, int col)
 {
     qmp::Guard(QStringLiteral("fgCal_Click"), Reporter::Msg, [&] {
-        const QTableWidgetItem *item = fgCal->item(row, col);
-        if (row < 1 || !item || item->text().isEmpty())
+        const QString day = fgCal->textMatrix(row, col);
+        if (row < 1 || row >= fgCal->rows() || day.isEmpty())
             return false;
-        const QString date = m_gridTag + QLatin1Char('/') + QStringLiteral("%1").arg(item->text().toInt(), 2, 10, QLatin1Char('0'));
+        const QString date = m_gridTag + QLatin1Char('/') + QStringLiteral("%1").arg(day.toInt(), 2, 10, QLatin1Char('0'));
         lblDate->setText(DBDateDisp(date));
         m_tag = date;
         hide();
@@ -196,15 +192,11 @@ void frmFgDate::imgNext_Click()
     qmp::Guard(QStringLiteral("imgNext_Click"), Reporter::Msg, [&] { moveMonth(1); return true; });
 }
 
-bool frmFgDate::eventFilter(QObject *watched, QEvent *event)
+void frmFgDate::fgCal_KeyDown(int &key, Qt::KeyboardModifiers)
 {
     // Enter picks the selected day, as a click on it does.
-    if (watched == fgCal && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            fgCal_Click(fgCal->currentRow(), fgCal->currentColumn());
-            return true;
-        }
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        key = 0;
+        fgCal_Click(fgCal->row(), fgCal->col());
     }
-    return QDialog::eventFilter(watched, event);
 }

@@ -1,16 +1,14 @@
 #pragma once
 // The month calendar for picking a date: a week grid with Sunday first, the
 // previous and next month buttons, and "離開". The picked date comes back in
-// DATEPICKED in the site's display form.
-//
-// fgCal is a plain QTableWidget with row 0 as the fixed heading row; it stands
-// in for the FlexGrid component until that is ready.
+// DATEPICKED in the site's display form. fgCal holds the weekday headings in its
+// fixed row 0 and the week rows below.
 #include <QDate>
 #include <QDialog>
 
 class QLabel;
 class QPushButton;
-class QTableWidget;
+class FlexGrid;
 class QToolButton;
 
 class frmFgDate : public QDialog
@@ -33,7 +31,7 @@ public:
     // Week rows of the shown month (5 or 6).
     int weekRows() const;
 
-    QTableWidget *fgCal = nullptr;
+    FlexGrid *fgCal = nullptr;
     QLabel *Label1 = nullptr;
     QLabel *lblDate = nullptr;
     QToolButton *imgPrev = nullptr;
@@ -45,10 +43,8 @@ public slots:
     void imgPrev_Click();
     void imgNext_Click();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
+    void fgCal_KeyDown(int &key, Qt::KeyboardModifiers modifiers);
     void moveMonth(int months);
     QString m_gridTag;
     QString m_tag;

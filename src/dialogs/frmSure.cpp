@@ -1,32 +1,19 @@
 #include "frmSure.h"
+#include "DbConn.h"
+#include "FlexGrid.h"
 #include "Logs.h"
 #include "uiApplication.h"
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDate>
-#include <QDateTime>
 #include <QFrame>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace {
 int twips(const QWidget *w, int t) { return qRound(t * w->logicalDpiX() / 1440.0); }
 int twipsY(const QWidget *w, int t) { return qRound(t * w->logicalDpiY() / 1440.0); }
-
-QString cellText(const QVariant &v)
-{
-    if (!v.isValid() || v.isNull())
-        return {};
-    switch (v.typeId()) {
-    case QMetaType::QDate: return v.toDate().toString(QStringLiteral("yyyy/MM/dd"));
-    case QMetaType::QDateTime: return v.toDateTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
-    default: return v.toString();
-    }
-}
 }
 
 frmSure::frmSure(QWidget *parent) : QDialog(parent)
@@ -57,13 +44,10 @@ frmSure::frmSure(QWidget *parent) : QDialog(parent)
     elaList->setObjectName(QStringLiteral("elaList"));
     auto *listLayout = new QVBoxLayout(elaList);
     listLayout->setContentsMargins(0, 0, 0, 0);
-    fgList = new QTableWidget(0, 0, elaList);
+    fgList = new FlexGrid(elaList);
     fgList->setObjectName(QStringLiteral("fgList"));
-    fgList->horizontalHeader()->hide();
-    fgList->verticalHeader()->hide();
-    fgList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    fgList->setSelectionMode(QAbstractItemView::SingleSelection);
-    fgList->verticalHeader()->setDefaultSectionSize(fgList->fontMetrics().height() + 6);
+    fgList->setFixedRows(0);
+    fgList->setSelectionMode(FlexGrid::SelectFree);
     listLayout->addWidget(fgList);
     elaList->hide();
     layout->addWidget(elaList, 2);
@@ -87,23 +71,21 @@ void frmSure::PickRST(const DlgRecordSet &rst)
 {
     qmp::Guard(QStringLiteral("frmSure_PickRST"), Reporter::Msg, [&] {
         // Transposed: one row per field, the field name in the fixed first column, one column per record.
-        fgList->setRowCount(int(rst.fields.size()));
-        fgList->setColumnCount(1 + int(rst.records.size()));
-        const QColor fixedBack = palette().color(QPalette::Button);
+        fgList->setRedraw(false);
+        fgList->setFixedCols(0);
+        fgList->setCols(1 + int(rst.records.size()));
+        fgList->setRows(int(rst.fields.size()));
+        fgList->setFixedCols(1);
         for (int f = 0; f < rst.fields.size(); ++f) {
-            auto *name = new QTableWidgetItem(rst.fields[f]);
-            name->setFlags(Qt::ItemIsEnabled);
-            name->setBackground(fixedBack);
-            fgList->setItem(f, 0, name);
+            fgList->setTextMatrix(f, 0, rst.fields[f]);
             for (int r = 0; r < rst.records.size(); ++r) {
                 const QVariantList &rec = rst.records[r];
-                auto *item = new QTableWidgetItem(f < rec.size() ? cellText(rec[f]) : QString());
-                item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-                item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-                fgList->setItem(f, r + 1, item);
+                fgList->setTextMatrix(f, r + 1, f < rec.size() ? qmp::CellText(rec[f]) : QString());
             }
         }
-        fgList->resizeColumnsToContents();
+        fgList->setColAlignment(-1, FlexGrid::AlignLeftCenter);
+        fgList->setRedraw(true);
+        fgList->autoSize();
         return true;
     });
 }
@@ -112,12 +94,12 @@ void frmSure::Prepare(const SureRequest &r)
 {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     elaMsg->setText(r.msg);
-    fgList->clear();
-    fgList->setRowCount(0);
-    fgList->setColumnCount(0);
+    fgList->setFixedCols(0);
+    fgList->setRows(0);
+    fgList->setCols(0);
     if (r.rst)
         PickRST(*r.rst);
-    elaList->setVisible(fgList->rowCount() > 0 && fgList->columnCount() > 1);
+    elaList->setVisible(fgList->rows() > 0 && fgList->cols() > 1);
     msgArea->setVisible(!r.msg.trimmed().isEmpty());
 
     cmdOK->setText(r.okTitle.isEmpty() ? QStringLiteral("確定") : r.okTitle);
@@ -128,7 +110,7 @@ void frmSure::Prepare(const SureRequest &r)
     m_okOnly = r.okOnly();
     cmdCancel->setVisible(!m_okOnly);
 
-    const int height = r.shortSize && fgList->rowCount() == 0 ? kShortHeight : kFullHeight;
+    const int height = r.shortSize && fgList->rows() == 0 ? kShortHeight : kFullHeight;
     setFixedSize(twips(this, kWidth), twipsY(this, height));
     if (layout())
         layout()->activate();

@@ -1,16 +1,14 @@
 #pragma once
 // The confirmation window: a question with custom button captions, optionally
-// with a record set shown beside it (one row per field, one column per record).
-//
-// fgList is a plain QTableWidget with column 0 as the fixed field-name column;
-// it stands in for the FlexGrid component until that is ready.
+// with a record set shown beside it (one row per field, one column per record;
+// the field names in the fixed first column of fgList).
 #include "DialogService.h"
 #include <QDialog>
 
 class QFrame;
 class QLabel;
 class QPushButton;
-class QTableWidget;
+class FlexGrid;
 
 class frmSure : public QDialog
 {
@@ -32,7 +30,7 @@ public:
     QFrame *msgArea = nullptr;       // the panel that holds elaMsg
     QLabel *elaMsg = nullptr;
     QFrame *elaList = nullptr;
-    QTableWidget *fgList = nullptr;
+    FlexGrid *fgList = nullptr;
     QWidget *elaSure = nullptr;
     QPushButton *cmdOK = nullptr;
     QPushButton *cmdCancel = nullptr;

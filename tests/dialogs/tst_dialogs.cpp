@@ -4,6 +4,7 @@
 // keypad; their wiring into the windowed dialog service; screenshots with
 // Chinese text.
 #include "DbConn.h"
+#include "FlexGrid.h"
 #include "Globals.h"
 #include "QtDialogService.h"
 #include "Startup.h"
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QFontInfo>
 #include <QFrame>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -24,7 +26,7 @@
 #include <QScreen>
 #include <QSet>
 #include <QSqlQuery>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -84,11 +86,21 @@ void sendToken(frmNumKey *k, const QString &t)
     }
 }
 
-void clickCell(QTableWidget *grid, int row, int col)
+// Clicks a cell of a grid by its grid row (a heading row is clicked in the heading).
+void clickCell(FlexGrid *grid, int row, int col)
 {
-    const QRect r = grid->visualRect(grid->model()->index(row, col));
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, r.center());
+    QTableView *v = grid->view();
+    if (row < grid->fixedRows()) {
+        QHeaderView *h = v->horizontalHeader();
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(col) + h->sectionSize(col) / 2, h->height() / 2));
+        return;
+    }
+    const QRect r = v->visualRect(v->model()->index(row - grid->fixedRows(), col));
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, r.center());
 }
+
+// The text of the current cell of a grid.
+QString currentText(const FlexGrid *grid) { return grid->textMatrix(grid->row(), grid->col()); }
 }
 
 class tst_dialogs : public QObject
@@ -207,18 +219,18 @@ private slots:
         w.Prepare(r);
         QVERIFY(w.msgArea->isHidden());
         QVERIFY(!w.elaList->isHidden());
-        QCOMPARE(w.fgList->rowCount(), 4);      // one row per field
-        QCOMPARE(w.fgList->columnCount(), 3);   // field names, then one column per record
-        QCOMPARE(w.fgList->item(0, 0)->text(), QStringLiteral("RsvCode"));
-        QCOMPARE(w.fgList->item(3, 0)->text(), QStringLiteral("Remark"));
-        QCOMPARE(w.fgList->item(0, 2)->text(), QStringLiteral("202401-0002"));
-        QCOMPARE(w.fgList->item(1, 1)->text(), QStringLiteral("國際廳"));
-        QCOMPARE(w.fgList->item(2, 1)->text(), QStringLiteral("12800"));
-        QCOMPARE(w.fgList->item(3, 1)->text(), QString());   // NULL
-        QCOMPARE(w.fgList->item(3, 2)->text(), QStringLiteral("主桌加高"));
-        QVERIFY(w.fgList->item(1, 1)->textAlignment() & Qt::AlignLeft);
-        QVERIFY(!(w.fgList->item(0, 0)->flags() & Qt::ItemIsSelectable));
-        QVERIFY(w.fgList->columnWidth(1) >= w.fgList->fontMetrics().horizontalAdvance(QStringLiteral("202401-0001")));
+        QCOMPARE(w.fgList->rows(), 4);      // one row per field
+        QCOMPARE(w.fgList->cols(), 3);   // field names, then one column per record
+        QCOMPARE(w.fgList->textMatrix(0, 0), QStringLiteral("RsvCode"));
+        QCOMPARE(w.fgList->textMatrix(3, 0), QStringLiteral("Remark"));
+        QCOMPARE(w.fgList->textMatrix(0, 2), QStringLiteral("202401-0002"));
+        QCOMPARE(w.fgList->textMatrix(1, 1), QStringLiteral("國際廳"));
+        QCOMPARE(w.fgList->textMatrix(2, 1), QStringLiteral("12800"));
+        QCOMPARE(w.fgList->textMatrix(3, 1), QString());   // NULL
+        QCOMPARE(w.fgList->textMatrix(3, 2), QStringLiteral("主桌加高"));
+        QVERIFY(w.fgList->cellAlignment(1, 1) <= FlexGrid::AlignLeftBottom);   // the left group
+        QCOMPARE(w.fgList->fixedCols(), 1);   // the field names are the fixed column, not data cells
+        QVERIFY(w.fgList->view()->columnWidth(1) >= w.fgList->view()->fontMetrics().horizontalAdvance(QStringLiteral("202401-0001")));
 
         // A record set without records leaves only the names: no list.
         r.msg = QStringLiteral("沒有資料");
@@ -229,7 +241,7 @@ private slots:
         // Without a record set the list is emptied from the last call.
         r.rst.reset();
         w.Prepare(r);
-        QCOMPARE(w.fgList->rowCount(), 0);
+        QCOMPARE(w.fgList->rows(), 0);
     }
 
     void sureRecordFromQuery()
@@ -245,8 +257,8 @@ private slots:
         QCOMPARE(r.rst->records.size(), 1);
         frmSure w;
         w.Prepare(r);
-        QCOMPARE(w.fgList->item(1, 1)->text(), QStringLiteral("國際廳"));
-        QCOMPARE(w.fgList->item(2, 1)->text(), QString());
+        QCOMPARE(w.fgList->textMatrix(1, 1), QStringLiteral("國際廳"));
+        QCOMPARE(w.fgList->textMatrix(2, 1), QString());
         QVERIFY(!w.elaList->isHidden());
     }
 
@@ -400,24 +412,25 @@ private slots:
         frmFgDate w;
         w.Prepare(date.toString(QStringLiteral("yyyy/MM/dd")));
         QCOMPARE(w.weekRows(), weeks);
-        QCOMPARE(w.fgCal->columnCount(), 7);
-        QCOMPARE(w.fgCal->item(0, 0)->text(), QStringLiteral("週日"));
-        QCOMPARE(w.fgCal->item(0, 6)->text(), QStringLiteral("週六"));
-        QCOMPARE(w.fgCal->item(1, firstColumn)->text(), QStringLiteral("1"));
+        QCOMPARE(w.fgCal->cols(), 7);
+        QCOMPARE(w.fgCal->textMatrix(0, 0), QStringLiteral("週日"));
+        QCOMPARE(w.fgCal->textMatrix(0, 6), QStringLiteral("週六"));
+        QCOMPARE(w.fgCal->textMatrix(1, firstColumn), QStringLiteral("1"));
         if (firstColumn > 0)
-            QCOMPARE(w.fgCal->item(1, firstColumn - 1)->text(), QString());
-        QCOMPARE(w.fgCal->item(lastRow, lastColumn)->text(), QString::number(date.daysInMonth()));
+            QCOMPARE(w.fgCal->textMatrix(1, firstColumn - 1), QString());
+        QCOMPARE(w.fgCal->textMatrix(lastRow, lastColumn), QString::number(date.daysInMonth()));
         QCOMPARE(w.gridTag(), date.toString(QStringLiteral("yyyy/MM")));
         QCOMPARE(w.Label1->text(), QStringLiteral("%1年 %2月").arg(date.year()).arg(date.month()));
         QCOMPARE(w.lblDate->text(), date.toString(QStringLiteral("yyyy/MM/dd")));
-        QCOMPARE(w.fgCal->currentItem()->text(), QString::number(date.day()));
+        QCOMPARE(currentText(w.fgCal), QString::number(date.day()));
         // Seven equal columns; the week rows share the height below the heading.
-        const int inner = w.fgCal->viewport()->width();
-        QVERIFY(qAbs(w.fgCal->columnWidth(0) * 7 - inner) < 7);
+        QTableView *v = w.fgCal->view();
+        const int inner = v->width() - 2 * v->frameWidth();
+        QVERIFY(qAbs(v->columnWidth(0) * 7 - inner) < 7);
         int rows = 0;
         for (int r = 1; r <= weeks; ++r)
-            rows += w.fgCal->rowHeight(r);
-        QVERIFY(qAbs(w.fgCal->rowHeight(0) + rows - w.fgCal->viewport()->height()) <= weeks);
+            rows += v->rowHeight(r - 1);
+        QVERIFY(qAbs(v->horizontalHeader()->height() + rows - (v->height() - 2 * v->frameWidth())) <= weeks);
     }
 
     void calendarMonthSteps_data()
@@ -444,7 +457,7 @@ private slots:
             QTest::mouseClick(s == u'+' ? w.imgNext : w.imgPrev, Qt::LeftButton);
         QCOMPARE(w.lblDate->text(), shown.toString(QStringLiteral("yyyy/MM/dd")));
         QCOMPARE(w.gridTag(), shown.toString(QStringLiteral("yyyy/MM")));
-        QCOMPARE(w.fgCal->currentItem()->text(), QString::number(shown.day()));
+        QCOMPARE(currentText(w.fgCal), QString::number(shown.day()));
         QVERIFY(w.isVisible());   // moving between months picks nothing
         QVERIFY(w.tag().isEmpty());
     }
@@ -488,15 +501,19 @@ private slots:
         bool result = !picked;
         QVERIFY(runModal([&] { result = w.PickDate(start); }, [&](QWidget *) {
             if (action.startsWith(u"day ")) {
-                const QList<QTableWidgetItem *> cells = w.fgCal->findItems(action.mid(4), Qt::MatchExactly);
+                QList<QPoint> cells;   // (column, row) of the cells holding the day
+                for (int r = 0; r < w.fgCal->rows(); ++r)
+                    for (int c = 0; c < w.fgCal->cols(); ++c)
+                        if (w.fgCal->textMatrix(r, c) == action.mid(4))
+                            cells << QPoint(c, r);
                 QCOMPARE(cells.size(), 1);
-                clickCell(w.fgCal, cells[0]->row(), cells[0]->column());
+                clickCell(w.fgCal, cells[0].y(), cells[0].x());
             } else if (action == u"exit") {
                 QTest::mouseClick(w.cmdExit, Qt::LeftButton);
             } else if (action == u"esc") {
                 QTest::keyClick(&w, Qt::Key_Escape);
             } else {
-                QTest::keyClick(w.fgCal, Qt::Key_Return);
+                QTest::keyClick(w.fgCal->view(), Qt::Key_Return);
             }
         }));
         QCOMPARE(result, picked);
@@ -597,7 +614,7 @@ private slots:
         QString date;
         QVERIFY(runModal([&] { answer = s.pickDate(QStringLiteral("2024/01/31"), date); }, [](QWidget *w) {
             QTest::mouseClick(w->findChild<QToolButton *>(QStringLiteral("imgNext")), Qt::LeftButton);
-            QTest::keyClick(w->findChild<QTableWidget *>(QStringLiteral("fgCal")), Qt::Key_Return);
+            QTest::keyClick(w->findChild<FlexGrid *>(QStringLiteral("fgCal"))->view(), Qt::Key_Return);
         }));
         QVERIFY(answer);
         QCOMPARE(date, QStringLiteral("2024/02/29"));

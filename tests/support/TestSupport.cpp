@@ -2,6 +2,7 @@
 #include "Connection.h"
 #include "DbConn.h"
 #include "Globals.h"
+#include "Logs.h"
 #include "Schema.h"
 #include <QCoreApplication>
 #include <QSqlQuery>
@@ -64,6 +65,49 @@ static bool keypad(ScriptedDialogs *s, const char *kind, QString &text, const QS
 
 bool ScriptedDialogs::showInput(QString &text, const QString &defaultText) { return keypad(this, "input", text, defaultText); }
 bool ScriptedDialogs::enterPWD(QString &text, const QString &defaultText) { return keypad(this, "pwd", text, defaultText); }
+
+bool ScriptedDialogs::pickList(const PickRequest &request, PickResult &result)
+{
+    result = PickResult();
+    // A query that fails is reported as the windows report it, and nothing is shown.
+    bool loaded = false;
+    const QList<QStringList> rows = qmp::Guard(QStringLiteral("FGLoad_NoRedraw\r\npvSQL:") + request.sql, Reporter::Msg, [&] {
+        QList<QStringList> r = request.offeredRows();
+        loaded = true;
+        return r;
+    });
+    if (!loaded || (rows.isEmpty() && request.skipsEmpty()))
+        return false;
+    Asked a{Icon::None, request.windowTitle(), request.formName()};
+    a.kind = QStringLiteral("pick");
+    a.pick = request;
+    a.headings = request.headings();
+    a.rows = rows;
+    asked.append(a);
+
+    const PickAnswer answer = pickAnswers.isEmpty() ? PickAnswer::cancel() : pickAnswers.takeFirst();
+    int row = -1;
+    if (answer.kind == PickAnswer::Kind::Row) {
+        row = answer.row >= 0 && answer.row < rows.size() ? answer.row : -1;
+        if (row < 0)
+            pickMisses << QStringLiteral("row %1").arg(answer.row);
+    } else if (answer.kind == PickAnswer::Kind::Value) {
+        for (int col = 0; col < 2 && row < 0; ++col)
+            for (int r = 0; r < rows.size() && row < 0; ++r)
+                if (rows[r].value(col) == answer.value)
+                    row = r;
+        if (row < 0)
+            pickMisses << answer.value;
+    }
+    if (row >= 0) {
+        result.picked = true;
+        result.row = row;
+        result.code = rows[row].value(0);
+        result.dscp = rows[row].value(1);
+    }
+    // frmCode answers true whenever it was shown; the others only for a pick.
+    return request.form == PickRequest::Form::Code ? true : result.picked;
+}
 
 QList<ScriptedDialogs::Asked> ScriptedDialogs::askedOf(const QString &kind) const
 {

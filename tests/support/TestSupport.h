@@ -10,7 +10,8 @@ class ScriptedDialogs : public DialogService
 {
 public:
     // kind: "box" (message box), "sure" (frmSure), "msg" (frmMsg), "date" (frmFgDate),
-    // "input" / "pwd" (frmNumKey ShowInput / EnterPWD).
+    // "input" / "pwd" (frmNumKey ShowInput / EnterPWD), "pick" (a pick list shown: title =
+    // the window's title, text = the window's name).
     struct Asked
     {
         Icon icon;
@@ -20,12 +21,29 @@ public:
         SureRequest sure;      // kind "sure": the whole request
         int seconds = 0;       // kind "msg"
         QString defaultText;   // kind "date": the start date; "input"/"pwd": the default text
+        PickRequest pick;      // kind "pick": the whole request
+        QStringList headings;  // kind "pick": the headings shown
+        QList<QStringList> rows;   // kind "pick": the rows offered (cell texts)
+    };
+    // The answer to one pick list: a row (0-based among the offered rows), the first row
+    // holding a value (in column 0, else in column 1), or leaving the list.
+    struct PickAnswer
+    {
+        enum class Kind { Cancel, Row, Value };
+        Kind kind = Kind::Cancel;
+        int row = -1;
+        QString value;
+        static PickAnswer cancel() { return {}; }
+        static PickAnswer atRow(int r) { PickAnswer a; a.kind = Kind::Row; a.row = r; return a; }
+        static PickAnswer byValue(const QString &v) { PickAnswer a; a.kind = Kind::Value; a.value = v; return a; }
     };
     QList<Asked> asked;
     QList<int> answers;                            // message boxes; empty = the first button
     QList<bool> sureAnswers;                       // frmSure: true = OK; empty = OK
     QList<QString> dateAnswers;                    // frmFgDate: DATEPICKED; empty text or empty queue = 離開
     QList<std::optional<QString>> keypadAnswers;   // frmNumKey: typed text; nullopt or empty queue = 離開
+    QList<PickAnswer> pickAnswers;                 // pick lists; empty queue = left without a pick
+    QStringList pickMisses;                        // answers by value that no offered row held
     int beeps = 0;
     int messageBox(Icon icon, const QString &title, const QString &text, Buttons buttons) override;
     void beep() override { ++beeps; }
@@ -34,6 +52,9 @@ public:
     bool pickDate(const QString &startDate, QString &datePicked) override;
     bool showInput(QString &text, const QString &defaultText = QString()) override;
     bool enterPWD(QString &text, const QString &defaultText = QString()) override;
+    // A list that would show no row is not shown (nothing recorded, no answer used), as the
+    // windows do; otherwise the next answer picks.
+    bool pickList(const PickRequest &request, PickResult &result) override;
     // The questions of one kind, in order.
     QList<Asked> askedOf(const QString &kind) const;
 };
