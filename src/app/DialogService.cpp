@@ -68,6 +68,9 @@ void DialogService::msgShowMsg(const QString &msg, int)
 }
 
 bool DialogService::pickDate(const QString &, QString &) { return false; }
+bool DialogService::pickColor(quint32 &) { return false; }
+QString DialogService::saveFileName(const QString &, const QString &, const QString &) { return {}; }
+QString DialogService::openFileName(const QString &, const QString &, const QString &) { return {}; }
 bool DialogService::showInput(QString &, const QString &) { return false; }
 bool DialogService::enterPWD(QString &, const QString &) { return false; }
 

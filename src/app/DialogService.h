@@ -128,6 +128,11 @@ public:
     // result as the window gives it (frmCode: true whenever the window was shown; the others
     // true when a row was picked or confirmed), the chosen row in result.
     virtual bool pickList(const PickRequest &request, PickResult &result);
+    // Colour dialog: true and the chosen colour (0xBBGGRR) when one was chosen.
+    virtual bool pickColor(quint32 &bgr);
+    // File dialogs: the chosen path, empty when left. filter as "csv檔案(*.csv);;所有檔案(*)".
+    virtual QString saveFileName(const QString &title, const QString &proposed, const QString &filter);
+    virtual QString openFileName(const QString &title, const QString &folder, const QString &filter);
 };
 
 // Writes boxes to standard error and answers the default button.

@@ -19,7 +19,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QColorDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QFrame>
@@ -1111,14 +1110,12 @@ void fmQMP460::paintEvent(QPaintEvent *event)
 void fmQMP460::ColorBox_DblClick(int index)
 {
     Guard(QStringLiteral("fmQMP460_textGoodDateColor_DblClick"), Reporter::Msg, [&] {
-        const qint64 current = m_params.goodDateColor[size_t(index)];
-        const QColor picked = QColorDialog::getColor(bgrColor(current), this);
-        if (!picked.isValid())
+        quint32 bgr = quint32(m_params.goodDateColor[size_t(index)]);
+        if (!Dialogs().pickColor(bgr))
             return true;
-        const int bgr = picked.red() | (picked.green() << 8) | (picked.blue() << 16);
         const char *ids[] = {"GoodDateColorA", "GoodDateColorB", "GoodDateColorC"};
         if (SetParamValue(QString::fromLatin1(ids[index]), QString::number(bgr))) {
-            m_params.goodDateColor[size_t(index)] = bgr;
+            m_params.goodDateColor[size_t(index)] = int(bgr);
             applyGoodDateColors();
         }
         return true;

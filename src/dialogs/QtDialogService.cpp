@@ -10,6 +10,8 @@
 #include "frmSelect.h"
 #include "frmSure.h"
 #include <QApplication>
+#include <QColorDialog>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -67,6 +69,26 @@ void QtDialogService::msgShowMsg(const QString &msg, int seconds)
 {
     frmMsg w(QApplication::activeWindow());
     w.ShowMsg(msg, seconds);
+}
+
+bool QtDialogService::pickColor(quint32 &bgr)
+{
+    const QColor current(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
+    const QColor picked = QColorDialog::getColor(current, QApplication::activeWindow());
+    if (!picked.isValid())
+        return false;
+    bgr = quint32(picked.red()) | (quint32(picked.green()) << 8) | (quint32(picked.blue()) << 16);
+    return true;
+}
+
+QString QtDialogService::saveFileName(const QString &title, const QString &proposed, const QString &filter)
+{
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), title, proposed, filter);
+}
+
+QString QtDialogService::openFileName(const QString &title, const QString &folder, const QString &filter)
+{
+    return QFileDialog::getOpenFileName(QApplication::activeWindow(), title, folder, filter);
 }
 
 bool QtDialogService::pickDate(const QString &startDate, QString &datePicked)

@@ -11,6 +11,9 @@ public:
     bool sureShowMsg(const SureRequest &request) override;
     void msgShowMsg(const QString &msg, int seconds = 3) override;
     bool pickDate(const QString &startDate, QString &datePicked) override;
+    bool pickColor(quint32 &bgr) override;
+    QString saveFileName(const QString &title, const QString &proposed, const QString &filter) override;
+    QString openFileName(const QString &title, const QString &folder, const QString &filter) override;
     bool showInput(QString &text, const QString &defaultText = QString()) override;
     bool enterPWD(QString &text, const QString &defaultText = QString()) override;
     bool pickList(const PickRequest &request, PickResult &result) override;

@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImage>
@@ -250,16 +249,16 @@ void frmPrint::cmdSetupPrinter_Click()
 
 void frmPrint::cmdSaveDoc_Click()
 {
-    const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("存檔"), DefaultCsvName() + QStringLiteral(".csv"),
-                                                      QStringLiteral("csv檔案(*.csv);;所有檔案(*)"));
+    const QString file = Dialogs().saveFileName(QStringLiteral("存檔"), DefaultCsvName() + QStringLiteral(".csv"),
+                                                QStringLiteral("csv檔案(*.csv);;所有檔案(*)"));
     if (!file.isEmpty() && file.contains(QLatin1Char('/')))
         SaveCsv(file);
 }
 
 void frmPrint::cmdPdf_Click()
 {
-    const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("存成 PDF"), DefaultCsvName() + QStringLiteral(".pdf"),
-                                                      QStringLiteral("PDF 檔案(*.pdf)"));
+    const QString file = Dialogs().saveFileName(QStringLiteral("存成 PDF"), DefaultCsvName() + QStringLiteral(".pdf"),
+                                                QStringLiteral("PDF 檔案(*.pdf)"));
     if (!file.isEmpty() && !m_doc->exportPdf(file))
         Dialogs().messageBox(DialogService::Icon::Warning, windowTitle(), QStringLiteral("無法寫入 PDF: ") + m_doc->lastError());
 }

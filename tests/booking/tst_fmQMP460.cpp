@@ -336,6 +336,22 @@ private slots:
         QCOMPARE(acc->control<FlexGrid>("fgRsvRent")->textMatrix(0, 3), QStringLiteral("名稱"));
     }
 
+    void colourBoxes()
+    {
+        auto w = openWindow();
+        dialogs->colorAnswers << 0x00FF00;
+        w->ColorBox_DblClick(1);
+        QString v;
+        QVERIFY(getParamValue("GoodDateColorB", v));
+        QCOMPARE(v, QStringLiteral("65280"));
+        QCOMPARE(w->control("textGoodDateColorB")->palette().color(QPalette::Base), QColor(0, 255, 0));
+        // Leaving the dialog changes nothing.
+        w->ColorBox_DblClick(1);
+        QVERIFY(getParamValue("GoodDateColorB", v));
+        QCOMPARE(v, QStringLiteral("65280"));
+        QCOMPARE(dialogs->askedOf("color").size(), 2);
+    }
+
     void closingAsks()
     {
         auto w = openWindow();

@@ -135,6 +135,19 @@ private slots:
         QVERIFY(csv.contains("\"a,\"\"b\"\"\",中文,x\r\n"));
         w.fvHeader = QStringLiteral("訂席保留明細表");
         QCOMPARE(w.DefaultCsvName(), QStringLiteral("訂席保留明細表"));
+        // "存檔" and "PDF" ask for the file through the dialog service.
+        auto *dialogs = InstallScriptedDialogs();
+        const QString viaButton = testdb::TempDir() + QStringLiteral("/button.csv");
+        const QString pdf = testdb::TempDir() + QStringLiteral("/report.pdf");
+        dialogs->fileAnswers << viaButton << pdf;
+        w.cmdSaveDoc_Click();
+        w.cmdPdf_Click();
+        QCOMPARE(dialogs->askedOf("save").size(), 2);
+        QCOMPARE(dialogs->askedOf("save")[0].defaultText, QStringLiteral("訂席保留明細表.csv"));
+        QVERIFY(QFile(viaButton).size() > 100);
+        QFile pdfFile(pdf);
+        QVERIFY(pdfFile.open(QIODevice::ReadOnly));
+        QVERIFY(pdfFile.read(5) == "%PDF-");
     }
 
     void pictureOfPreview()

@@ -37,6 +37,36 @@ void ScriptedDialogs::msgShowMsg(const QString &msg, int seconds)
     asked.append(a);
 }
 
+bool ScriptedDialogs::pickColor(quint32 &bgr)
+{
+    Asked a{Icon::None, QStringLiteral("色彩"), QString()};
+    a.kind = QStringLiteral("color");
+    asked.append(a);
+    if (colorAnswers.isEmpty())
+        return false;
+    bgr = colorAnswers.takeFirst();
+    return true;
+}
+
+static QString fileAnswer(ScriptedDialogs &d, const QString &kind, const QString &title, const QString &proposed)
+{
+    ScriptedDialogs::Asked a{DialogService::Icon::None, title, QString()};
+    a.kind = kind;
+    a.defaultText = proposed;
+    d.asked.append(a);
+    return d.fileAnswers.isEmpty() ? QString() : d.fileAnswers.takeFirst();
+}
+
+QString ScriptedDialogs::saveFileName(const QString &title, const QString &proposed, const QString &)
+{
+    return fileAnswer(*this, QStringLiteral("save"), title, proposed);
+}
+
+QString ScriptedDialogs::openFileName(const QString &title, const QString &folder, const QString &)
+{
+    return fileAnswer(*this, QStringLiteral("open"), title, folder);
+}
+
 bool ScriptedDialogs::pickDate(const QString &startDate, QString &datePicked)
 {
     Asked a{Icon::None, QStringLiteral("選取日期"), QString()};

@@ -9,7 +9,7 @@
 class ScriptedDialogs : public DialogService
 {
 public:
-    // kind: "box" (message box), "sure" (frmSure), "msg" (frmMsg), "date" (frmFgDate),
+    // kind: "box" (message box), "sure" (frmSure), "msg" (frmMsg), "date" (frmFgDate), "color", "save", "open",
     // "input" / "pwd" (frmNumKey ShowInput / EnterPWD), "pick" (a pick list shown: title =
     // the window's title, text = the window's name).
     struct Asked
@@ -44,6 +44,8 @@ public:
     QList<std::optional<QString>> keypadAnswers;   // frmNumKey: typed text; nullopt or empty queue = 離開
     QList<PickAnswer> pickAnswers;                 // pick lists; empty queue = left without a pick
     QStringList pickMisses;                        // answers by value that no offered row held
+    QList<quint32> colorAnswers;                   // colour dialog; empty queue = left
+    QStringList fileAnswers;                       // file dialogs: the path; empty text or queue = left
     int beeps = 0;
     int messageBox(Icon icon, const QString &title, const QString &text, Buttons buttons) override;
     void beep() override { ++beeps; }
@@ -55,6 +57,9 @@ public:
     // A list that would show no row is not shown (nothing recorded, no answer used), as the
     // windows do; otherwise the next answer picks.
     bool pickList(const PickRequest &request, PickResult &result) override;
+    bool pickColor(quint32 &bgr) override;
+    QString saveFileName(const QString &title, const QString &proposed, const QString &filter) override;
+    QString openFileName(const QString &title, const QString &folder, const QString &filter) override;
     // The questions of one kind, in order.
     QList<Asked> askedOf(const QString &kind) const;
 };
