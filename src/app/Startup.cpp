@@ -64,6 +64,8 @@ void InitGlobal(const QString &iniName, const QString &folder)
             gvLogFile = folder + QLatin1Char('/') + gvExeName + QStringLiteral(".LOG");
             gvErrFile = folder + QLatin1Char('/') + gvExeName + QStringLiteral(".ERR");
         }
+        // A missing log folder would silently swallow every log line and error record.
+        QDir().mkpath(QFileInfo(gvLogFile).absolutePath());
         qmp::TrimLog(gvLogFile);
         qmp::TrimLog(gvErrFile);
         const QString sec = QStringLiteral("PARAM");

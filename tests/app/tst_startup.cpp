@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 #include "UserSettings.h"
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -94,6 +95,7 @@ private slots:
         InitGlobal(QStringLiteral("IDPARAM.INI"));
         QCOMPARE(gvIniFile, dir + QStringLiteral("/../DAT/IDPARAM.INI"));
         QCOMPARE(gvLogFile, dir + QStringLiteral("/../LOG/QMP460.LOG"));
+        QVERIFY(QFileInfo(dir + QStringLiteral("/../LOG")).isDir()); // made when missing
         InitGlobal(QStringLiteral("IDPARAM.INI"), dir);
         QCOMPARE(gvUserID, QStringLiteral("sales1"));
         QCOMPARE(gvCalendar, QStringLiteral("EEE/MM/DD"));
