@@ -6,6 +6,7 @@
 #include "Startup.h"
 #include "TestSupport.h"
 #include "UserSettings.h"
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
@@ -92,10 +93,14 @@ private slots:
         QCOMPARE(gvErrFile, dir + QStringLiteral("/QMP460.ERR"));
 
         writeFile(ini, "[PARAM]\r\nDefUserID=sales1\r\nCalendar=EEE/MM/DD\r\nDateSep=-\r\nAmtFmt=#0\r\n");
+        const QString bin = dir + QStringLiteral("/site/BIN");
+        QVERIFY(QDir().mkpath(bin));
+        qmp::SetProgramLocation(bin, QStringLiteral("QMP460"));
         InitGlobal(QStringLiteral("IDPARAM.INI"));
-        QCOMPARE(gvIniFile, dir + QStringLiteral("/../DAT/IDPARAM.INI"));
-        QCOMPARE(gvLogFile, dir + QStringLiteral("/../LOG/QMP460.LOG"));
-        QVERIFY(QFileInfo(dir + QStringLiteral("/../LOG")).isDir()); // made when missing
+        QCOMPARE(gvIniFile, bin + QStringLiteral("/../DAT/IDPARAM.INI"));
+        QCOMPARE(gvLogFile, bin + QStringLiteral("/../LOG/QMP460.LOG"));
+        QVERIFY(QFileInfo(dir + QStringLiteral("/site/LOG")).isDir()); // made when missing
+        qmp::SetProgramLocation(dir, QStringLiteral("QMP460"));
         InitGlobal(QStringLiteral("IDPARAM.INI"), dir);
         QCOMPARE(gvUserID, QStringLiteral("sales1"));
         QCOMPARE(gvCalendar, QStringLiteral("EEE/MM/DD"));
