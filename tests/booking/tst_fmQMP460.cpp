@@ -51,7 +51,9 @@ private slots:
         dialogs = InstallScriptedDialogs();
         shots = qEnvironmentVariable("QMP_SHOTS", testdb::TempDir() + QStringLiteral("/shots"));
         QDir().mkpath(shots);
-        const QString dir = testdb::TempDir();
+        // A site of the test's own: BIN (program folder, message texts) and DAT (templates).
+        const QString dir = testdb::TempDir() + QStringLiteral("/BIN");
+        QDir().mkpath(dir);
         // The message texts of the demo, so the mode label reads as at a site.
         DbConn m(QStringLiteral("msg"));
         QVERIFY(m.open(QStringLiteral("Provider=SQLite;Data Source=") + dir + QStringLiteral("/IDMSG.MDB"), true));
@@ -64,7 +66,7 @@ private slots:
         QVERIFY(InitMsgDB());
         QMP_OPEN_DB(QStringLiteral("sqlite"));
         FillDemoBookingDb(gvCnn, QDate(2026, 12, 13), 120);
-        QDir().mkpath(dir + QStringLiteral("/../DAT"));
+        QDir().mkpath(testdb::TempDir() + QStringLiteral("/DAT"));
     }
     void init() { dialogs->asked.clear(); }
 
