@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QString>
 #include <exception>
+#include <type_traits>
 #include <utility>
 
 // An unexpected error: what the common handler reports (number and description).
@@ -34,10 +35,13 @@ QString ErrorRecord(const QString &proc, const QmpError &err, const QDateTime &w
 // Deletes file when larger than limit bytes; a file of exactly limit bytes stays.
 void TrimLog(const QString &file, qint64 limit = 102400);
 
+template <class R> struct GuardFallback { using type = R; };
+template <> struct GuardFallback<void> { struct type {}; };
+
 // Runs body under the common error handler: an error raised inside is reported
-// with proc's name and the fallback value is returned.
+// with proc's name and the fallback value is returned (nothing for a void body).
 template <class F, class R = std::invoke_result_t<F>>
-R Guard(const QString &proc, Reporter how, F &&body, R fallback = R())
+R Guard(const QString &proc, Reporter how, F &&body, typename GuardFallback<R>::type fallback = {})
 {
     try {
         return body();
@@ -46,6 +50,7 @@ R Guard(const QString &proc, Reporter how, F &&body, R fallback = R())
     } catch (const std::exception &e) {
         Report(how, proc, QmpError(-1, QString::fromLocal8Bit(e.what())));
     }
-    return fallback;
+    if constexpr (!std::is_void_v<R>)
+        return fallback;
 }
 }
