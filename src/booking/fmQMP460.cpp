@@ -16,6 +16,9 @@
 #include "uiEdit.h"
 #include "uiGridLoad.h"
 #include "uiPrintGrid.h"
+#include "BookingQuery.h"
+#include "fmQMP460Qry.h"
+#include "fmQMP160.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -330,6 +333,9 @@ QWidget *fmQMP460::buildMenuPage()
     g->addWidget(grid("fgTRSetItem"), 1, 1);
     g->addWidget(new QLabel(QStringLiteral("本次訂席菜單")), 2, 0);
     g->addWidget(grid("fg1"), 3, 0);
+    auto *edit = button("cmdEditMenu", QStringLiteral("菜色新增"));
+    connect(edit, &QPushButton::clicked, this, [this] { fmQMP160::ShowForm(this); });
+    g->addWidget(edit, 0, 1, Qt::AlignRight);
     auto *right = new QVBoxLayout;
     right->addWidget(new QLabel(QStringLiteral("客戶訂席記錄")));
     right->addWidget(grid("fgCustRec"), 1);
@@ -450,6 +456,7 @@ QWidget *fmQMP460::buildCommandBar()
     h->addWidget(button("cmdExec", QStringLiteral("&Y確認")));
     h->addWidget(button("cmdCancel", QStringLiteral("&X取消")));
     connect(control<QPushButton>("cmdPrint"), &QPushButton::clicked, this, &fmQMP460::cmdPrint_Click);
+    connect(control<QPushButton>("cmdQuery"), &QPushButton::clicked, this, &fmQMP460::cmdQuery_Click);
     connect(control<QPushButton>("cmdExec"), &QPushButton::clicked, this, &fmQMP460::cmdExec_Click);
 
     connect(control<QPushButton>("cmdUpdate"), &QPushButton::clicked, this, &fmQMP460::cmdUpdate_Click);
@@ -886,7 +893,7 @@ bool fmQMP460::DataDisp(const QString &code)
 
 // ---- the result list -----------------------------------------------------------------
 
-bool fmQMP460::ShowResultList(const QString &condition, const QVariantList &params)
+bool fmQMP460::ShowResultList(const QString &condition, const QVariantList &params, int *hiddenRows)
 {
     return Guard(QStringLiteral("fmQMP460_ShowResultList"), Reporter::Msg, [&] {
         FlexGrid *g = m_fgRSVList;
@@ -906,10 +913,19 @@ bool fmQMP460::ShowResultList(const QString &condition, const QVariantList &para
         while (t.next())
             statusRemark.insert(t.value(0).toString(), t.value(1).toString());
         g->setRedraw(false);
-        for (int r = 1; r < g->rows(); ++r) {
+        const QDate today = QDate::currentDate();
+        // From the last row up, so that removing a row leaves the rows still to visit in place.
+        for (int r = g->rows() - 1; r >= 1; --r) {
             QStringList row;
             for (int c = 0; c < cols; ++c)
                 row << g->textMatrix(r, c);
+            // Booked bookings older than the QMPUpdate window are not shown to ordinary groups.
+            if (hiddenRows && HiddenByUpdateWindow(gvGrpID.toUpper(), m_params.qmpUpdate, row[30],
+                                                   DateValue(DBDateSave(row[2])).date(), today)) {
+                g->removeItem(r);
+                ++*hiddenRows;
+                continue;
+            }
             ComputeListRow(row, timeDscp);
             for (int c : {2, 3, 6, 22, 26, 59})
                 g->setTextMatrix(r, c, row[c]);
@@ -920,10 +936,57 @@ bool fmQMP460::ShowResultList(const QString &condition, const QVariantList &para
         g->setRedraw(true);
         CalcTotalAmt();
         m_lastShownRow = -1;
+        if (g->rows() < 2)
+            return false;
         g->setRow(1);
         onListRowChange();
         return true;
     });
+}
+
+bool fmQMP460::ExecQuery()
+{
+    return Guard(QStringLiteral("fmQMP460_ExecQuery"), Reporter::Msg, [&] {
+        fmQMP460Qry w(this);
+        w.SetWeddingPanelVisible(m_params.custApp == u"WEDDING" || m_params.custApp == u"ZUDAVERI");
+        BookingCondition condition;
+        int count = 0;
+        if (!w.SetQuery(QStringLiteral("RSVBook"), condition, count))
+            return false;
+        const QString order = QStringLiteral(" Order By bookdate , timecode , rno ");
+        WriteLog(ResultListSelect() + condition.display() + order);
+        int hidden = 0;
+        const bool any = ShowResultList(condition.where + order, condition.values, &hidden);
+        if (!any && hidden > 0) {
+            SureRequest sure;
+            sure.title = QStringLiteral("訊息視窗");
+            sure.msg = QStringLiteral("您查詢的訂席記錄皆不符合居可以查詢天數規定,故無法顯示出來");
+            sure.pvReturn = QStringLiteral("N");
+            Dialogs().sureShowMsg(sure);
+        }
+        if (any) {
+            m_fgRSVList->autoSize();
+            SetBrowseMode();
+            DataDisp(m_fgRSVList->textMatrix(1, 1));
+            m_lastShownRow = 1;
+        }
+        return true;
+    });
+}
+
+void fmQMP460::cmdQuery_Click()
+{
+    m_elaMsg->clear();
+    Dialogs().setBusy(true);
+    control("cmdQuery")->setEnabled(false);
+    const bool ok = ExecQuery();
+    Dialogs().setBusy(false);
+    if (!ok) {
+        control("cmdQuery")->setEnabled(true);
+        control("cmdQuery")->setFocus();
+    } else {
+        show();
+    }
 }
 
 void fmQMP460::CalcTotalAmt()

@@ -35,7 +35,12 @@ public:
     void CalcTotalAmt();
     // Fills the result list with the bookings of the base query plus the condition
     // (" WHERE ... ORDER BY ..."); the computed columns and row colours are set.
-    bool ShowResultList(const QString &condition, const QVariantList &params = {});
+    // With hiddenRows, booked bookings older than the QMPUpdate window are left out for
+    // ordinary groups and counted there. False when no row is listed.
+    bool ShowResultList(const QString &condition, const QVariantList &params = {}, int *hiddenRows = nullptr);
+    // "&Q查詢": the query window, then the list of the bookings it selects.
+    bool ExecQuery();
+    void cmdQuery_Click();
     // A message on the status panel.
     void DispMsg(const QString &text, int beeps = 0);
 

@@ -10,6 +10,7 @@
 #include "TestSupport.h"
 #include "fmQMP460.h"
 #include "frmPrint.h"
+#include "fmQMP460Qry.h"
 #include "PageDocument.h"
 #include "uiApplication.h"
 #include <QApplication>
@@ -352,6 +353,55 @@ private slots:
         QVERIFY(getParamValue("GoodDateColorB", v));
         QCOMPARE(v, QStringLiteral("65280"));
         QCOMPARE(dialogs->askedOf("color").size(), 2);
+    }
+
+    void queryCommand()
+    {
+        auto w = openWindow();
+        // Cancel: no list, the query command is offered again.
+        fmQMP460Qry::execHook = [](fmQMP460Qry *q) { q->cmdCancel_Click(); };
+        w->cmdQuery_Click();
+        QVERIFY(w->control("cmdQuery")->isEnabled());
+        QCOMPARE(w->mode(), FormMode::Init);
+        // A status condition lists exactly those bookings, row 1 shown.
+        fmQMP460Qry::execHook = [](fmQMP460Qry *q) {
+            q->findChild<QLineEdit *>(QStringLiteral("txtRsvType"))->setText(QStringLiteral("延期"));
+            q->cmdOK_Click();
+        };
+        w->cmdQuery_Click();
+        fmQMP460Qry::execHook = nullptr;
+        const int expected = gvCnn.scalar(QStringLiteral("SELECT count(*) FROM RSVBOOK WHERE RsvType = ?"), {QStringLiteral("延期")}).toInt();
+        QVERIFY(expected > 0);
+        FlexGrid *g = w->resultList();
+        QCOMPARE(g->rows() - 1, expected);
+        for (int r = 1; r < g->rows(); ++r)
+            QCOMPARE(g->textMatrix(r, 30), QStringLiteral("延期"));
+        QCOMPARE(w->mode(), FormMode::Browse);
+        QCOMPARE(w->control<QLineEdit>("txtRsvCode")->text(), g->textMatrix(1, 1));
+    }
+
+    void queryHidesOldBookedRows()
+    {
+        gvCnn.exec(QStringLiteral("INSERT INTO RSVBOOK (RsvCode, BookDate, RsvType, TblName) VALUES ('201001-0001', ?, '已訂', '國際廳')"),
+                   {QDate(2010, 1, 5)});
+        SetParamValue("QMPUpdate", "30");
+        auto runQuery = [&](const QString &group) {
+            auto w = openWindow(group);
+            fmQMP460Qry::execHook = [](fmQMP460Qry *q) {
+                q->findChild<QLineEdit *>(QStringLiteral("txtRSVCodeB"))->setText(QStringLiteral("201001-0001"));
+                q->cmdOK_Click();
+            };
+            w->cmdQuery_Click();
+            fmQMP460Qry::execHook = nullptr;
+            return w->resultList()->rows() - 1;
+        };
+        dialogs->asked.clear();
+        QCOMPARE(runQuery(QStringLiteral("SALES")), 0);
+        QCOMPARE(dialogs->askedOf("sure").size(), 1);
+        QCOMPARE(dialogs->askedOf("sure")[0].sure.msg, QStringLiteral("您查詢的訂席記錄皆不符合居可以查詢天數規定,故無法顯示出來"));
+        QCOMPARE(runQuery(QStringLiteral("ADMIN")), 1);
+        gvCnn.exec(QStringLiteral("DELETE FROM xxPARAM WHERE ParamID = 'QMPUpdate'"));
+        gvCnn.exec(QStringLiteral("DELETE FROM RSVBOOK WHERE RsvCode = '201001-0001'"));
     }
 
     void closingAsks()
