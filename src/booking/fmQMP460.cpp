@@ -339,13 +339,13 @@ QWidget *fmQMP460::buildMenuPage()
     auto *right = new QVBoxLayout;
     right->addWidget(new QLabel(QStringLiteral("客戶訂席記錄")));
     right->addWidget(grid("fgCustRec"), 1);
-    auto *spec = new QHBoxLayout;
+    auto *noteRow = new QHBoxLayout;
     auto *lbl = new QLabel(QStringLiteral("特殊事項"));
-    spec->addWidget(lbl);
+    noteRow->addWidget(lbl);
     auto *rmk = field("txtSpecRmk");
     rmk->setFocusPolicy(Qt::ClickFocus);
-    spec->addWidget(rmk);
-    right->addLayout(spec);
+    noteRow->addWidget(rmk);
+    right->addLayout(noteRow);
     g->addLayout(right, 3, 1);
     g->setRowStretch(1, 1);
     g->setRowStretch(3, 1);
@@ -418,10 +418,10 @@ QWidget *fmQMP460::buildOptionsPage()
         pv->addWidget(c);
     }
     g->addWidget(print, 1, 0);
-    auto *spec = new QHBoxLayout;
-    spec->addWidget(new QLabel(QStringLiteral("特殊標記")));
-    spec->addWidget(field("txtSpecFlag"));
-    g->addLayout(spec, 2, 0);
+    auto *flagRow = new QHBoxLayout;
+    flagRow->addWidget(new QLabel(QStringLiteral("特殊標記")));
+    flagRow->addWidget(field("txtSpecFlag"));
+    g->addLayout(flagRow, 2, 0);
     m_txtNote = new QPlainTextEdit;
     m_txtNote->setObjectName(QStringLiteral("txtNote"));
     m_txtNote->setReadOnly(true);

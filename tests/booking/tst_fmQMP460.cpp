@@ -53,18 +53,7 @@ private slots:
         shots = qEnvironmentVariable("QMP_SHOTS", testdb::TempDir() + QStringLiteral("/shots"));
         QDir().mkpath(shots);
         // A site of the test's own: BIN (program folder, message texts) and DAT (templates).
-        const QString dir = testdb::TempDir() + QStringLiteral("/BIN");
-        QDir().mkpath(dir);
-        // The message texts of the demo, so the mode label reads as at a site.
-        DbConn m(QStringLiteral("msg"));
-        QVERIFY(m.open(QStringLiteral("Provider=SQLite;Data Source=") + dir + QStringLiteral("/IDMSG.MDB"), true));
-        CreateSchema(m, SchemaSet::Message);
-        FillDemoMessages(m);
-        m.close();
-        SetProgramLocation(dir, QStringLiteral("QMP460"));
-        gvErrFile = dir + QStringLiteral("/QMP460.ERR");
-        gvLogFile = dir + QStringLiteral("/QMP460.LOG");
-        QVERIFY(InitMsgDB());
+        QVERIFY(!testdb::MakeProgramFolder().isEmpty());
         QMP_OPEN_DB(QStringLiteral("sqlite"));
         FillDemoBookingDb(gvCnn, QDate(2026, 12, 13), 120);
         QDir().mkpath(testdb::TempDir() + QStringLiteral("/DAT"));

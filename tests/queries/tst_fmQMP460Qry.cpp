@@ -89,17 +89,7 @@ private slots:
     {
         SetupUiApplication(*qApp);
         dialogs = InstallScriptedDialogs();
-        const QString dir = testdb::TempDir() + QStringLiteral("/BIN");
-        QDir().mkpath(dir);
-        DbConn m(QStringLiteral("msg"));
-        QVERIFY(m.open(QStringLiteral("Provider=SQLite;Data Source=") + dir + QStringLiteral("/IDMSG.MDB"), true));
-        CreateSchema(m, SchemaSet::Message);
-        FillDemoMessages(m);
-        m.close();
-        SetProgramLocation(dir, QStringLiteral("QMP460"));
-        gvErrFile = dir + QStringLiteral("/QMP460.ERR");
-        gvLogFile = dir + QStringLiteral("/QMP460.LOG");
-        QVERIFY(InitMsgDB());
+        QVERIFY(!testdb::MakeProgramFolder().isEmpty());
         QVERIFY(!LocalMsg(S("ErrorDate")).isEmpty());
         gvUserID = S("U01");
     }

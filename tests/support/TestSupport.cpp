@@ -1,10 +1,14 @@
 #include "TestSupport.h"
 #include "Connection.h"
+#include "DemoData.h"
+#include "Messages.h"
+#include "Startup.h"
 #include "DbConn.h"
 #include "Globals.h"
 #include "Logs.h"
 #include "Schema.h"
 #include <QCoreApplication>
+#include <QDir>
 #include <QSqlQuery>
 #include <QTest>
 #include <QUuid>
@@ -183,6 +187,28 @@ void dropPgDatabases()
 }
 
 QString TempDir() { return tempDir().path(); }
+
+QString MakeProgramFolder()
+{
+    const QString dir = TempDir() + QStringLiteral("/BIN");
+    QDir().mkpath(dir);
+    {
+        DbConn m(QStringLiteral("msg_make"));
+        if (!m.open(QStringLiteral("Provider=SQLite;Data Source=") + dir + QStringLiteral("/IDMSG.MDB"), true))
+            return {};
+        try {
+            qmp::CreateSchema(m, qmp::SchemaSet::Message);
+            if (m.scalar(QStringLiteral("SELECT count(*) FROM Msg")).toInt() == 0)
+                qmp::FillDemoMessages(m);
+        } catch (...) {
+            return {};
+        }
+    }
+    qmp::SetProgramLocation(dir, QStringLiteral("QMP460"));
+    gvErrFile = dir + QStringLiteral("/QMP460.ERR");
+    gvLogFile = dir + QStringLiteral("/QMP460.LOG");
+    return InitMsgDB() ? dir : QString();
+}
 
 void AddKindRows()
 {

@@ -77,6 +77,10 @@ QString NewDatabase(const QString &kind);
 bool OpenBookingDb(const QString &kind);
 // A temporary folder for files of one test (removed with the process).
 QString TempDir();
+// A program folder of the test's own, <TempDir>/BIN, holding the demo message texts; the
+// program location, log and error files point there and the message database is open.
+// Returns the folder (empty when the message database could not be made).
+QString MakeProgramFolder();
 }
 
 #define QMP_OPEN_DB(kind) do { if (!testdb::OpenBookingDb(kind)) QFAIL("test database not available"); } while (0)
