@@ -412,24 +412,29 @@ void fmQMP160::cmdAddNew_Click()
     });
 }
 
+// Deletes the current data row of a grid after the confirmation; remove deletes its record.
+void fmQMP160::deleteCurrentRow(FlexGrid *grid, const std::function<bool(qint64)> &remove)
+{
+    const int row = grid->row();
+    if (row < grid->fixedRows() || row >= grid->rows())
+        return;
+    SureRequest q;
+    q.msg = QStringLiteral("確定要刪除?");
+    q.title = QStringLiteral("訊息視窗");
+    if (!Dialogs().sureShowMsg(q))
+        return;
+    if (!remove(grid->textMatrix(row, 0).toLongLong()))
+        return;
+    grid->removeItem(row);
+    if (grid->rows() > grid->fixedRows())
+        grid->setRow(std::min(row, grid->rows() - 1));
+}
+
 void fmQMP160::cmdDelete_Click()
 {
-    qmp::Guard(QStringLiteral("fmQMP160_cmdDelete_Click"), Reporter::Msg, [&] {
-        const int row = fg0->row();
-        if (row < fg0->fixedRows() || row >= fg0->rows())
-            return;
-        SureRequest q;
-        q.msg = QStringLiteral("確定要刪除?");
-        q.title = QStringLiteral("訊息視窗");
-        if (!Dialogs().sureShowMsg(q))
-            return;
-        // The set's dishes stay in the catalogue.
-        if (!DeleteSet(gvCnn, fg0->textMatrix(row, 0).toLongLong()))
-            return;
-        fg0->removeItem(row);
-        if (fg0->rows() > fg0->fixedRows())
-            fg0->setRow(std::min(row, fg0->rows() - 1));
-    });
+    // The set's dishes stay in the catalogue.
+    qmp::Guard(QStringLiteral("fmQMP160_cmdDelete_Click"), Reporter::Msg,
+               [&] { deleteCurrentRow(fg0, [](qint64 rno) { return DeleteSet(gvCnn, rno); }); });
 }
 
 // ---- dishes ------------------------------------------------------------------
@@ -461,21 +466,8 @@ void fmQMP160::cmdAddMenuItem_Click()
 
 void fmQMP160::cmdDelMenuItem_Click()
 {
-    qmp::Guard(QStringLiteral("fmQMP160_cmdDelMenuItem_Click"), Reporter::Msg, [&] {
-        const int row = fg1->row();
-        if (row < fg1->fixedRows() || row >= fg1->rows())
-            return;
-        SureRequest q;
-        q.msg = QStringLiteral("確定要刪除?");
-        q.title = QStringLiteral("訊息視窗");
-        if (!Dialogs().sureShowMsg(q))
-            return;
-        if (!DeleteDish(gvCnn, fg1->textMatrix(row, 0).toLongLong()))
-            return;
-        fg1->removeItem(row);
-        if (fg1->rows() > fg1->fixedRows())
-            fg1->setRow(std::min(row, fg1->rows() - 1));
-    });
+    qmp::Guard(QStringLiteral("fmQMP160_cmdDelMenuItem_Click"), Reporter::Msg,
+               [&] { deleteCurrentRow(fg1, [](qint64 rno) { return DeleteDish(gvCnn, rno); }); });
 }
 
 void fmQMP160::PickPicture(int row)

@@ -76,6 +76,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void deleteCurrentRow(FlexGrid *grid, const std::function<bool(qint64)> &remove);
     void buildUi();
     QWidget *buildHeader();
     QWidget *buildSetPage();
