@@ -19,6 +19,7 @@
 #include "BookingQuery.h"
 #include "fmQMP460Qry.h"
 #include "fmQMP160.h"
+#include "uiCalendarPages.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -37,6 +38,7 @@
 #include <QSqlRecord>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -66,6 +68,23 @@ fmQMP460::fmQMP460(QWidget *parent) : QMainWindow(parent)
     setWindowTitle(QStringLiteral("訂席登錄作業"));
     buildUi();
     resize(1180, 800);
+    // The calendar and day pages; a booking shown there opens on the booking page.
+    m_calPages = new uiCalendarPages(this);
+    m_calPages->openBooking = [this](const QString &code) {
+        if (m_params.custApp == u"WEDDING" && m_params.noShowAmt == u"Y" && !amountGroup())
+            return;
+        m_tabPage->setTabEnabled(2, true);
+        m_listOpen = true;
+        m_skipSwitch = true;
+        if (ShowResultList(QStringLiteral(" Where RsvCode = ? Order By RNo "), {code})) {
+            m_fgRSVList->setRow(1);
+            SetBrowseMode();
+            DataDisp(m_fgRSVList->textMatrix(1, 1));
+            m_tabPage->setCurrentIndex(2);
+        }
+        m_skipSwitch = false;
+        m_listOpen = false;
+    };
     // The layouts are offered in the record pick list (frmCombo in record mode).
     pickLayout = [](const QStringList &codes, const QStringList &names) {
         DlgRecordSet layouts;
@@ -612,6 +631,7 @@ bool fmQMP460::InitForm()
         m_tabPage->setCurrentIndex(0);
         m_tabPage->blockSignals(false);
         m_currentPage = 0;
+        m_calPages->DoCalendar(QDate::currentDate());
         // 13. The result list.
         setupResultList();
         // 14. The child-record grids, with their headings.
@@ -653,6 +673,10 @@ bool fmQMP460::InitForm()
         m_backPath = GetBackPath();
         // 19. Halls must exist.
         if (gvCnn.scalar(QStringLiteral("SELECT count(*) FROM TblInfo")).toInt() == 0) {
+            Dialogs().messageBox(DialogService::Icon::Information, AppTitle(), QStringLiteral("沒有建立廳別資料"));
+            return false;
+        }
+        if (!m_calPages->BuildGrids()) {
             Dialogs().messageBox(DialogService::Icon::Information, AppTitle(), QStringLiteral("沒有建立廳別資料"));
             return false;
         }
@@ -1276,7 +1300,11 @@ void fmQMP460::onTabChanging(int newPage)
         m_tabInitiated = true;
         if (m_mode != FormMode::AddNew && m_mode != FormMode::Update)
             SetBrowseMode();
+        m_calPages->DispTblBook(control<QLineEdit>("textProcDate")->text());
         m_tabInitiated = false;
+    } else if (newPage == 0) {
+        m_calPages->DoCalendar(m_calPages->procDate().isValid() ? m_calPages->procDate() : QDate::currentDate());
+        m_calPages->DoCalWithCDate();
     } else if (newPage == 2) {
         auto *file = control<QLineEdit>("txtFile");
         if (file->text().isEmpty())
@@ -1299,12 +1327,17 @@ bool fmQMP460::eventFilter(QObject *watched, QEvent *event)
                 return true;
             }
     } else if (event->type() == QEvent::Resize && watched->objectName() == u"fgList") {
-        // The time-slot columns share the width the hall and area columns leave.
+        // The time-slot columns share the width the hall and area columns leave (the hidden
+        // last column takes no share, or a blank strip would stay at the right).
         auto *g = static_cast<FlexGrid *>(watched);
-        if (g->cols() > 2) {
-            const int width = g->pixelsToTwipsX(g->width()) - g->colWidth(0) - g->colWidth(1);
+        int slotCount = 0;
+        for (int c = 2; c < g->cols(); ++c)
+            slotCount += g->colHidden(c) ? 0 : 1;
+        if (slotCount > 0) {
+            const int width = g->pixelsToTwipsX(g->view()->viewport()->width()) - g->colWidth(0) - g->colWidth(1);
             for (int c = 2; c < g->cols(); ++c)
-                g->setColWidth(c, qMax(0, width / (g->cols() - 2)));
+                if (!g->colHidden(c))
+                    g->setColWidth(c, qMax(0, width / slotCount));
         }
     }
     return QMainWindow::eventFilter(watched, event);

@@ -13,6 +13,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
 class QCheckBox;
+class uiCalendarPages;
 
 class fmQMP460 : public QMainWindow
 {
@@ -49,6 +50,8 @@ public:
     QString message() const;
     QString backupFile() const { return m_backupFile; }
     FlexGrid *resultList() const { return m_fgRSVList; }
+    // The calendar page and the day page.
+    uiCalendarPages *calendarPages() const { return m_calPages; }
     QTabWidget *pages() const { return m_tabPage; }
     // The controls by their names.
     template <class T = QWidget> T *control(const QString &name) const { return findChild<T *>(name); }
@@ -100,6 +103,7 @@ private:
     qmp::FormMode m_mode = qmp::FormMode::Init;
     qmp::FormParams m_params;
     QTabWidget *m_tabPage = nullptr;
+    uiCalendarPages *m_calPages = nullptr;
     QTabWidget *m_vsIndexTab1 = nullptr;
     QTabWidget *m_vsIndexTab2 = nullptr;
     FlexGrid *m_fgRSVList = nullptr;
