@@ -1334,7 +1334,7 @@ bool fmQMP460::eventFilter(QObject *watched, QEvent *event)
         for (int c = 2; c < g->cols(); ++c)
             slotCount += g->colHidden(c) ? 0 : 1;
         if (slotCount > 0) {
-            const int width = g->pixelsToTwipsX(g->view()->viewport()->width()) - g->colWidth(0) - g->colWidth(1);
+            const int width = g->pixelsToTwipsX(g->width()) - g->colWidth(0) - g->colWidth(1);
             for (int c = 2; c < g->cols(); ++c)
                 if (!g->colHidden(c))
                     g->setColWidth(c, qMax(0, width / slotCount));

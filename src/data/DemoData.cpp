@@ -239,7 +239,7 @@ void FillDemoBookingDb(DbConn &c, const QDate &today, int bookings, quint32 seed
 
     const std::pair<const char *, const char *> params[] = {
         {"CCLDATE", "2009/12/12"}, {"DEFRSVTYPE", "已訂"}, {"ReportHeader", "晴川國際大飯店"}, {"LimitAmt", "Y"},
-        {"GoodDateColorA", "255"}, {"GoodDateColorB", "32768"}, {"GoodDateColorC", "16711680"}, {"TAmt_Service", "Y"},
+        {"GoodDateColorA", "12632319"}, {"GoodDateColorB", "12648384"}, {"GoodDateColorC", "16769216"}, {"TAmt_Service", "Y"},
     };
     for (const auto &[id, v] : params)
         insert(c, QStringLiteral("xxPARAM"), {{"ParamID", u(id)}, {"ParamValue", u(v)}, {"FileDate", stamp}});
