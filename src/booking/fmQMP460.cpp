@@ -605,9 +605,8 @@ bool fmQMP460::InitForm()
         }
         // 9. Status bar.
         m_lblStatus->setText(gvUserID);
-        m_lblStatus->setToolTip(ParseConnStr(gvCnn.connectionString()).file.isEmpty()
-                                    ? ParseConnStr(gvCnn.connectionString()).host
-                                    : ParseConnStr(gvCnn.connectionString()).file);
+        const ConnInfo source = ParseConnStr(gvCnn.connectionString());
+        m_lblStatus->setToolTip(source.file.isEmpty() ? source.host : source.file);
         m_lblMode->clear();
         DispMsg(QStringLiteral("V.1.0.0"));
         // 10. Print options of this user.
@@ -988,11 +987,10 @@ bool fmQMP460::ExecQuery()
             sure.pvReturn = QStringLiteral("N");
             Dialogs().sureShowMsg(sure);
         }
+        // The list has already shown its row 1 in the fields.
         if (any) {
             m_fgRSVList->autoSize();
             SetBrowseMode();
-            DataDisp(m_fgRSVList->textMatrix(1, 1));
-            m_lastShownRow = 1;
         }
         return true;
     });
@@ -1044,11 +1042,9 @@ void fmQMP460::onListRowChange()
     const int r = m_fgRSVList->row();
     if (r < 1 || r == m_lastShownRow)
         return;
-    if (m_mode == FormMode::Browse || m_tabInitiated || m_mode == FormMode::Init) {
-        DataDisp(m_fgRSVList->textMatrix(r, 1));
-        m_lastShownRow = r;
-        m_fgRSVList->showCell(r, 1);
-    }
+    DataDisp(m_fgRSVList->textMatrix(r, 1));
+    m_lastShownRow = r;
+    m_fgRSVList->showCell(r, 1);
 }
 
 void fmQMP460::onListDblClick()

@@ -12,10 +12,10 @@ namespace {
 // Compact column lists: "Name:Type" with Type I (identity), T<n> (text of n characters;
 // T alone unbounded), K<n> (case-insensitive key text), N (number), INT, M (money),
 // D (date), DT (date-time).
-std::vector<Column> cols(const char *spec)
+std::vector<Column> cols(const char *list)
 {
     std::vector<Column> out;
-    for (const QString &item : QString::fromLatin1(spec).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    for (const QString &item : QString::fromLatin1(list).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const QStringList p = item.trimmed().split(QLatin1Char(':'));
         const QString &t = p[1];
         Column c{p[0], ColType::Text, 0};

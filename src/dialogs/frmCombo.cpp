@@ -69,15 +69,24 @@ bool frmCombo::Run(const PickRequest &r, PickResult &result)
     });
 }
 
+namespace {
+// A query pick list with the headings the caller may replace.
+PickRequest comboRequest(const QString &sql, const QVariantList &params, const std::optional<QString> &label1,
+                         const std::optional<QString> &label2)
+{
+    PickRequest r = PickRequest::Combo(sql, params);
+    r.label1 = label1;
+    r.label2 = label2;
+    return r;
+}
+}
+
 bool frmCombo::ShowPick(const QString &pvSQL, const QVariantList &params, QLineEdit *ptxt1, QLineEdit *ptxt2,
                         const std::optional<QString> &pvLabel1, const std::optional<QString> &pvLabel2)
 {
     return qmp::Guard(QStringLiteral("ShowPick"), Reporter::Msg, [&] {
-        PickRequest r = PickRequest::Combo(pvSQL, params);
-        r.label1 = pvLabel1;
-        r.label2 = pvLabel2;
         PickResult res;
-        if (!Run(r, res))
+        if (!Run(comboRequest(pvSQL, params, pvLabel1, pvLabel2), res))
             return false;
         if (ptxt1)
             ptxt1->setText(res.code);
@@ -90,11 +99,8 @@ bool frmCombo::ShowPick(const QString &pvSQL, const QVariantList &params, QLineE
 bool frmCombo::PickItem(const QString &pvSQL, const QVariantList &params, QString &pvItem,
                         const std::optional<QString> &pvLabel1, const std::optional<QString> &pvLabel2)
 {
-    PickRequest r = PickRequest::Combo(pvSQL, params);
-    r.label1 = pvLabel1;
-    r.label2 = pvLabel2;
     PickResult res;
-    if (!Run(r, res))
+    if (!Run(comboRequest(pvSQL, params, pvLabel1, pvLabel2), res))
         return false;
     pvItem = res.code;
     return true;

@@ -244,37 +244,37 @@ QLineEdit *fmQMP460Qry::makeBox(const QString &name, bool dateBox, bool readOnly
     return e;
 }
 
-void fmQMP460Qry::addRow(QGridLayout *grid, int row, const RowSpec &spec)
+void fmQMP460Qry::addRow(QGridLayout *grid, int row, const RowSpec &def)
 {
-    const QString boxB = S(spec.boxB);
+    const QString boxB = S(def.boxB);
     // Caption label named after the row's column: "txtDateB" -> "lblDate", "txtRsvName" -> "lblRsvName".
     QString stem = boxB.mid(3);
-    if (spec.boxE && stem.endsWith(u'B'))
+    if (def.boxE && stem.endsWith(u'B'))
         stem.chop(1);
-    auto *caption = new QLabel(S(spec.caption), this);
+    auto *caption = new QLabel(S(def.caption), this);
     caption->setObjectName(S("lbl") + stem);
     caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     grid->addWidget(caption, row, 0);
 
     const int rangeWidth = fontMetrics().horizontalAdvance(S("0000/00/00")) + 18;
-    QLineEdit *b = makeBox(boxB, spec.date, spec.readOnly);
-    m_pickers.insert(b, spec.picker);
-    if (spec.boxE) {
+    QLineEdit *b = makeBox(boxB, def.date, def.readOnly);
+    m_pickers.insert(b, def.picker);
+    if (def.boxE) {
         b->setFixedWidth(rangeWidth);
         grid->addWidget(b, row, 1);
         auto *to = new QLabel(S("-至-"), this);
         to->setObjectName(S("lbl") + stem + S("To"));
         grid->addWidget(to, row, 2, Qt::AlignCenter);
-        QLineEdit *e = makeBox(S(spec.boxE), spec.date, spec.readOnly);
+        QLineEdit *e = makeBox(S(def.boxE), def.date, def.readOnly);
         e->setFixedWidth(rangeWidth);
-        m_pickers.insert(e, spec.picker);
+        m_pickers.insert(e, def.picker);
         grid->addWidget(e, row, 3);
     } else {
         grid->addWidget(b, row, 1, 1, 3);
     }
-    if (spec.cbo) {
+    if (def.cbo) {
         auto *c = new QComboBox(this);
-        c->setObjectName(S(spec.cbo));
+        c->setObjectName(S(def.cbo));
         c->setFixedWidth(fontMetrics().horizontalAdvance(S("AND")) + 44);
         grid->addWidget(c, row, 4);
     } else {

@@ -63,7 +63,7 @@ private:
     enum class Picker { None, Date, Distinct, Captain, Hall, Code };
     struct RowSpec;
     void buildUi();
-    void addRow(QGridLayout *grid, int row, const RowSpec &spec);
+    void addRow(QGridLayout *grid, int row, const RowSpec &def);
     QLineEdit *makeBox(const QString &name, bool dateBox, bool readOnly);
     bool isDateBox(const QLineEdit *box) const;
     qmp::QueryBoxes collectBoxes() const;
