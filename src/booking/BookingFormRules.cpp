@@ -46,7 +46,9 @@ QString NormalizeTimeLock(const QString &value)
 
 bool TimeLocked(const QString &normalizedTimeLock, const QString &group)
 {
-    return !group.isEmpty() && normalizedTimeLock.contains(QLatin1Char('/') + group);
+    // Whole entries only: "/SALES2" does not lock "SALES".
+    const QString g = group.trimmed().toUpper();
+    return !g.isEmpty() && normalizedTimeLock.split(QLatin1Char('/'), Qt::SkipEmptyParts).contains(g);
 }
 
 FormParams ReadFormParams()
@@ -86,9 +88,15 @@ FormParams ReadFormParams()
         }
     }
     text("CntWNLStr", p.cntWNLStr, false);
-    text("DocPath", p.docPath, true);
+    // Folder names keep their case: the file system of the workstation tells them apart.
+    text("DocPath", p.docPath, false);
     text("MustInputTime", p.mustInputTime, true);
     return p;
+}
+
+QString DishGridHeading()
+{
+    return QStringLiteral("項.|菜式名稱|菜式說明|菜式外語|菜式別|送廚別|項目代號|影像檔名|備註說明|成  本");
 }
 
 QString ParamNote()

@@ -29,7 +29,7 @@ bool IsAmountGroup(const QString &group);
 
 // "ADMIN/SALES" -> "/ADMIN/SALES": blanks removed, upper case, a leading "/".
 QString NormalizeTimeLock(const QString &value);
-// Members of a group listed in TIMELOCK may not change start and end times.
+// Members of a group listed in TIMELOCK may not change start and end times (any letter case).
 bool TimeLocked(const QString &normalizedTimeLock, const QString &group);
 
 // The parameters the booking window reads at start-up, with their defaults.
@@ -51,7 +51,7 @@ struct FormParams
     QString qmpSimple;
     std::array<int, 3> goodDateColor{0x0000FF, 0xFFC0FF, 0xFFDDFF}; // 0xBBGGRR
     QString cntWNLStr;
-    QString docPath;                // upper; empty = not set (the caller uses the program's DAT folder)
+    QString docPath;                // as typed; empty = not set (the caller uses the program's DAT folder)
     QString mustInputTime = QStringLiteral("N");
 };
 // Reads every parameter through getParamValue (gvCnn).
@@ -81,6 +81,10 @@ std::vector<int> AmountHiddenColumns();
 void ComputeListRow(QStringList &row, const QHash<QString, QString> &timeDscp);
 // Row colour of a status whose code row has this remark (0xBBGGRR); -1 leaves the row as it is.
 qint64 StatusListColor(const QString &remark);
+
+// Heading of every dish grid: item number, name, description, foreign name, kind, kitchen,
+// code, picture file, remark, cost.
+QString DishGridHeading();
 
 struct ListTotals { double tables = 0, maxTables = 0, seats = 0, maxSeats = 0, amount = 0; };
 // Sums the data rows (row 0 is the header) of the result list's texts.

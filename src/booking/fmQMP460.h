@@ -1,24 +1,28 @@
 #pragma once
-// The booking desk's main window: six pages (calendar, day view, booking,
-// menus, result list, options), the command bar and the status bar, the modes
-// and the rules that switch buttons, fields and pages between them.
+// The booking desk's main window: the frame of six pages (calendar, day view,
+// booking, menus, result list, options), the header, the command bar and the
+// status bar, the modes and the rules that switch buttons, fields and pages
+// between them. Each page is a class of its own; the frame hands over between them.
 #include "BookingFormRules.h"
+#include "FormPolicy.h"
 #include <QMainWindow>
 #include <functional>
 
 class FlexGrid;
 class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
-class QCheckBox;
+class uiBookingPage;
 class uiCalendarPages;
+class uiListPage;
+class uiMenuPage;
+class uiOptionsPage;
 
 class fmQMP460 : public QMainWindow
 {
     Q_OBJECT
 public:
+    enum Page { PageCalendar, PageDay, PageBooking, PageMenu, PageList, PageOptions };
     explicit fmQMP460(QWidget *parent = nullptr);
 
     // Start-up on the open booking database: schema upgrade, parameters, pages, grids, modes.
@@ -47,11 +51,16 @@ public:
 
     qmp::FormMode mode() const { return m_mode; }
     const qmp::FormParams &params() const { return m_params; }
+    const qmp::FormPolicy &policy() const { return m_policy; }
     QString message() const;
     QString backupFile() const { return m_backupFile; }
-    FlexGrid *resultList() const { return m_fgRSVList; }
-    // The calendar page and the day page.
+    FlexGrid *resultList() const;
+    // The pages.
     uiCalendarPages *calendarPages() const { return m_calPages; }
+    uiBookingPage *bookingPage() const { return m_booking; }
+    uiMenuPage *menuPage() const { return m_menu; }
+    uiListPage *listPage() const { return m_list; }
+    uiOptionsPage *optionsPage() const { return m_options; }
     QTabWidget *pages() const { return m_tabPage; }
     // The controls by their names.
     template <class T = QWidget> T *control(const QString &name) const { return findChild<T *>(name); }
@@ -76,18 +85,8 @@ protected:
 private:
     void buildUi();
     QWidget *buildHeader();
-    QWidget *buildCalendarPage();
-    QWidget *buildDayPage();
-    QWidget *buildBookingPage();
-    QWidget *buildMenuPage();
-    QWidget *buildListPage();
-    QWidget *buildOptionsPage();
     QWidget *buildCommandBar();
     QWidget *buildStatusBar();
-    QWidget *fieldSection(int section);
-    QPushButton *button(const char *name, const QString &caption, QWidget *parent = nullptr);
-    FlexGrid *grid(const char *name, QWidget *parent = nullptr);
-    QLineEdit *field(const char *name);
     void setMode(qmp::FormMode mode);
     void setButtons();
     void showButton(const char *name, bool visible);
@@ -95,28 +94,27 @@ private:
     void onListRowChange();
     void onListDblClick();
     void onListAfterSort();
-    void setupResultList();
+    // Opens a booking from the calendar and day pages on the booking page.
+    void openBooking(const QString &code);
     void printList(const QString &title, double fontSize);
-    void applyGoodDateColors();
-    bool amountGroup() const;
 
     qmp::FormMode m_mode = qmp::FormMode::Init;
     qmp::FormParams m_params;
+    qmp::FormPolicy m_policy;
     QTabWidget *m_tabPage = nullptr;
     uiCalendarPages *m_calPages = nullptr;
-    QTabWidget *m_vsIndexTab1 = nullptr;
-    QTabWidget *m_vsIndexTab2 = nullptr;
-    FlexGrid *m_fgRSVList = nullptr;
+    uiBookingPage *m_booking = nullptr;
+    uiMenuPage *m_menu = nullptr;
+    uiListPage *m_list = nullptr;
+    uiOptionsPage *m_options = nullptr;
     QLabel *m_elaMsg = nullptr;
     QLabel *m_lblMode = nullptr;
     QLabel *m_lblStatus = nullptr;
-    QPlainTextEdit *m_txtNote = nullptr;
     int m_currentPage = 0;
     int m_lastShownRow = -1;
     bool m_tabInitiated = false;
     bool m_listOpen = false;
     bool m_skipSwitch = false;
-    bool m_printFieldSelect = false;
     QString m_backupFile;
     QString m_backPath;
     QString m_docPath;

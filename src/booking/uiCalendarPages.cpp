@@ -9,7 +9,10 @@
 #include "LunarCalendar.h"
 #include "fmQMP460.h"
 #include "uiEdit.h"
+#include "uiPageParts.h"
 #include <QAbstractButton>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QApplication>
 #include <QEvent>
 #include <QFrame>
@@ -35,6 +38,63 @@ bool darkBack(quint32 c)
 }
 const QString kTipHead = QStringLiteral("|狀態|時段|時間起|時間迄|廳別|宴會名稱|桌數|人數|客戶名|金額|業務|入廚單|");
 const QString kHoldHead = QStringLiteral("訂席編號|廳別/場地|宴會主題|客戶名稱|時間起->|<<-迄|保證|預估|金額|訂席業務|狀態|備註");
+}
+
+QWidget *uiCalendarPages::BuildCalendarPage()
+{
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("pageCalendar"));
+    auto *g = new QGridLayout(page);
+    auto *nav = new QHBoxLayout;
+    nav->addWidget(ui::Button("cmdLeft", QStringLiteral("◀")));
+    nav->addWidget(ui::Button("cmdRight", QStringLiteral("▶")));
+    nav->addStretch();
+    nav->addWidget(ui::Button("cmdLunarQuery", QStringLiteral("查詢農曆")));
+    nav->addWidget(ui::Button("cmdPrintSchedule", QStringLiteral("訂席時程查詢")));
+    g->addLayout(nav, 0, 0, 1, 2);
+    auto *cal = ui::Grid("fgCal");
+    g->addWidget(cal, 1, 0, 2, 1);
+    // The lunar dates of the days are drawn into boxes over the calendar cells.
+    for (int i = 0; i <= 31; ++i) {
+        auto *box = new QLineEdit(cal);
+        box->setObjectName(QStringLiteral("txtCDate_%1").arg(i));
+        box->setReadOnly(true);
+        box->setFrame(false);
+        box->hide();
+    }
+    auto *side = new QVBoxLayout;
+    side->addWidget(ui::Grid("fgDateTip"), 1);
+    side->addWidget(ui::Grid("fgNote"), 1);
+    side->addWidget(ui::Grid("fgTblList"), 2);
+    g->addLayout(side, 1, 1, 2, 1);
+    g->setColumnStretch(0, 3);
+    g->setColumnStretch(1, 1);
+    return page;
+}
+
+QWidget *uiCalendarPages::BuildDayPage()
+{
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("pageDay"));
+    auto *v = new QVBoxLayout(page);
+    auto *top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("訂席日期:")));
+    auto *proc = ui::Field("textProcDate");
+    proc->setMaximumWidth(120);
+    top->addWidget(proc);
+    const std::pair<const char *, const char *> buttons[] = {
+        {"cmdBrowseBook", "桌況查詢"}, {"cmdBrowseBook2", "期間查詢"}, {"cmdTableNote", "當日備註"}, {"cmdPrintKeep", "保留明細表"},
+        {"cmdCopyBook", "複製訂席資料"}, {"cmdCopyBook3", "複製多日"}, {"cmdChgDate", "換日-同時段"}, {"cmdChgTable", "換廳房"}};
+    for (const auto &[name, caption] : buttons)
+        top->addWidget(ui::Button(name, QString::fromUtf8(caption)));
+    top->addStretch();
+    v->addLayout(top);
+    v->addWidget(ui::Grid("fgList"), 3);
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(ui::Grid("fgHoldList"), 2);
+    bottom->addWidget(ui::Grid("fgList2"), 1);
+    v->addLayout(bottom, 1);
+    return page;
 }
 
 uiCalendarPages::uiCalendarPages(fmQMP460 *window) : QObject(window), m_w(window)
@@ -133,6 +193,7 @@ uiCalendarPages::uiCalendarPages(fmQMP460 *window) : QObject(window), m_w(window
     startDoc = [](const QString &target) { return StartDoc(target); };
     connect(m_procDate, &QLineEdit::editingFinished, this, &uiCalendarPages::textProcDate_Validate);
     m_procDate->installEventFilter(this);
+    m_list->installEventFilter(this);
 }
 
 QDate uiCalendarPages::procDate() const
@@ -413,7 +474,8 @@ void uiCalendarPages::textProcDate_DblClick()
     QString picked;
     if (!Dialogs().pickDate(DBDateSave(m_procDate->text()), picked) || picked.isEmpty())
         return;
-    m_procDate->setText(DBDateDisp(picked));
+    // The picker answers in the display form already (with a ROC calendar too).
+    m_procDate->setText(picked);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     DispTblBook(m_procDate->text());
 }
@@ -438,6 +500,20 @@ void uiCalendarPages::cmdLunarQuery_Click()
 }
 
 // ---- day grid -----------------------------------------------------------------------
+
+void uiCalendarPages::sizeSlotColumns()
+{
+    // The hidden last column takes no share, or a blank strip would stay at the right.
+    int slotCount = 0;
+    for (int c = 2; c < m_list->cols(); ++c)
+        slotCount += m_list->colHidden(c) ? 0 : 1;
+    if (slotCount == 0)
+        return;
+    const int width = m_list->pixelsToTwipsX(m_list->width()) - m_list->colWidth(0) - m_list->colWidth(1);
+    for (int c = 2; c < m_list->cols(); ++c)
+        if (!m_list->colHidden(c))
+            m_list->setColWidth(c, qMax(0, width / slotCount));
+}
 
 quint32 uiCalendarPages::rowBack(int gridRow) const
 {
@@ -527,6 +603,8 @@ bool uiCalendarPages::eventFilter(QObject *watched, QEvent *event)
         textProcDate_DblClick();
         return true;
     }
+    if (watched == m_list && event->type() == QEvent::Resize)
+        sizeSlotColumns();
     if (watched == m_cal && (event->type() == QEvent::Resize || event->type() == QEvent::Show) && m_month.year) {
         // The cells follow the window's size; the boxes follow the cells.
         QTimer::singleShot(0, this, [this] { DoCalWithCDate(); });

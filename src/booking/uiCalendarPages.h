@@ -14,12 +14,16 @@ class FlexGrid;
 class QLabel;
 class QLineEdit;
 class QFrame;
+class QWidget;
 
 class uiCalendarPages : public QObject
 {
     Q_OBJECT
 public:
     explicit uiCalendarPages(fmQMP460 *window);
+    // The two pages' widgets, built before the controller that finds their controls by name.
+    static QWidget *BuildCalendarPage();
+    static QWidget *BuildDayPage();
 
     // Builds the day grids, the hall list and the note grid from the time slots and the
     // hall tree; false when no top-level hall exists.
@@ -64,6 +68,8 @@ protected:
 
 private:
     void sizeCalendar();
+    // The time-slot columns of the day grid share the width the hall columns leave.
+    void sizeSlotColumns();
     void setProcDate(QDate d);
     quint32 rowBack(int gridRow) const;
 

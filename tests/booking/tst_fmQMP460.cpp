@@ -8,6 +8,7 @@
 #include "Schema.h"
 #include "Startup.h"
 #include "TestSupport.h"
+#include "UserSettings.h"
 #include "fmQMP460.h"
 #include "frmPrint.h"
 #include "fmQMP460Qry.h"
@@ -49,6 +50,8 @@ private slots:
     void initTestCase()
     {
         SetupUiApplication(*qApp);
+        // The user's settings stay inside the test's folder.
+        qputenv("QMP_SETTINGS", (testdb::TempDir() + QStringLiteral("/settings.ini")).toLocal8Bit());
         dialogs = InstallScriptedDialogs();
         shots = qEnvironmentVariable("QMP_SHOTS", testdb::TempDir() + QStringLiteral("/shots"));
         QDir().mkpath(shots);
@@ -241,8 +244,12 @@ private slots:
         dialogs->asked.clear();
         auto w2 = openWindow();
         QCOMPARE(dialogs->asked.size(), 1);
-        QVERIFY(dialogs->asked[0].text.contains(QStringLiteral("範本檔路徑錯誤:")));
+        QCOMPARE(dialogs->asked[0].kind, QStringLiteral("sure"));
+        QCOMPARE(dialogs->asked[0].sure.title, QStringLiteral("訊息視窗"));
+        QVERIFY(dialogs->asked[0].sure.okOnly());
+        QCOMPARE(dialogs->asked[0].sure.msg, QStringLiteral("/no/such/folder\n範本檔路徑錯誤:\n請檢查參數(DocPath)"));
         QCOMPARE(w2->mode(), FormMode::Init);
+        gvCnn.exec(QStringLiteral("DELETE FROM xxPARAM WHERE ParamID = 'DocPath'"));
     }
 
     void printFlow()
@@ -289,6 +296,84 @@ private slots:
         QVERIFY(csv->textMatrix(0, 1).isEmpty());
         QCOMPARE(w->mode(), FormMode::Browse);
         frmPrint::showHook() = nullptr;
+    }
+
+    void printColumnChoiceEndsOnEveryPath()
+    {
+        frmPrint::showHook() = [](frmPrint &) {};
+        gvCnn.exec(QStringLiteral("INSERT INTO xxCode (CodeType, Code, Dscp, Remark) VALUES ('QMP460RPT', '06', '兩欄', '1|5')"));
+        auto w = openWindow();
+        QVERIFY(w->ShowResultList(QStringLiteral(" ORDER BY RsvCode")));
+        w->SetBrowseMode();
+        FlexGrid *list = w->resultList();
+        auto chooseColumn4 = [&] {
+            w->pickLayout = [](const QStringList &, const QStringList &) { return -1; };
+            dialogs->answers << DialogService::Yes;
+            w->cmdPrint_Click();
+            QCOMPARE(w->mode(), FormMode::PrintCfg);
+            int order = 0;
+            bool cancel = false;
+            emit list->beforeSort(4, order, cancel);
+            QVERIFY(cancel);
+            QCOMPARE(list->colData(4).toString(), QStringLiteral("RPT"));
+        };
+        auto headingSorts = [&] {
+            int order = 0;
+            bool cancel = false;
+            emit list->beforeSort(4, order, cancel);
+            return !cancel;
+        };
+        // "&X取消" and a switch to another page both end the choice and clear the marks.
+        chooseColumn4();
+        w->cmdCancel_Click();
+        QCOMPARE(w->mode(), FormMode::Browse);
+        QVERIFY(list->colData(4).toString().isEmpty());
+        QVERIFY(headingSorts());
+        chooseColumn4();
+        w->pages()->setCurrentIndex(0);
+        QCOMPARE(w->mode(), FormMode::Browse);
+        QCOMPARE(w->pages()->currentIndex(), 0);
+        QVERIFY(list->colData(4).toString().isEmpty());
+        QVERIFY(headingSorts());
+        // The next print carries exactly the layout's columns.
+        w->pages()->setCurrentIndex(4);
+        w->SetBrowseMode();
+        w->pickLayout = [](const QStringList &codes, const QStringList &) { return int(codes.indexOf(QStringLiteral("06"))); };
+        w->cmdPrint_Click();
+        FlexGrid *csv = frmPrint::instance().fgList();
+        QCOMPARE(csv->textMatrix(0, 0), QStringLiteral("訂席編號"));
+        QCOMPARE(csv->textMatrix(0, 1), QStringLiteral("宴會名稱"));
+        QVERIFY(csv->textMatrix(0, 2).isEmpty());
+        gvCnn.exec(QStringLiteral("DELETE FROM xxCode WHERE CodeType = 'QMP460RPT' AND Code = '06'"));
+        frmPrint::showHook() = nullptr;
+    }
+
+    void pagesHoldTheirGrids()
+    {
+        auto w = openWindow();
+        // The booking page carries the printed copy of the dishes, the menu page the list being edited.
+        QVERIFY(w->pages()->widget(2)->isAncestorOf(w->control("fg1")));
+        QVERIFY(w->pages()->widget(3)->isAncestorOf(w->control("fgRsvTRItem")));
+        QVERIFY(w->pages()->widget(3)->isAncestorOf(w->control("chkNotDispCost")));
+        // The set menus are listed from the start, in price-code order.
+        FlexGrid *sets = w->control<FlexGrid>("fgTRSET");
+        const int count = gvCnn.scalar(QStringLiteral("SELECT count(*) FROM TRSET")).toInt();
+        QVERIFY(count > 1);
+        QCOMPARE(sets->rows() - 1, count);
+        QCOMPARE(sets->cols(), 5);
+        QCOMPARE(sets->textMatrix(1, 0), gvCnn.scalar(QStringLiteral("SELECT min(PriceCode) FROM TRSET")).toString());
+        QCOMPARE(w->control<QCheckBox>("ckPrint4")->text(), QStringLiteral("出品單二欄四廚"));
+        QCOMPARE(w->control<QCheckBox>("ckPrint10")->text(), QStringLiteral("出品單二欄六廚"));
+        // A stored booking shows its dishes in both grids.
+        QSqlQuery q = gvCnn.query(QStringLiteral("SELECT RsvCode, count(*) FROM RSVTRITEM GROUP BY RsvCode ORDER BY 2 DESC"));
+        QVERIFY(q.next());
+        QVERIFY(w->DataDisp(q.value(0).toString()));
+        QCOMPARE(w->control<FlexGrid>("fg1")->rows() - 1, q.value(1).toInt());
+        QCOMPARE(w->control<FlexGrid>("fgRsvTRItem")->rows() - 1, q.value(1).toInt());
+        // A print option is stored at the click.
+        w->pages()->setTabEnabled(5, true);
+        w->control<QCheckBox>("ckPrint4")->click();
+        QCOMPARE(GetSetting(QStringLiteral("QMP"), QStringLiteral("QMP460"), QStringLiteral("ckPrint4")), QStringLiteral("Y"));
     }
 
     void totalsLineFollowsPowerAmt()

@@ -1,6 +1,7 @@
 // Frame rules of the booking window: modes, group sets, TIMELOCK, parameters
 // and their defaults, navigation at both ends, tab refusals, list totals.
 #include "BookingFormRules.h"
+#include "FormPolicy.h"
 #include "DbConn.h"
 #include "Globals.h"
 #include "Rights.h"
@@ -47,6 +48,58 @@ private slots:
         QVERIFY(!IsAdminGroup("QXVEN"));
     }
 
+    // One policy answers every group question, whatever the letter case of the stored group id.
+    // answers: one letter per question, in the order of the names in groupPolicy().
+    void groupPolicy_data()
+    {
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<bool>("addRight");
+        QTest::addColumn<QString>("custApp");
+        QTest::addColumn<QString>("powerAmt");
+        QTest::addColumn<bool>("rsvNameHold");
+        QTest::addColumn<QString>("answers");
+        QTest::newRow("sales") << "SALES" << "sales1" << true << "" << "" << false << "nnyynnnyyn";
+        QTest::newRow("admin in small letters") << "admin" << "a" << true << "" << "" << false << "ynyyyynyyn";
+        QTest::newRow("adminK") << "AdminK" << "a" << true << "" << "" << false << "ynyynynyyn";
+        QTest::newRow("mgr8 branch, POWERAMT QMP") << "mgr8north" << "m" << true << "" << "QMP" << false << "ynynnnnyyn";
+        QTest::newRow("mgr, POWERAMT QMP") << "MGR" << "m" << true << "" << "QMP" << false << "nnnynynyyn";
+        QTest::newRow("sales, POWERAMT QMP") << "SALES" << "s" << true << "" << "QMP" << false << "nnnnnnnyyn";
+        QTest::newRow("qxven without add right") << "qxven" << "x" << false << "" << "" << false << "ynyynnynyn";
+        QTest::newRow("user rovo") << "SALES" << "Rovo" << false << "" << "" << false << "nnyynnynyn";
+        QTest::newRow("vx sales") << "SALES" << "s" << true << "VX" << "" << false << "nnyynnnnyn";
+        QTest::newRow("vx qxven") << "QXVEN" << "s" << true << "VX" << "" << false << "ynyynnyyyn";
+        QTest::newRow("wedding sales") << "SALES" << "s" << true << "WEDDING" << "" << false << "nynynnnyyy";
+        QTest::newRow("wedding admin") << "ADMIN" << "s" << true << "WEDDING" << "" << false << "ynyyyynyyn";
+        QTest::newRow("acc with RsvNameHold") << "ACC" << "s" << true << "" << "" << true << "ynyynynynn";
+        QTest::newRow("sales with RsvNameHold") << "sales" << "s" << true << "" << "" << true << "nnyynnnyyn";
+    }
+    void groupPolicy()
+    {
+        QFETCH(QString, group);
+        QFETCH(QString, user);
+        QFETCH(bool, addRight);
+        QFETCH(QString, custApp);
+        QFETCH(QString, powerAmt);
+        QFETCH(bool, rsvNameHold);
+        QFETCH(QString, answers);
+        FormParams p;
+        p.custApp = custApp;
+        p.noShowAmt = QStringLiteral("Y");
+        p.powerAmt = powerAmt;
+        p.rsvNameHold = rsvNameHold ? QStringLiteral("Y") : QStringLiteral("N");
+        const FormPolicy f(group, user, addRight, p);
+        const std::pair<const char *, bool> got[] = {
+            {"seesAmounts", f.seesAmounts()}, {"hidesAmounts", f.hidesAmounts()}, {"seesTotalAmount", f.seesTotalAmount()},
+            {"printsTotalAmount", f.printsTotalAmount()}, {"editsCancelFields", f.editsCancelFields()}, {"costGroup", f.costGroup()},
+            {"seesOptionsPage", f.seesOptionsPage()}, {"movesBookings", f.movesBookings()},
+            {"changesSalesPerson", f.changesSalesPerson()}, {"locksBookedFields", f.locksBookedFields(QStringLiteral("已訂"))}};
+        QCOMPARE(answers.size(), int(std::size(got)));
+        for (int i = 0; i < answers.size(); ++i)
+            QVERIFY2(got[i].second == (answers.at(i) == u'y'), got[i].first);
+        QCOMPARE(f.changesHall(), f.movesBookings());
+    }
+
     void timeLock()
     {
         const QString lock = NormalizeTimeLock(QStringLiteral(" admin / Sales"));
@@ -56,6 +109,10 @@ private slots:
         QVERIFY(!TimeLocked(lock, "MGR1"));
         QCOMPARE(NormalizeTimeLock("/MGR1"), QStringLiteral("/MGR1"));
         QVERIFY(!TimeLocked(NormalizeTimeLock(""), "SALES"));
+        // Whole entries only, in any letter case.
+        QVERIFY(!TimeLocked(NormalizeTimeLock("SALES2/MGR"), "SALES"));
+        QVERIFY(!TimeLocked(NormalizeTimeLock("/ADMINK"), "ADMIN"));
+        QVERIFY(TimeLocked(NormalizeTimeLock("SALES2/sales"), "Sales"));
     }
 
     void navigation_data()
@@ -123,7 +180,7 @@ private slots:
         QCOMPARE(p.qmpUpdate, 30);                  // one row under both spellings
         QCOMPARE(p.timeLock, QStringLiteral("/ADMIN/SALES"));
         QCOMPARE(p.goodDateColor[1], 65280);
-        QCOMPARE(p.docPath, QStringLiteral("/SRV/QMP/DAT"));
+        QCOMPARE(p.docPath, QStringLiteral("/srv/qmp/dat")); // folder names keep their case
     }
 
     void columnsAndTotals()

@@ -214,6 +214,28 @@ private slots:
         }
     }
 
+    void pickedProcessingDate_data()
+    {
+        QTest::addColumn<QString>("calendar");
+        QTest::addColumn<QString>("picked");   // as the date window answers: the display form
+        QTest::newRow("western") << "YYYY/MM/DD" << "2027/03/05";
+        QTest::newRow("ROC") << "CC/MM/DD" << "116/03/05";
+    }
+    void pickedProcessingDate()
+    {
+        QFETCH(QString, calendar);
+        QFETCH(QString, picked);
+        gvCalendar = calendar;
+        auto w = openWindow();
+        QVERIFY(w);
+        dialogs->dateAnswers << picked;
+        w->calendarPages()->textProcDate_DblClick();
+        const QDate shown = w->calendarPages()->procDate();
+        gvCalendar = QStringLiteral("YYYY/MM/DD");
+        QCOMPARE(w->control<QLineEdit>("textProcDate")->text(), picked);
+        QCOMPARE(shown, QDate(2027, 3, 5));
+    }
+
     void dayTipOnMouseRest()
     {
         auto w = openWindow();

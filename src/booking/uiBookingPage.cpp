@@ -1,0 +1,223 @@
+#include "uiBookingPage.h"
+#include "BookingFields.h"
+#include "FlexGrid.h"
+#include "Helpers.h"
+#include "uiPageParts.h"
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlRecord>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+using namespace qmp;
+using namespace qmp::ui;
+
+namespace {
+const char *kRentButtons[] = {"cmdSelectEqptSet", "cmdSelectSuppSet", "cmdSelectEqp", "cmdAddItem", "cmdDeleteItem"};
+const char *kNoteButtons[] = {"cmdAddDeptNote", "cmdDeleteDeptNote", "cmdAutoDeptNote"};
+}
+
+uiBookingPage::uiBookingPage(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("pageBooking"));
+    auto *v = new QVBoxLayout(this);
+    auto *main = fieldSection(int(FieldSection::Main));
+    main->setObjectName(QStringLiteral("elaMain"));
+    v->addWidget(main);
+    auto *h = new QHBoxLayout;
+    m_vsIndexTab2 = new QTabWidget;
+    m_vsIndexTab2->setObjectName(QStringLiteral("vsIndexTab2"));
+    const std::pair<FieldSection, const char *> tabs2[] = {{FieldSection::Customer, "客戶"}, {FieldSection::Banquet, "宴席"},
+                                                          {FieldSection::Event, "餐會活動"}, {FieldSection::Marketing, "行銷"},
+                                                          {FieldSection::Other, "其它"}, {FieldSection::Log, "作業記錄"}};
+    for (const auto &[sec, caption] : tabs2)
+        m_vsIndexTab2->addTab(fieldSection(int(sec)), QString::fromUtf8(caption));
+    h->addWidget(m_vsIndexTab2, 1);
+
+    m_vsIndexTab1 = new QTabWidget;
+    m_vsIndexTab1->setObjectName(QStringLiteral("vsIndexTab1"));
+    m_vsIndexTab1->addTab(rentTab(), QStringLiteral("酒水/設備"));
+    m_vsIndexTab1->addTab(printTab(), QStringLiteral("菜單"));
+    m_vsIndexTab1->addTab(notesTab(), QStringLiteral("部門備註"));
+    h->addWidget(m_vsIndexTab1, 1);
+    v->addLayout(h, 1);
+}
+
+QWidget *uiBookingPage::fieldSection(int section)
+{
+    auto *w = new QWidget;
+    auto *g = new QGridLayout(w);
+    g->setHorizontalSpacing(6);
+    g->setVerticalSpacing(3);
+    const int pairsPerRow = section == int(FieldSection::Main) ? 3 : 2;
+    int slot = 0;
+    QLineEdit *previous = nullptr;
+    for (const FieldDef &d : BookingFieldDefs()) {
+        if (int(d.section) != section)
+            continue;
+        QLineEdit *e = Field(d.name);
+        e->setFocusPolicy(d.tabStop ? Qt::StrongFocus : Qt::ClickFocus);
+        if (d.hidden) {
+            e->setParent(w);
+            e->hide();
+            continue;
+        }
+        // A field without a caption sits beside the previous one (end time, second e-mail, ...).
+        if (!*d.label && previous) {
+            auto *cell = g->itemAtPosition((slot - 1) / pairsPerRow, ((slot - 1) % pairsPerRow) * 2 + 1);
+            if (cell && cell->layout()) {
+                cell->layout()->addWidget(e);
+                continue;
+            }
+        }
+        auto *lbl = new QLabel(QString::fromUtf8(d.label));
+        lbl->setObjectName(QStringLiteral("lbl") + QString::fromLatin1(d.name).mid(3));
+        lbl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        lbl->setBuddy(e);
+        auto *box = new QHBoxLayout;
+        box->setSpacing(3);
+        box->addWidget(e);
+        g->addWidget(lbl, slot / pairsPerRow, (slot % pairsPerRow) * 2);
+        g->addLayout(box, slot / pairsPerRow, (slot % pairsPerRow) * 2 + 1);
+        previous = e;
+        ++slot;
+    }
+    for (int c = 0; c < pairsPerRow; ++c)
+        g->setColumnStretch(c * 2 + 1, 1);
+    g->setRowStretch(slot / pairsPerRow + 1, 1);
+    return w;
+}
+
+QWidget *uiBookingPage::rentTab()
+{
+    auto *rent = new QWidget;
+    auto *rv = new QVBoxLayout(rent);
+    auto *rb = new QHBoxLayout;
+    const char *captions[] = {"設備範本", "酒水範本", "選擇設備", "新增", "刪除"};
+    for (int i = 0; i < 5; ++i)
+        rb->addWidget(Button(kRentButtons[i], QString::fromUtf8(captions[i])));
+    rb->addStretch();
+    rv->addLayout(rb);
+    rv->addWidget(Grid("fgRsvRent"), 1);
+    return rent;
+}
+
+QWidget *uiBookingPage::printTab()
+{
+    // The dishes as they are printed with the booking; the menu page edits its own copy.
+    auto *menu = new QWidget;
+    auto *mv = new QVBoxLayout(menu);
+    auto *mb = new QHBoxLayout;
+    mb->addWidget(Button("cmdPrintEO", QStringLiteral("列印確認單")));
+    mb->addWidget(Check("chkL2R", QStringLiteral("由左至右")));
+    mb->addWidget(new QLabel(QStringLiteral("發單次數")));
+    auto *paper = Field("txtPaperOut");
+    paper->setFocusPolicy(Qt::ClickFocus);
+    paper->setMaximumWidth(60);
+    mb->addWidget(paper);
+    mb->addStretch();
+    mv->addLayout(mb);
+    mv->addWidget(Grid("fg1"), 1);
+    return menu;
+}
+
+QWidget *uiBookingPage::notesTab()
+{
+    auto *notes = new QWidget;
+    auto *nv = new QVBoxLayout(notes);
+    auto *nb = new QHBoxLayout;
+    const char *captions[] = {"新增備註", "刪除備註", "帶入範本"};
+    for (int i = 0; i < 3; ++i)
+        nb->addWidget(Button(kNoteButtons[i], QString::fromUtf8(captions[i])));
+    nb->addStretch();
+    nv->addLayout(nb);
+    nv->addWidget(Grid("fgDeptNote"), 1);
+    return notes;
+}
+
+QLineEdit *uiBookingPage::field(const char *name) const { return findChild<QLineEdit *>(QString::fromLatin1(name)); }
+
+QString uiBookingPage::text(const char *name) const { return field(name)->text(); }
+
+void uiBookingPage::ApplyEdition(const FormParams &params)
+{
+    auto label = [this](const char *name) { return findChild<QLabel *>(QString::fromLatin1(name)); };
+    if (params.custApp != u"WEDDING")
+        label("lblDocCode")->setText(QStringLiteral("訂金單編號"));
+    if (params.custApp == u"ZUDAVERI") {
+        const char *caps[] = {"客戶", "宴席", "餐會活動", "活動日", "其它", "作業記錄"};
+        for (int i = 0; i < 6; ++i)
+            m_vsIndexTab2->setTabText(i, QString::fromUtf8(caps[i]));
+        label("lblTestingDate")->setText(QStringLiteral("活動日"));
+        label("lblMan")->setText(QStringLiteral("第1聯絡人/新郎"));
+        label("lblWoman")->setText(QStringLiteral("第2聯絡人/新娘"));
+    }
+    if (params.custApp == u"ORCHID")
+        label("lblPRJName")->setText(QStringLiteral("負責單位"));
+    // The marketing tab is kept by the wedding editions only.
+    m_vsIndexTab2->setTabEnabled(3, params.custApp == u"WEDDING" || params.custApp == u"ZUDAVERI");
+    m_vsIndexTab2->setCurrentIndex(0);
+    if (params.custApp == u"LINDEN")
+        m_vsIndexTab1->setCurrentIndex(2);
+}
+
+void uiBookingPage::SetupGrids()
+{
+    const std::pair<const char *, QString> heads[] = {
+        {"fgDeptNote", QStringLiteral("RNO|前置|日期|部門|部門名稱|事  項|備註|登錄者|建檔日期|修改日期")},
+        {"fg1", DishGridHeading()},
+        {"fgRsvRent", QStringLiteral("記錄序號|訂席代號|編號|名稱|單位|數量|單價|金額|起始時間|歸還時間|備註說明|消費日期|建檔日期|修改日期")}};
+    for (const auto &[name, head] : heads) {
+        FlexGrid *g = findChild<FlexGrid *>(QString::fromLatin1(name));
+        g->setFormatString(head);
+        g->setRows(1);
+    }
+}
+
+void uiBookingPage::ShowRecord(const QSqlRecord &rec, bool maskContacts)
+{
+    for (const FieldDef &d : BookingFieldDefs()) {
+        if (!*d.column)
+            continue;
+        QLineEdit *e = field(d.name);
+        const int i = rec.indexOf(QString::fromLatin1(d.column));
+        if (!e || i < 0)
+            continue;
+        const QVariant v = rec.value(i);
+        switch (d.show) {
+        case FieldShow::Date: e->setText(DBDateDisp(v)); break;
+        case FieldShow::Number: e->setText(QString::number(Val(v), 'g', 15)); break;
+        case FieldShow::NumberBlankZero: e->setText(Val(v) == 0 ? QString() : QString::number(Val(v), 'g', 15)); break;
+        default: e->setText(v.isNull() ? QString() : (v.typeId() == QMetaType::QDateTime
+                                                        ? v.toDateTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"))
+                                                        : v.toString()));
+        }
+    }
+    const QDateTime take = DateValue(rec.value(QStringLiteral("TakeDate")));
+    field("txtKeep")->setText(take.isValid() ? DBDateDisp(take.date().addDays(int(Val(rec.value(QStringLiteral("KeepDay"))))))
+                                             : QString());
+    if (maskContacts)
+        for (const char *f : {"txtContact", "txtTel", "txtMobil", "txtAmt", "txtMan", "txtWoman", "txtWedTel", "txtWedTel1", "txtFax", "txtEMail"})
+            field(f)->clear();
+}
+
+void uiBookingPage::SetChildEditing(bool on)
+{
+    for (const char *b : kRentButtons)
+        findChild<QWidget *>(QString::fromLatin1(b))->setEnabled(on);
+    for (const char *b : kNoteButtons)
+        findChild<QWidget *>(QString::fromLatin1(b))->setEnabled(on);
+    findChild<FlexGrid *>(QStringLiteral("fgDeptNote"))->setEditable(on);
+}
+
+void uiBookingPage::ClearChildGrids()
+{
+    for (const char *g : {"fg1", "fgRsvRent", "fgDeptNote"}) {
+        FlexGrid *grid = findChild<FlexGrid *>(QString::fromLatin1(g));
+        grid->setRows(qMax(1, grid->fixedRows()));
+    }
+}

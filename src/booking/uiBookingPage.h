@@ -1,0 +1,44 @@
+#pragma once
+// The booking page of the booking window ("訂席資料"): the booking's fields on the
+// main area and the field tabs (vsIndexTab2), and the child-record tabs
+// (vsIndexTab1): equipment, the dish list printed with the booking (fg1), and the
+// department notes.
+#include "BookingFormRules.h"
+#include <QWidget>
+
+class FlexGrid;
+class QLineEdit;
+class QSqlRecord;
+class QTabWidget;
+
+class uiBookingPage : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit uiBookingPage(QWidget *parent = nullptr);
+
+    QTabWidget *fieldTabs() const { return m_vsIndexTab2; }
+    QTabWidget *childTabs() const { return m_vsIndexTab1; }
+    QLineEdit *field(const char *name) const;
+    QString text(const char *name) const;
+
+    // Captions and enabled field tabs of the site's edition.
+    void ApplyEdition(const qmp::FormParams &params);
+    // Headings of the child-record grids.
+    void SetupGrids();
+    // Fills the fields from a stored booking. maskContacts empties the contact data and amount.
+    void ShowRecord(const QSqlRecord &rec, bool maskContacts);
+    // Child-record editing on or off (buttons of the equipment and note tabs, note grid editing);
+    // with clear the child grids are emptied to their heading rows.
+    void SetChildEditing(bool on);
+    void ClearChildGrids();
+
+private:
+    QWidget *fieldSection(int section);
+    QWidget *rentTab();
+    QWidget *printTab();
+    QWidget *notesTab();
+
+    QTabWidget *m_vsIndexTab2 = nullptr;
+    QTabWidget *m_vsIndexTab1 = nullptr;
+};
