@@ -1,4 +1,5 @@
 #include "FormPolicy.h"
+#include "Rights.h"
 
 namespace qmp {
 
@@ -9,7 +10,7 @@ FormPolicy::FormPolicy(const QString &group, const QString &user, bool addRight,
 
 bool FormPolicy::seesAmounts() const { return IsAmountGroup(m_group); }
 
-bool FormPolicy::isAdmin() const { return m_group == u"ADMIN" || m_group == u"ADMINK"; }
+bool FormPolicy::isAdmin() const { return IsAdminGroup(m_group); }
 
 bool FormPolicy::hidesAmounts() const
 {
