@@ -38,6 +38,18 @@ class tst_printgrid : public QObject
         }
         return g;
     }
+    // Page 1 of the document as a picture, for a person to look at.
+    static bool savePage(PageDocument *doc, const QString &name)
+    {
+        QImage page(850, 1200, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        {
+            QPainter painter(&page);
+            painter.scale(850.0 / doc->pageWidth(), 1200.0 / doc->pageHeight());
+            doc->renderPage(painter, 1);
+        }
+        return page.save(qEnvironmentVariable("QMP_SHOTS", testdb::TempDir()) + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
     QStringList csvRow(int r)
     {
         FlexGrid *l = frmPrint::instance().fgList();
@@ -171,6 +183,7 @@ private slots:
         for (const char *cell : {"王|陳", "素食;無蛋", "a|b;c", "備註;說明", "r2c0"})
             QVERIFY2(texts.contains(QString::fromUtf8(cell)), cell);
         QVERIFY(!texts.contains(QStringLiteral("無蛋")));
+        QVERIFY(savePage(w.vsp(), QStringLiteral("frmPrint-separators")));
         const QString path = testdb::TempDir() + QStringLiteral("/seps.csv");
         QVERIFY(w.SaveCsv(path));
         QFile f(path);
@@ -205,15 +218,7 @@ private slots:
             QVERIFY(pictures[0].bottom() <= w.vsp()->marginTop());
             QCOMPARE(qRound(pictures[0].width() / pictures[0].height()), 2);   // the shape kept
         }
-        const QString shots = qEnvironmentVariable("QMP_SHOTS", testdb::TempDir());
-        QImage page(850, 1200, QImage::Format_RGB32);
-        page.fill(Qt::white);
-        {
-            QPainter painter(&page);
-            painter.scale(850.0 / w.vsp()->pageWidth(), 1200.0 / w.vsp()->pageHeight());
-            w.vsp()->renderPage(painter, 1);
-        }
-        QVERIFY(page.save(shots + QStringLiteral("/frmPrint-page1.png")));
+        QVERIFY(savePage(w.vsp(), QStringLiteral("frmPrint-logo")));
         // Without a logo file nothing is drawn.
         gvLogoFile.clear();
         QVERIFY(PrintGrid(g.get(), QStringLiteral("標誌"), QString(), 10, {"1", "2", "3", true}));
