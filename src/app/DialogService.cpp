@@ -1,5 +1,4 @@
 #include "DialogService.h"
-#include "DbConn.h"
 #include "Globals.h"
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -13,11 +12,22 @@ std::unique_ptr<DialogService> &current()
 }
 }
 
-int ConsoleDialogService::messageBox(Icon icon, const QString &title, const QString &text, Buttons buttons)
+DialogService::Button DialogService::DefaultButton(Buttons buttons, Button requested)
+{
+    switch (buttons) {
+    case Buttons::Ok: return Ok;
+    case Buttons::OkCancel: return requested == Cancel ? Cancel : Ok;
+    case Buttons::YesNo: return requested == No ? No : Yes;
+    }
+    return Ok;
+}
+
+int ConsoleDialogService::messageBox(Icon icon, const QString &title, const QString &text, Buttons buttons,
+                                     Button defaultButton)
 {
     const char *kind = icon == Icon::Critical ? "error" : icon == Icon::Warning ? "warning" : "message";
     std::fprintf(stderr, "[%s] %s: %s\n", kind, qUtf8Printable(title), qUtf8Printable(text));
-    return buttons == Buttons::YesNo ? Yes : Ok;
+    return DefaultButton(buttons, defaultButton);
 }
 
 DialogService &Dialogs() { return *current(); }
@@ -184,35 +194,4 @@ QStringList PickRequest::headings() const
         return heads;
     }
     return {label1.value_or(QStringLiteral("代碼")), label2.value_or(QStringLiteral("說明"))};
-}
-
-QList<QStringList> PickRequest::offeredRows() const
-{
-    QList<QStringList> out;
-    if (form == Form::PickF2)
-        return rows;
-    if (rst) {
-        // Record mode of frmCombo lists code and description, frmPickF1 the first field.
-        const int fields = int(rst->fields.size());
-        const int n = form == Form::PickF1 ? qMin(1, fields) : form == Form::Combo ? 2 : fields;
-        for (const QVariantList &rec : rst->records) {
-            QStringList cells;
-            for (int i = 0; i < n; ++i)
-                cells << (i < rec.size() ? qmp::CellText(rec[i]) : QString());
-            out << cells;
-        }
-        return out;
-    }
-    if (sql.isEmpty())
-        return out;
-    DbConn &c = cnn ? *cnn : gvCnn;
-    QSqlQuery q = c.query(sql, params);
-    const int n = q.record().count();
-    while (q.next()) {
-        QStringList cells;
-        for (int i = 0; i < n; ++i)
-            cells << qmp::CellText(q.value(i));
-        out << cells;
-    }
-    return out;
 }

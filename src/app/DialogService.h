@@ -37,7 +37,8 @@ struct SureRequest
 
 // The arguments of a pick list: which window, where its rows come from, and the
 // texts that replace the window's own. The rows come from a query (sql with its
-// bound values, on cnn or on gvCnn), from a record set, or from the caller.
+// bound values, on cnn or on gvCnn), from a record set, or from the caller. The
+// request only describes the query; the data layer runs it (qmp::PickRows).
 struct PickRequest
 {
     enum class Form {
@@ -79,9 +80,7 @@ struct PickRequest
     QString windowTitle() const;
     // The headings of the columns the window shows (empty when the list has no heading row).
     QStringList headings() const;
-    // The data rows the window lists, as cell texts in field order (without the grid's
-    // empty last column). Runs the query for the query forms.
-    QList<QStringList> offeredRows() const;
+    // The data rows the window lists come from qmp::PickRows (PickRows.h), which runs the query.
     // Whether the window is left unshown (false result) when it would list no row.
     bool skipsEmpty() const { return form != Form::Combo && form != Form::PickF2; }
 };
@@ -103,8 +102,13 @@ public:
     enum class Buttons { Ok, OkCancel, YesNo };
 
     virtual ~DialogService() = default;
-    // A message box; returns the pressed button.
-    virtual int messageBox(Icon icon, const QString &title, const QString &text, Buttons buttons = Buttons::Ok) = 0;
+    // A message box; returns the pressed button. defaultButton is the button that Enter
+    // presses and that a service without a user answers; Button(0) or a button that is not
+    // in the set means the first button of the set (OK or Yes).
+    virtual int messageBox(Icon icon, const QString &title, const QString &text, Buttons buttons = Buttons::Ok,
+                           Button defaultButton = Button(0)) = 0;
+    // The default button a box of these buttons uses for the requested one.
+    static Button DefaultButton(Buttons buttons, Button requested);
     virtual void beep() {}
     // Hourglass on/off and the default arrow after an error.
     virtual void setBusy(bool) {}
@@ -139,7 +143,7 @@ public:
 class ConsoleDialogService : public DialogService
 {
 public:
-    int messageBox(Icon icon, const QString &title, const QString &text, Buttons buttons) override;
+    int messageBox(Icon icon, const QString &title, const QString &text, Buttons buttons, Button defaultButton) override;
 };
 
 DialogService &Dialogs();

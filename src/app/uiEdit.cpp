@@ -183,13 +183,37 @@ void UnlockControls(QWidget *form)
     }
 }
 
+void RefuseNul(QLineEdit *edit)
+{
+    if (!edit || edit->property("qmpRefusesNul").toBool())
+        return;
+    edit->setProperty("qmpRefusesNul", true);
+    // textEdited comes from the user only (typing, pasting, an input method), never from setText.
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString &text) {
+        if (!text.contains(QChar(u'\0')))
+            return;
+        const int cursor = edit->cursorPosition();
+        const int before = int(text.left(cursor).count(QChar(u'\0')));
+        QString clean = text;
+        clean.remove(QChar(u'\0'));
+        edit->setText(clean);
+        edit->setCursorPosition(cursor - before);
+    });
+}
+
 void InstallEditConventions(QWidget *form)
 {
     if (!form) return;
     auto *filter = new EditConventionFilter(form);
-    for (QWidget *w : form->findChildren<QWidget *>())
-        if (named(w, "txt") || named(w, "cbo"))
-            w->installEventFilter(filter);
+    for (QWidget *w : form->findChildren<QWidget *>()) {
+        if (!named(w, "txt") && !named(w, "cbo"))
+            continue;
+        w->installEventFilter(filter);
+        if (auto *e = qobject_cast<QLineEdit *>(w))
+            RefuseNul(e);
+        else if (auto *c = qobject_cast<QComboBox *>(w); c && c->lineEdit())
+            RefuseNul(c->lineEdit());
+    }
 }
 
 // ---- input method in grids ---------------------------------------------------

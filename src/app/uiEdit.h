@@ -11,6 +11,7 @@
 
 class QWidget;
 class QObject;
+class QLineEdit;
 
 namespace qmp {
 inline const QColor kLockedColor(224, 224, 224);   // read-only fields
@@ -30,8 +31,11 @@ void LockControls(QWidget *form);
 // every combo box: enabled, light yellow; every option button: enabled. Check boxes stay as they are.
 void UnlockControls(QWidget *form);
 // Applies SelAll on focus entry and KeyMove on key press to every "txt" and "cbo" control under form
-// (the filter is owned by form).
+// (the filter is owned by form), and RefuseNul to their one-line text boxes.
 void InstallEditConventions(QWidget *form);
+// A NUL character typed, pasted or committed by an input method into the box is dropped at
+// once: no database text can hold it, and a condition or record holding it would fail there.
+void RefuseNul(QLineEdit *edit);
 
 // Input method in grids. IMEMode_FG is called when a grid gets the focus: it remembers the grid
 // (resetting the remembered cell for a new grid), whether an input method is active, and the cell;

@@ -153,6 +153,23 @@ QString qmp::CellText(const QVariant &v)
     case QMetaType::Double: return QString::number(v.toDouble(), 'g', 15);
     case QMetaType::QDateTime: return v.toDateTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
     case QMetaType::QDate: return v.toDate().toString(QStringLiteral("yyyy/MM/dd"));
+    case QMetaType::QString: {
+        // The embedded database hands dates over as the text they were written in
+        // ("2026-08-01" or "2026-08-01 09:30:05"); the server hands over date values.
+        // Both read alike in a list: "2026/08/01 09:30:05".
+        static const QRegularExpression stored(
+            QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})(?:[ T](\\d{2}:\\d{2}:\\d{2})(?:\\.\\d+)?)?$"));
+        const QString s = v.toString();
+        if (s.size() < 10 || s.size() > 26 || s.at(4) != u'-')
+            return s;
+        const QRegularExpressionMatch m = stored.match(s);
+        if (!m.hasMatch() || !QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()).isValid())
+            return s;
+        QString out = m.captured(1) + u'/' + m.captured(2) + u'/' + m.captured(3);
+        if (!m.captured(4).isEmpty())
+            out += u' ' + m.captured(4);
+        return out;
+    }
     default: return v.toString();
     }
 }

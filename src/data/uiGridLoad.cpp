@@ -6,45 +6,62 @@
 #include "Logs.h"
 #include "Schema.h"
 #include <QHash>
-#include <QSet>
+#include <QDateTime>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
 namespace {
-// Names of the date columns of the booking tables: the embedded database hands
-// dates over as text, so its fields are recognised by name.
-const QSet<QString> &dateColumnNames()
+// The date columns of the booking tables by lower-cased name, true for a date-time column.
+// The embedded database hands dates over as text, so its fields are recognised by name;
+// a name that is a date in one table and a date-time in another is a date column only.
+const QHash<QString, bool> &dateColumns()
 {
-    static const QSet<QString> names = [] {
-        QSet<QString> s;
+    static const QHash<QString, bool> columns = [] {
+        QHash<QString, bool> h;
         for (const qmp::Table &t : qmp::SchemaTables(qmp::SchemaSet::Booking))
             for (const qmp::Column &c : t.columns)
-                if (c.type == qmp::ColType::Date || c.type == qmp::ColType::DateTime)
-                    s.insert(c.name.toLower());
-        return s;
+                if (c.type == qmp::ColType::Date || c.type == qmp::ColType::DateTime) {
+                    const QString key = c.name.toLower();
+                    const bool withTime = c.type == qmp::ColType::DateTime;
+                    h.insert(key, h.contains(key) ? h.value(key) && withTime : withTime);
+                }
+        return h;
     }();
-    return names;
+    return columns;
 }
 
 bool isDateField(const QSqlField &f)
 {
     const int t = f.metaType().id();
-    return t == QMetaType::QDate || t == QMetaType::QDateTime || dateColumnNames().contains(f.name().toLower());
+    return t == QMetaType::QDate || t == QMetaType::QDateTime || dateColumns().contains(f.name().toLower());
 }
 
-// Reads every record into rows of cell texts (plus the empty last cell).
+// A date-time column shown as stored: "yyyy/MM/dd HH:mm:ss" on both database kinds, also at
+// midnight (the embedded database keeps a midnight as the date alone, the server with its time).
+QString dateTimeText(const QVariant &v)
+{
+    const QDateTime dt = qmp::DateValue(v);
+    return dt.isValid() ? dt.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")) : qmp::CellText(v);
+}
+
+// Reads every record into rows of cell texts (plus the empty last cell). Dates not shown in the
+// site's form read "yyyy/MM/dd" (date columns) or "yyyy/MM/dd HH:mm:ss" (date-time columns).
 QVector<QStringList> readRows(QSqlQuery &q, bool formatDates)
 {
+    enum Cell : quint8 { Plain, Display, DateTime };
     const QSqlRecord rec = q.record();
     const int n = rec.count();
-    QVector<bool> asDate(n, false);
-    if (formatDates)
-        for (int i = 0; i < n; ++i) {
-            const QString name = rec.fieldName(i);
-            asDate[i] = isDateField(rec.field(i)) && name.compare(QLatin1String("FileDate"), Qt::CaseInsensitive) != 0
-                        && name.compare(QLatin1String("UpdDate"), Qt::CaseInsensitive) != 0;
-        }
+    QVector<Cell> kind(n, Plain);
+    for (int i = 0; i < n; ++i) {
+        const QSqlField f = rec.field(i);
+        const QString name = rec.fieldName(i);
+        if (formatDates && isDateField(f) && name.compare(QLatin1String("FileDate"), Qt::CaseInsensitive) != 0
+            && name.compare(QLatin1String("UpdDate"), Qt::CaseInsensitive) != 0)
+            kind[i] = Display;
+        else if (dateColumns().value(name.toLower(), f.metaType().id() == QMetaType::QDateTime))
+            kind[i] = DateTime;
+    }
     // A list holds few distinct days: each is formatted once.
     QHash<QString, QString> shown;
     auto displayDate = [&](const QVariant &v) {
@@ -60,7 +77,10 @@ QVector<QStringList> readRows(QSqlQuery &q, bool formatDates)
         cells.reserve(n + 1);
         for (int i = 0; i < n; ++i) {
             const QVariant v = q.value(i);
-            cells << (asDate[i] && !v.isNull() ? displayDate(v) : qmp::CellText(v));
+            if (v.isNull() || kind[i] == Plain)
+                cells << qmp::CellText(v);
+            else
+                cells << (kind[i] == Display ? displayDate(v) : dateTimeText(v));
         }
         cells << QString();
         rows.push_back(std::move(cells));
@@ -125,11 +145,16 @@ bool FGLoadRST(FlexGrid *grid, QSqlQuery &rst, int *count)
             grid->setColFormat(i, QString());
             grid->setTextMatrix(0, i, rec.fieldName(i));
         }
+        QVector<bool> withTime(rec.count());
+        for (int i = 0; i < rec.count(); ++i)
+            withTime[i] = dateColumns().value(rec.fieldName(i).toLower(), rec.field(i).metaType().id() == QMetaType::QDateTime);
         QVector<QStringList> rows;
         do {
             QStringList cells;
-            for (int i = 0; i < rec.count(); ++i)
-                cells << qmp::CellText(rst.value(i));
+            for (int i = 0; i < rec.count(); ++i) {
+                const QVariant v = rst.value(i);
+                cells << (withTime[i] && !v.isNull() ? dateTimeText(v) : qmp::CellText(v));
+            }
             cells << QString();
             rows.push_back(std::move(cells));
         } while (rst.next());

@@ -15,9 +15,18 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-int QtDialogService::messageBox(Icon icon, const QString &title, const QString &text, Buttons buttons)
+int QtDialogService::messageBox(Icon icon, const QString &title, const QString &text, Buttons buttons,
+                               Button defaultButton)
 {
     QMessageBox box(QApplication::activeWindow());
+    ShapeMessageBox(box, icon, title, text, buttons, defaultButton);
+    box.exec();
+    return AnswerOf(box);
+}
+
+void QtDialogService::ShapeMessageBox(QMessageBox &box, Icon icon, const QString &title, const QString &text,
+                                      Buttons buttons, Button defaultButton)
+{
     box.setWindowTitle(title);
     box.setText(text);
     switch (icon) {
@@ -27,25 +36,38 @@ int QtDialogService::messageBox(Icon icon, const QString &title, const QString &
     case Icon::Question: box.setIcon(QMessageBox::Question); break;
     case Icon::None: break;
     }
+    // Each button carries the answer it gives; Enter presses the default one.
+    auto add = [&](const QString &caption, QMessageBox::ButtonRole role, Button answer) {
+        QPushButton *b = box.addButton(caption, role);
+        b->setProperty("qmpAnswer", int(answer));
+        return b;
+    };
+    const Button def = DefaultButton(buttons, defaultButton);
+    QList<QPushButton *> made;
     switch (buttons) {
     case Buttons::Ok:
-        box.addButton(QStringLiteral("確定"), QMessageBox::AcceptRole);
-        box.exec();
-        return Ok;
-    case Buttons::OkCancel: {
-        QAbstractButton *ok = box.addButton(QStringLiteral("確定"), QMessageBox::AcceptRole);
-        box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
-        box.exec();
-        return box.clickedButton() == ok ? Ok : Cancel;
+        made << add(QStringLiteral("確定"), QMessageBox::AcceptRole, Ok);
+        break;
+    case Buttons::OkCancel:
+        made << add(QStringLiteral("確定"), QMessageBox::AcceptRole, Ok) << add(QStringLiteral("取消"), QMessageBox::RejectRole, Cancel);
+        break;
+    case Buttons::YesNo:
+        made << add(QStringLiteral("是"), QMessageBox::YesRole, Yes) << add(QStringLiteral("否"), QMessageBox::NoRole, No);
+        break;
     }
-    case Buttons::YesNo: {
-        QAbstractButton *yes = box.addButton(QStringLiteral("是"), QMessageBox::YesRole);
-        box.addButton(QStringLiteral("否"), QMessageBox::NoRole);
-        box.exec();
-        return box.clickedButton() == yes ? Yes : No;
-    }
-    }
-    return Ok;
+    for (QPushButton *b : made)
+        if (b->property("qmpAnswer").toInt() == def)
+            box.setDefaultButton(b);
+}
+
+int QtDialogService::AnswerOf(const QMessageBox &box)
+{
+    // Closing the box without a button (Esc on a Yes/No box) answers its last button.
+    const QAbstractButton *clicked = box.clickedButton();
+    if (clicked && clicked->property("qmpAnswer").isValid())
+        return clicked->property("qmpAnswer").toInt();
+    const QList<QAbstractButton *> buttons = box.buttons();
+    return buttons.isEmpty() ? int(Ok) : buttons.last()->property("qmpAnswer").toInt();
 }
 
 void QtDialogService::beep() { QApplication::beep(); }

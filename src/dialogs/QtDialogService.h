@@ -2,10 +2,12 @@
 // The windowed dialog service: message boxes and the shared modal windows on screen.
 #include "DialogService.h"
 
+class QMessageBox;
+
 class QtDialogService : public DialogService
 {
 public:
-    int messageBox(Icon icon, const QString &title, const QString &text, Buttons buttons) override;
+    int messageBox(Icon icon, const QString &title, const QString &text, Buttons buttons, Button defaultButton) override;
     void beep() override;
     void setBusy(bool busy) override;
     bool sureShowMsg(const SureRequest &request) override;
@@ -17,4 +19,10 @@ public:
     bool showInput(QString &text, const QString &defaultText = QString()) override;
     bool enterPWD(QString &text, const QString &defaultText = QString()) override;
     bool pickList(const PickRequest &request, PickResult &result) override;
+
+    // The message box of messageBox before it is shown: icon, texts, buttons, default button.
+    static void ShapeMessageBox(QMessageBox &box, Icon icon, const QString &title, const QString &text, Buttons buttons,
+                                Button defaultButton);
+    // The answer of a shaped box after it closed.
+    static int AnswerOf(const QMessageBox &box);
 };

@@ -1,6 +1,7 @@
 #include "frmCombo.h"
 #include "FlexGrid.h"
 #include "Logs.h"
+#include "PickRows.h"
 #include "uiGridLoad.h"
 #include <QLineEdit>
 #include <QPushButton>
@@ -40,7 +41,7 @@ void frmCombo::Prepare(const PickRequest &r)
     fgCode->setTextMatrix(0, 1, QStringLiteral("說明"));
     if (m_rstMode) {
         QStringList rows;
-        for (const QStringList &cells : r.offeredRows())
+        for (const QStringList &cells : qmp::PickRows(r))
             rows << cells.join(QLatin1Char('\t'));
         fgCode->appendTabRows(rows);
         fgCode->setRedraw(true);

@@ -1,6 +1,7 @@
 #include "frmPickF1.h"
 #include "FlexGrid.h"
 #include "Logs.h"
+#include "PickRows.h"
 #include <QPushButton>
 
 frmPickF1::frmPickF1(QWidget *parent)
@@ -29,7 +30,7 @@ bool frmPickF1::Prepare(const PickRequest &r)
     setWindowTitle(r.windowTitle());
     fgCode->setRows(0);
     QStringList rows;
-    for (const QStringList &cells : r.offeredRows())
+    for (const QStringList &cells : qmp::PickRows(r))
         rows << cells.value(0);
     fgCode->appendTabRows(rows);
     if (fgCode->rows() == 0)

@@ -1,6 +1,7 @@
 #include "frmSelect.h"
 #include "FlexGrid.h"
 #include "Logs.h"
+#include "PickRows.h"
 #include <QPushButton>
 #include <QTimer>
 
@@ -40,7 +41,7 @@ bool frmSelect::Prepare(const PickRequest &r)
         fgCode->setColFormat(i, QString());
     }
     QVector<QStringList> rows;
-    for (const QStringList &cells : r.offeredRows())
+    for (const QStringList &cells : qmp::PickRows(r))
         rows.push_back(cells + QStringList{QString()});
     fgCode->appendRows(std::move(rows));
     fgCode->setRedraw(true);

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <algorithm>
 
 frmPrint::frmPrint(Kind kind, QWidget *parent) : QDialog(parent), m_kind(kind)
 {
@@ -92,10 +93,22 @@ std::function<void(frmPrint &)> &frmPrint::showHook()
     return hook;
 }
 
+void frmPrint::loadLogo()
+{
+    // Read at start; read again when the site's setting names another file.
+    if (!m_imgLogo.isNull() && m_logoFile == gvLogoFile)
+        return;
+    m_logoFile = gvLogoFile;
+    m_imgLogo = !gvLogoFile.isEmpty() && QFileInfo::exists(gvLogoFile) ? QImage(gvLogoFile) : QImage();
+}
+
 void frmPrint::ResetPage(int csvColumns)
 {
     const bool framed = m_kind == Kind::Framed;
+    loadLogo();
     m_doc->clear();
+    // Orientation, margins, text columns, colours and borders of the last report go too.
+    m_doc->resetSetup();
     m_doc->setTableSep(framed ? QStringLiteral("#;") : QStringLiteral("|;"));
     m_doc->setMarginTop(framed ? 1200 : 200);
     m_doc->setMarginBottom(1000);
@@ -121,6 +134,13 @@ void frmPrint::AddFGLine(const QString &line)
     m_fgList->appendRows({cells});
 }
 
+void frmPrint::AddFGCells(const QStringList &cells)
+{
+    if (cells.size() > m_fgList->cols())
+        m_fgList->setCols(int(cells.size()));
+    m_fgList->appendRows({cells});
+}
+
 void frmPrint::drawPageFrame()
 {
     QString header;
@@ -136,8 +156,21 @@ void frmPrint::drawPageFrame()
     const QString font = m_doc->fontName();
     const double size = m_doc->fontSize();
     const bool bold = m_doc->fontBold();
+    // The logo at (800, 500) twips in its own size, made smaller where it would reach the
+    // title at the left margin or the top margin.
+    QSizeF logo;
+    if (!m_imgLogo.isNull()) {
+        const double dpmX = m_imgLogo.dotsPerMeterX() > 0 ? m_imgLogo.dotsPerMeterX() : 96 / 0.0254;
+        const double dpmY = m_imgLogo.dotsPerMeterY() > 0 ? m_imgLogo.dotsPerMeterY() : 96 / 0.0254;
+        logo = QSizeF(m_imgLogo.width() * 1440 / (dpmX * 0.0254), m_imgLogo.height() * 1440 / (dpmY * 0.0254));
+        const QSizeF room(std::max(0, m_doc->marginLeft() - 800 - 60), std::max(0, m_doc->marginTop() - 500 - 60));
+        if (logo.width() > room.width() || logo.height() > room.height())
+            logo = logo.scaled(room, Qt::KeepAspectRatio);
+    }
     for (int p = 1; p <= n; ++p) {
         m_doc->beginOverlay(p);
+        if (logo.width() >= 1 && logo.height() >= 1)
+            m_doc->drawPicture(m_imgLogo, 800, 500, qRound(logo.width()), qRound(logo.height()));
         m_doc->setFontName(QStringLiteral("標楷體"));
         m_doc->setFontSize(12);
         m_doc->setFontBold(false);

@@ -5,6 +5,7 @@
 // page frame (company, title, print time, page numbers); frmVSPBlank is the
 // plain variant without it.
 #include <QDialog>
+#include <QImage>
 #include <functional>
 
 class FlexGrid;
@@ -28,6 +29,8 @@ public:
     void ResetPage(int csvColumns = -1);
     // One table row also kept for the CSV export (cells split at the document's column separator).
     void AddFGLine(const QString &line);
+    // One table row of the CSV export given as its cells, which may hold any character.
+    void AddFGCells(const QStringList &cells);
     // Shows the preview modally (tests replace the way it is shown).
     void ShowModal();
     static std::function<void(frmPrint &)> &showHook();
@@ -42,6 +45,9 @@ public:
     PageDocument *vsp() const { return m_doc; }
     PagePreview *preview() const { return m_preview; }
     FlexGrid *fgList() const { return m_fgList; }
+    // imgLogo: the site's logo file (gvLogoFile), drawn on every page of the framed window;
+    // null when the setting is empty or the file cannot be read.
+    const QImage &imgLogo() const { return m_imgLogo; }
 
     void cmdFirst_Click();
     void cmdPrevious_Click();
@@ -58,6 +64,7 @@ protected:
 
 private:
     void drawPageFrame();
+    void loadLogo();
     Kind m_kind;
     PageDocument *m_doc = nullptr;
     PagePreview *m_preview = nullptr;
@@ -65,7 +72,8 @@ private:
     QPushButton *m_cmdSaveDoc = nullptr;
     QPushButton *m_cmdPrint = nullptr;
     QLabel *m_pageLabel = nullptr;
-    QImage *m_logo = nullptr;
+    QImage m_imgLogo;
+    QString m_logoFile;   // the file m_imgLogo was read from
 };
 
 class frmVSPBlank : public frmPrint

@@ -57,7 +57,6 @@ bool PrintGrid(FlexGrid *grid, const QString &title, const QString &condition, d
             cols << c;
         }
         const QString fmt = format.join(QLatin1Char('|')) + QLatin1Char(';');
-        const QString head = header.join(QLatin1Char('|')) + QLatin1Char(';');
         // 2. Page setup; landscape when the columns do not fit across a portrait page.
         w.ResetPage(26);
         PageDocument *doc = w.vsp();
@@ -76,32 +75,33 @@ bool PrintGrid(FlexGrid *grid, const QString &title, const QString &condition, d
         }
         doc->setFontSize(fontSize);
         doc->setFontBold(false);
-        // 4. The heading row, 5. one row per data row.
+        // 4. The heading row, 5. one row per data row. The rows go to the page and to the CSV
+        // rows as cells: a "|" or ";" typed into a booking is text, not a separator.
         doc->setTableSep(QStringLiteral("|;"));
         if (!cols.isEmpty()) {
-            w.AddFGLine(head);
-            QString body;
+            w.AddFGCells(header);
+            QVector<QStringList> body;
+            body.reserve(grid->rows());
             for (int r = grid->fixedRows(); r < grid->rows(); ++r) {
                 QStringList cells;
                 for (int c : cols)
                     cells << grid->textMatrix(r, c);
-                const QString line = cells.join(QLatin1Char('|')) + QLatin1Char(';');
-                body += line;
-                w.AddFGLine(line);
+                w.AddFGCells(cells);
+                body.push_back(std::move(cells));
             }
             // The yellow heading row repeats on every page the list continues on.
             if (body.isEmpty())
-                doc->addTable(fmt, QString(), head, PageDocument::NoColor, 0x00FFFF);
+                doc->addTableCells(fmt, {}, {header}, PageDocument::NoColor, 0x00FFFF);
             else
-                doc->addTable(fmt, head, body, 0x00FFFF);
+                doc->addTableCells(fmt, {header}, body, 0x00FFFF);
         }
         // 6. Totals.
-        QString total = QStringLiteral(" |總桌數: ") + totals.tables + QStringLiteral("|   預估總桌數: ") + totals.maxTables;
+        QStringList total{QStringLiteral(" "), QStringLiteral("總桌數: ") + totals.tables,
+                          QStringLiteral("   預估總桌數: ") + totals.maxTables};
         if (totals.withAmount)
-            total += QStringLiteral("|   總金額 : ") + totals.amount;
-        total += QLatin1Char(';');
-        doc->addTable(QStringLiteral("1000|2500|3200|3000;"), QString(), total);
-        w.AddFGLine(total);
+            total << QStringLiteral("   總金額 : ") + totals.amount;
+        doc->addTableCells(QStringLiteral("1000|2500|3200|3000;"), {}, {total});
+        w.AddFGCells(total);
         // 7.
         doc->endDoc();
         w.ShowModal();

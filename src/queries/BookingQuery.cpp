@@ -2,7 +2,9 @@
 #include "DbConn.h"
 #include "Globals.h"
 #include "Helpers.h"
+#include "Logs.h"
 #include <QDateTime>
+#include <QSqlQuery>
 
 namespace qmp {
 
@@ -137,8 +139,25 @@ QString BookingCondition::display() const
     return out;
 }
 
+QString BookingCondition::logText() const
+{
+    return where;
+}
+
 BookingCondition BuildBookingCondition(const QueryBoxes &boxes)
 {
+    // A NUL cannot be sent in a text to the server (it ends the text there or fails the
+    // statement): refused here, named for the user, instead of a failing count.
+    QStringList names = boxes.keys();
+    names.sort();
+    for (const QString &name : names) {
+        if (name.startsWith(u"txt") && boxes.value(name).contains(QChar(u'\0'))) {
+            BookingCondition refused;
+            refused.refusal = QStringLiteral("查詢條件含有無法查詢的控制字元 (NUL),請重新輸入此欄位");
+            refused.refusedBox = name;
+            return refused;
+        }
+    }
     using M = Builder::Match;
     Builder b(boxes);
     const auto S = [](const char *s) { return QString::fromUtf8(s); };
@@ -226,8 +245,27 @@ BookingCondition BuildBookingCondition(const QueryBoxes &boxes)
 
 int CountBookings(DbConn &cnn, const QString &table, const BookingCondition &condition)
 {
+    if (!condition.refusal.isEmpty())
+        throw QmpError(5, condition.refusal + QStringLiteral(" [") + condition.refusedBox + QStringLiteral("]"));
     return cnn.scalar(QStringLiteral("Select count(*) ") + QStringLiteral("From ") + table + condition.where, condition.values)
         .toInt();
+}
+
+QStringList DistinctCaptains(DbConn &cnn)
+{
+    QSqlQuery q = cnn.query(QStringLiteral("Select distinct Captain From rsvbook") + QStringLiteral(" Order By Captain "));
+    QStringList out;
+    bool none = false;
+    while (q.next()) {
+        // Where a missing captain sorts differs between the kinds: it is put first here.
+        if (q.isNull(0))
+            none = true;
+        else
+            out << CellText(q.value(0));
+    }
+    if (none)
+        out.prepend(QString());
+    return out;
 }
 
 QString CheckEndDateRange(int qmpUpdate, const QString &rsvType, const QString &dateB, const QString &dateE)

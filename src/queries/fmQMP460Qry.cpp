@@ -423,8 +423,10 @@ void fmQMP460Qry::Box_DblClick(QLineEdit *b)
             }
             break;
         case Picker::Captain: {
-            QSqlQuery q = gvCnn.query(S("Select distinct Captain From rsvbook") + S(" Order By Captain "));
-            const DlgRecordSet rst = DlgRecordSet::fromQuery(q);
+            DlgRecordSet rst;
+            rst.fields << S("Captain");
+            for (const QString &captain : qmp::DistinctCaptains(gvCnn))
+                rst.records << QVariantList{captain};
             if (rst.records.isEmpty())
                 break;
             PickResult res;
@@ -502,6 +504,12 @@ void fmQMP460Qry::cmdOK_Click()
             }
         }
         const qmp::BookingCondition cond = qmp::BuildBookingCondition(collectBoxes());
+        if (!cond.refusal.isEmpty()) {
+            Dialogs().messageBox(DialogService::Icon::Warning, AppTitle(), cond.refusal, DialogService::Buttons::Ok);
+            if (QLineEdit *refused = box(cond.refusedBox))
+                refused->setFocus();
+            return false;
+        }
         const int count = qmp::Guard(S("fmQMP460Qry_cmdOK_Click"), Reporter::Log,
                                      [&] { return qmp::CountBookings(gvCnn, m_table, cond); }, -1);
         if (count < 0)
@@ -513,7 +521,7 @@ void fmQMP460Qry::cmdOK_Click()
         if (count > kRowLimit
             && Dialogs().messageBox(DialogService::Icon::Question, AppTitle(),
                                     S("資料筆數大於") + QString::number(kRowLimit) + S("\n") + S("是否要瀏覽?"),
-                                    DialogService::Buttons::YesNo)
+                                    DialogService::Buttons::YesNo, DialogService::No)
                    != DialogService::Yes)
             return false;
         m_where = cond;

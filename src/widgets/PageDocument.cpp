@@ -149,6 +149,25 @@ void PageDocument::columnBreak()
 
 // ---- document and flow -------------------------------------------------------------
 
+void PageDocument::resetSetup()
+{
+    m_orientation = Portrait;
+    m_paper = QPageSize::A4;
+    m_marginLeft = m_marginTop = m_marginRight = m_marginBottom = 1440;
+    m_columns = 1;
+    m_columnSpacing = 360;
+    m_column = 0;
+    m_fontName = QStringLiteral("細明體");
+    m_fontSize = 10;
+    m_fontBold = false;
+    m_measureValid = false;
+    m_textColor = 0;
+    m_textAlign = AlignLeft;
+    m_colSep = u'|';
+    m_rowSep = u';';
+    m_border = BorderAll;
+}
+
 void PageDocument::clear()
 {
     m_pages.clear();
@@ -556,10 +575,21 @@ void PageDocument::drawHeader(const Table &t)
 void PageDocument::addTable(const QString &format, const QString &header, const QString &body,
                             quint32 headerShade, quint32 bodyShade, bool append)
 {
+    addTableCells(format, splitRows(header), splitRows(body), headerShade, bodyShade, append);
+}
+
+void PageDocument::addTableCells(const QString &format, const QVector<QStringList> &header,
+                                 const QVector<QStringList> &body, quint32 headerShade, quint32 bodyShade, bool append)
+{
     if (m_overlay) return;
     ensurePage();
-    const QVector<QStringList> head = splitRows(header);
-    const QVector<QStringList> rows = splitRows(body);
+    QVector<QStringList> head = header;
+    QVector<QStringList> rows = body;
+    // Line breaks are drawn as "\n" alone, as in the text form.
+    for (QVector<QStringList> *part : {&head, &rows})
+        for (QStringList &r : *part)
+            for (QString &cell : r)
+                if (cell.contains(u'\r')) cell = normaliseBreaks(cell);
     const bool cont = append && m_table.valid;
     if (cont) {
         if (!format.trimmed().isEmpty()) m_table.cols = parseFormat(format, colWidth());
@@ -589,6 +619,15 @@ void PageDocument::addTable(const QString &format, const QString &header, const 
 }
 
 // ---- output ----------------------------------------------------------------------
+
+QVector<QRectF> PageDocument::pictureRects(int page) const
+{
+    QVector<QRectF> out;
+    if (page < 1 || page > m_pages.size()) return out;
+    for (const Item &it : m_pages[page - 1].items)
+        if (it.kind == Item::Image) out.append(it.rect);
+    return out;
+}
 
 QVector<PageDocument::TextItem> PageDocument::textItems(int page) const
 {

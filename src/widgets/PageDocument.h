@@ -83,6 +83,10 @@ public:
     int currentPage() const { return m_page + 1; }
     bool isOpen() const { return m_open; }
     void clear();
+    // Page setup back to that of a new document: portrait A4, margins of 1440 twips, one text
+    // column, black left-aligned "細明體" 10 pt, table separators "|;", full table borders.
+    // The chosen printer stays. A report that starts from here inherits nothing of the last one.
+    void resetSetup();
 
     // Font and text
     QString fontName() const { return m_fontName; }
@@ -91,6 +95,7 @@ public:
     void setFontSize(double pt);
     bool fontBold() const { return m_fontBold; }
     void setFontBold(bool on);
+    quint32 textColor() const { return m_textColor; }
     void setTextColor(quint32 bgr) { m_textColor = bgr; }
     Align textAlign() const { return m_textAlign; }
     void setTextAlign(Align a) { m_textAlign = a; }
@@ -130,6 +135,10 @@ public:
     // not written again; a non-empty header here replaces the one that repeats).
     void addTable(const QString &format, const QString &header, const QString &body,
                   quint32 headerShade = NoColor, quint32 bodyShade = NoColor, bool append = false);
+    // The same table with its header and body rows given as cells: a cell's text is printed as
+    // it stands, separator characters ("|", ";") and all. Reports of user data use this one.
+    void addTableCells(const QString &format, const QVector<QStringList> &header, const QVector<QStringList> &body,
+                       quint32 headerShade = NoColor, quint32 bodyShade = NoColor, bool append = false);
 
     // Drawing on a page that already exists (the page frame after the document ends).
     void beginOverlay(int page);
@@ -139,6 +148,8 @@ public:
     struct TextItem { QString text; QRectF rect; int flags = 0; };
     QVector<TextItem> textItems(int page) const;
     QStringList pageTexts(int page) const;
+    // The boxes (twips) of the pictures drawn on a page, in drawing order.
+    QVector<QRectF> pictureRects(int page) const;
 
     // Output
     void renderPage(QPainter &painter, int page) const;  // painter units: twips

@@ -13,6 +13,8 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QClipboard>
+#include <QInputMethodEvent>
 #include <QTest>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -192,6 +194,34 @@ private slots:
         QTest::keyClick(f.txtMemo, Qt::Key_Return);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(f.txtMemo));
         QCOMPARE(f.txtMemo->toPlainText(), QStringLiteral("\n"));
+    }
+
+    // A NUL pasted, or committed by an input method, into a one-line box is dropped at once;
+    // boxes outside the conventions and text set by code are left alone.
+    void nulRefusedInBoxes()
+    {
+        Form f;
+        InstallEditConventions(&f.w);
+        f.w.show();
+        QApplication::setActiveWindow(&f.w);
+        QVERIFY(QTest::qWaitForWindowActive(&f.w));
+        const QString withNul = QStringLiteral("王") + QChar(u'\0') + QStringLiteral("明");
+        f.txtName->setText(QStringLiteral("ab"));
+        f.txtName->setFocus();
+        f.txtName->setCursorPosition(1);
+        QInputMethodEvent im;
+        im.setCommitString(withNul);
+        QApplication::sendEvent(f.txtName, &im);
+        QCOMPARE(f.txtName->text(), QStringLiteral("a王明b"));
+        QCOMPARE(f.txtName->cursorPosition(), 3);
+        QGuiApplication::clipboard()->setText(withNul);
+        f.cboType->lineEdit()->clear();
+        f.cboType->lineEdit()->paste();
+        QCOMPARE(f.cboType->currentText(), QStringLiteral("王明"));
+        f.edtOther->paste();
+        QCOMPARE(f.edtOther->text(), withNul);
+        f.txtNoTab->setText(withNul);
+        QCOMPARE(f.txtNoTab->text(), withNul);
     }
 
     void selAll()

@@ -88,6 +88,40 @@ private slots:
         QCOMPARE(g.rows(), 3);
     }
 
+    // Dates not shown in the site's form read the same on both kinds: "yyyy/MM/dd" for a
+    // date, "yyyy/MM/dd HH:mm:ss" for a date and time, a midnight too.
+    void storedDatesReadAlike_data() { testdb::AddKindRows(); }
+    void storedDatesReadAlike()
+    {
+        QFETCH(QString, kind);
+        QMP_OPEN_DB(kind);
+        seed();
+        gvCnn.exec(QStringLiteral("UPDATE RSVBOOK SET CfmDate = ? WHERE RsvCode = ?"),
+                   {QDateTime(QDate(2026, 8, 2), QTime(0, 0)), QStringLiteral("202608-0001")});
+        const QString sql = QStringLiteral("SELECT RsvCode, BookDate, UpdDate, CfmDate FROM RSVBOOK ORDER BY RsvCode");
+        const QStringList expected{QStringLiteral("202608-0001"), QStringLiteral("2026/08/13"), QStringLiteral("2026/08/01 09:30:05"),
+                                   QStringLiteral("2026/08/02 00:00:00")};
+        auto row1 = [](const FlexGrid &g) { return QStringList{g.textMatrix(1, 0), g.textMatrix(1, 1), g.textMatrix(1, 2), g.textMatrix(1, 3)}; };
+        FlexGrid g;
+        g.setFixedRows(1);
+        g.setRows(1);
+        QVERIFY(FGLoad(&g, sql));
+        QCOMPARE(row1(g), expected);
+        QCOMPARE(g.textMatrix(2, 2), QString());
+        g.setRow(1);
+        QVERIFY(FGLoadRow(&g, sql + QStringLiteral(" LIMIT 1")));
+        QCOMPARE(row1(g), expected);
+        QSqlQuery q = gvCnn.query(sql);
+        QVERIFY(FGLoadRST(&g, q));
+        QCOMPARE(row1(g), expected);
+        // LoadFG shows BookDate in the site's form and keeps the stored form of UpdDate.
+        gvCalendar = QStringLiteral("CC/MM/DD");
+        QVERIFY(LoadFG(&g, sql));
+        gvCalendar = QStringLiteral("YYYY/MM/DD");
+        QCOMPARE(g.textMatrix(1, 1), QStringLiteral("115/08/13"));
+        QCOMPARE(g.textMatrix(1, 2), QStringLiteral("2026/08/01 09:30:05"));
+    }
+
     void errorsNameTheQuery()
     {
         QMP_OPEN_DB(QStringLiteral("sqlite"));

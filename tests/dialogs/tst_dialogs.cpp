@@ -629,6 +629,51 @@ private slots:
         dialogs = InstallScriptedDialogs();
     }
 
+    // Enter on a message box presses its default button: the first one unless the question
+    // names another; the console service answers the same button.
+    void messageBoxDefaultButton_data()
+    {
+        QTest::addColumn<int>("buttons");
+        QTest::addColumn<int>("requested");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("yes/no, first") << int(DialogService::Buttons::YesNo) << 0 << int(DialogService::Yes);
+        QTest::newRow("yes/no, no") << int(DialogService::Buttons::YesNo) << int(DialogService::No) << int(DialogService::No);
+        QTest::newRow("ok/cancel, cancel") << int(DialogService::Buttons::OkCancel) << int(DialogService::Cancel)
+                                           << int(DialogService::Cancel);
+        QTest::newRow("ok/cancel, a button not in the set") << int(DialogService::Buttons::OkCancel) << int(DialogService::No)
+                                                            << int(DialogService::Ok);
+        QTest::newRow("ok") << int(DialogService::Buttons::Ok) << int(DialogService::Cancel) << int(DialogService::Ok);
+    }
+    void messageBoxDefaultButton()
+    {
+        QFETCH(int, buttons);
+        QFETCH(int, requested);
+        QFETCH(int, answer);
+        const auto set = DialogService::Buttons(buttons);
+        const auto def = DialogService::Button(requested);
+        QtDialogService windowed;
+        int got = -1;
+        QString shown;
+        QVERIFY(runModal([&] { got = windowed.messageBox(DialogService::Icon::Question, QStringLiteral("QMP460"),
+                                                         QStringLiteral("是否要選擇列印欄位?"), set, def); },
+                         [&](QWidget *w) {
+                             if (auto *label = w->findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
+                                 shown = label->text();
+                             if (qEnvironmentVariableIsSet("QMP_SHOTS"))
+                                 w->grab().save(qEnvironmentVariable("QMP_SHOTS") + QStringLiteral("/msgbox-%1-%2.png").arg(buttons).arg(requested));
+                             QTest::keyClick(w, Qt::Key_Return);
+                         }));
+        QCOMPARE(got, answer);
+        QCOMPARE(shown, QStringLiteral("是否要選擇列印欄位?"));
+        ConsoleDialogService console;
+        QCOMPARE(console.messageBox(DialogService::Icon::Question, QString(), QStringLiteral("?"), set, def), answer);
+        // A scripted box with no answer left takes the default too, and records it.
+        auto *scripted = InstallScriptedDialogs();
+        QCOMPARE(Dialogs().messageBox(DialogService::Icon::Question, QString(), QStringLiteral("?"), set, def), answer);
+        QCOMPARE(scripted->asked.last().defaultButton, answer);
+        dialogs = InstallScriptedDialogs();
+    }
+
     // ---- screenshots ---------------------------------------------------------------------------
 
     void screenshots()

@@ -12,6 +12,7 @@
 #include "uiPrintGrid.h"
 #include <QApplication>
 #include <QFile>
+#include <QPainter>
 #include <QTest>
 
 class tst_printgrid : public QObject
@@ -36,6 +37,18 @@ class tst_printgrid : public QObject
             g->appendRows({cells});
         }
         return g;
+    }
+    // Page 1 of the document as a picture, for a person to look at.
+    static bool savePage(PageDocument *doc, const QString &name)
+    {
+        QImage page(850, 1200, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        {
+            QPainter painter(&page);
+            painter.scale(850.0 / doc->pageWidth(), 1200.0 / doc->pageHeight());
+            doc->renderPage(painter, 1);
+        }
+        return page.save(qEnvironmentVariable("QMP_SHOTS", testdb::TempDir()) + QLatin1Char('/') + name + QStringLiteral(".png"));
     }
     QStringList csvRow(int r)
     {
@@ -148,6 +161,98 @@ private slots:
         QFile pdfFile(pdf);
         QVERIFY(pdfFile.open(QIODevice::ReadOnly));
         QVERIFY(pdfFile.read(5) == "%PDF-");
+    }
+
+    // Separator characters typed into a booking print as text on the page and stay inside
+    // their cell in the CSV rows.
+    void separatorsInCellsStayText()
+    {
+        auto g = makeGrid(3, 1500);
+        g->setTextMatrix(1, 0, QStringLiteral("王|陳"));
+        g->setTextMatrix(1, 1, QStringLiteral("素食;無蛋"));
+        g->setTextMatrix(1, 2, QStringLiteral("a|b;c"));
+        g->setTextMatrix(0, 1, QStringLiteral("備註;說明"));
+        SetPrintField(g.get(), 0, true);
+        QVERIFY(PrintGrid(g.get(), QStringLiteral("分隔"), QString(), 10, {"1", "2", "3", true}));
+        frmPrint &w = frmPrint::instance();
+        QCOMPARE(csvRow(0), (QStringList{"欄0", "備註;說明", "欄2"}));
+        QCOMPARE(csvRow(1), (QStringList{"王|陳", "素食;無蛋", "a|b;c"}));
+        QCOMPARE(csvRow(2), (QStringList{"r2c0", "r2c1", "r2c2"}));
+        QCOMPARE(w.fgList()->rows(), 5);   // heading, three rows, totals
+        const QStringList texts = w.vsp()->pageTexts(1);
+        for (const char *cell : {"王|陳", "素食;無蛋", "a|b;c", "備註;說明", "r2c0"})
+            QVERIFY2(texts.contains(QString::fromUtf8(cell)), cell);
+        QVERIFY(!texts.contains(QStringLiteral("無蛋")));
+        QVERIFY(savePage(w.vsp(), QStringLiteral("frmPrint-separators")));
+        const QString path = testdb::TempDir() + QStringLiteral("/seps.csv");
+        QVERIFY(w.SaveCsv(path));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(f.readAll()).contains(QStringLiteral("王|陳,素食;無蛋,a|b;c\r\n")));
+    }
+
+    // The site's logo is read from the settings and drawn on every page at (800, 500) twips,
+    // no larger than the room left of the title and above the top margin.
+    void logoOnEveryPage()
+    {
+        QImage logo(60, 30, QImage::Format_RGB32);   // 96 dpi: 900 x 450 twips
+        logo.fill(Qt::red);
+        logo.setDotsPerMeterX(3780);
+        logo.setDotsPerMeterY(3780);
+        const QString file = testdb::TempDir() + QStringLiteral("/logo.png");
+        QVERIFY(logo.save(file));
+        gvLogoFile = file;
+        auto g = makeGrid(3, 1200);
+        for (int r = 0; r < 120; ++r) g->addItem(QStringLiteral("a\tb\tc"));
+        SetPrintField(g.get(), 0, true);
+        QVERIFY(PrintGrid(g.get(), QStringLiteral("標誌"), QString(), 10, {"1", "2", "3", true}));
+        frmPrint &w = frmPrint::instance();
+        QVERIFY(!w.imgLogo().isNull());
+        const int pages = w.vsp()->pageCount();
+        QVERIFY(pages >= 2);
+        for (int p = 1; p <= pages; ++p) {
+            const QVector<QRectF> pictures = w.vsp()->pictureRects(p);
+            QCOMPARE(pictures.size(), 1);
+            QCOMPARE(pictures[0].topLeft(), QPointF(800, 500));
+            QVERIFY(pictures[0].right() <= w.vsp()->marginLeft());
+            QVERIFY(pictures[0].bottom() <= w.vsp()->marginTop());
+            QCOMPARE(qRound(pictures[0].width() / pictures[0].height()), 2);   // the shape kept
+        }
+        QVERIFY(savePage(w.vsp(), QStringLiteral("frmPrint-logo")));
+        // Without a logo file nothing is drawn.
+        gvLogoFile.clear();
+        QVERIFY(PrintGrid(g.get(), QStringLiteral("標誌"), QString(), 10, {"1", "2", "3", true}));
+        QVERIFY(w.imgLogo().isNull());
+        QVERIFY(w.vsp()->pictureRects(1).isEmpty());
+    }
+
+    // ResetPage starts a report afresh: nothing of the last report's page setup is kept.
+    void resetPageForgetsLastReport()
+    {
+        for (frmPrint *w : {&frmPrint::instance(), &frmPrint::blankInstance()}) {
+            PageDocument *doc = w->vsp();
+            doc->setOrientation(PageDocument::Landscape);
+            doc->setColumns(3);
+            doc->setTextColor(0x0000FF);
+            doc->setTableBorder(PageDocument::BorderNone);
+            doc->setTextAlign(PageDocument::AlignRight);
+            doc->setMargins(200, 300, 400, 500);
+            doc->setFontBold(true);
+            w->ResetPage();
+            QCOMPARE(doc->orientation(), PageDocument::Portrait);
+            QCOMPARE(doc->columns(), 1);
+            QCOMPARE(doc->textColor(), quint32(0));
+            QCOMPARE(doc->tableBorder(), PageDocument::BorderAll);
+            QCOMPARE(doc->textAlign(), PageDocument::AlignLeft);
+            QCOMPARE(doc->marginLeft(), 1440);
+            QCOMPARE(doc->marginRight(), 1440);
+            QVERIFY(!doc->fontBold());
+            const bool framed = w == &frmPrint::instance();
+            QCOMPARE(doc->tableSep(), framed ? QStringLiteral("#;") : QStringLiteral("|;"));
+            QCOMPARE(doc->marginTop(), framed ? 1200 : 200);
+            QCOMPARE(doc->marginBottom(), 1000);
+            QCOMPARE(doc->fontName(), framed ? QStringLiteral("標楷體") : QStringLiteral("細明體"));
+        }
     }
 
     void pictureOfPreview()

@@ -264,6 +264,78 @@ private slots:
         QFETCH(bool, hidden);
         QCOMPARE(HiddenByUpdateWindow(group, days, rsvType, bookDate, QDate(2024, 6, 30)), hidden);
     }
+
+    // A NUL typed into a box is refused with a message naming the box, before any statement
+    // is sent; the other boxes' condition is not sent in part either.
+    void nulRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("box");
+        for (const QString &kind : kinds())
+            for (const char *box : {"txtCorpName", "txtRSVCodeB", "txtAnyText", "txtDateB"})
+                QTest::newRow(qPrintable(kind + QLatin1Char('/') + QLatin1String(box))) << kind << QString::fromLatin1(box);
+    }
+    void nulRefused()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, box);
+        openWithBookings(kind);
+        QueryBoxes boxes = boxesOf(QStringLiteral("txtTel=0912;cboTel=OR"));
+        boxes.insert(box, QStringLiteral("王") + QChar(u'\0') + QStringLiteral("x"));
+        const BookingCondition c = BuildBookingCondition(boxes);
+        QVERIFY(!c.refusal.isEmpty());
+        QCOMPARE(c.refusedBox, box);
+        QVERIFY(c.where.isEmpty());
+        QVERIFY(c.values.isEmpty());
+        try {
+            CountBookings(gvCnn, QStringLiteral("RSVBook"), c);
+            QFAIL("a refused condition was counted");
+        } catch (const QmpError &e) {
+            QVERIFY2(e.description.startsWith(c.refusal), qPrintable(e.description));
+        }
+        // Without the NUL the same boxes count.
+        boxes.insert(box, QStringLiteral("王x"));
+        const BookingCondition ok = BuildBookingCondition(boxes);
+        QVERIFY(ok.refusal.isEmpty());
+        QVERIFY(!ok.isEmpty());
+        QVERIFY(CountBookings(gvCnn, QStringLiteral("RSVBook"), ok) >= 0);
+    }
+
+    // The log form names every condition with a placeholder: the statement as it runs, with
+    // no typed name or telephone number in it.
+    void logText()
+    {
+        const BookingCondition c = BuildBookingCondition(
+            boxesOf(QStringLiteral("txtDateB=2024/03/01;txtCorpName=王大明;txtTel=0223456789;txtAmtT=1200;txtCaptain=P1")));
+        const QString log = c.logText();
+        QVERIFY2(log.startsWith(QStringLiteral(" Where ")), qPrintable(log));
+        QCOMPARE(log.count(u'?'), c.values.size());
+        for (const char *typed : {"王大明", "0223456789", "1200", "P1", "2024"})
+            QVERIFY2(!log.contains(QString::fromUtf8(typed)), qPrintable(log));
+        QVERIFY2(log.contains(QStringLiteral(" CorpName Like ?")), qPrintable(log));
+        QVERIFY2(c.display().contains(QStringLiteral("王大明")), qPrintable(c.display()));
+    }
+
+    // The captain pick list's rows on both kinds: distinct, sorted, a missing captain first.
+    void distinctCaptains_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const QString &kind : kinds())
+            QTest::newRow(qPrintable(kind)) << kind;
+    }
+    void distinctCaptains()
+    {
+        QFETCH(QString, kind);
+        openKind.clear();
+        QMP_OPEN_DB(kind);
+        int n = 0;
+        for (const QVariant &captain : {QVariant(QStringLiteral("乙組")), QVariant(), QVariant(QStringLiteral("A1")),
+                                        QVariant(QStringLiteral("A1"))})
+            gvCnn.exec(QStringLiteral("INSERT INTO RSVBOOK (RsvCode, BookDate, Captain) VALUES (?, ?, ?)"),
+                       {QStringLiteral("202405-%1").arg(++n, 4, 10, QLatin1Char('0')), QDate(2024, 5, 1),
+                        captain.isValid() ? captain : QVariant(QMetaType(QMetaType::QString))});
+        QCOMPARE(DistinctCaptains(gvCnn), (QStringList{QString(), QStringLiteral("A1"), QStringLiteral("乙組")}));
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_bookingquery)

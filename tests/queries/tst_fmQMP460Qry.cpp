@@ -17,7 +17,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -162,7 +164,7 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<int>("rows");
-        QTest::addColumn<int>("answer");     // to the size question
+        QTest::addColumn<int>("answer");     // to the size question; 0 = Enter on the default button
         QTest::addColumn<bool>("asked");
         QTest::addColumn<bool>("accepted");
         QStringList kinds{S("sqlite")};
@@ -172,6 +174,7 @@ private slots:
             QTest::newRow(qPrintable(k + S("/2000 rows"))) << k << 2000 << int(DialogService::No) << false << true;
             QTest::newRow(qPrintable(k + S("/2001 rows, no"))) << k << 2001 << int(DialogService::No) << true << false;
             QTest::newRow(qPrintable(k + S("/2001 rows, yes"))) << k << 2001 << int(DialogService::Yes) << true << true;
+            QTest::newRow(qPrintable(k + S("/2001 rows, enter"))) << k << 2001 << 0 << true << false;
         }
     }
     void rowLimit()
@@ -189,7 +192,8 @@ private slots:
                            {QStringLiteral("202405-%1").arg(i, 4, 10, QLatin1Char('0')), QDate(2024, 5, 1).addDays(i % 30)});
             tx.commit();
         }
-        dialogs->answers = {answer};
+        if (answer)
+            dialogs->answers = {answer};
         const Outcome o = runQuery([&](fmQMP460Qry &q) {
             q.cmdOK_Click();
             if (!q.accepted())
@@ -203,7 +207,49 @@ private slots:
         if (asked) {
             QCOMPARE(boxes.first().text, S("資料筆數大於2000\n是否要瀏覽?"));
             QCOMPARE(boxes.first().icon, DialogService::Icon::Question);
+            // A hasty Enter does not load thousands of rows.
+            QCOMPARE(boxes.first().defaultButton, int(DialogService::No));
         }
+    }
+
+    // A NUL committed into a box is dropped; one put there by code is refused with a message
+    // and the focus in its box, and no count is sent (on the server it used to fail the count).
+    void nulInBoxes_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("sqlite") << S("sqlite");
+        if (!qEnvironmentVariableIsEmpty("QMP_TEST_PG") || qEnvironmentVariable("QMP_TEST_REQUIRE_PG") == u"1")
+            QTest::newRow("pg") << S("pg");
+    }
+    void nulInBoxes()
+    {
+        QFETCH(QString, kind);
+        openSmallDb(kind);
+        const QString withNul = S("王") + QChar(u'\0') + S("大");
+        QString typed;
+        bool focusInBox = false;
+        const QString errors = gvErrFile;
+        QFile::remove(errors);
+        const Outcome o = runQuery([&](fmQMP460Qry &q) {
+            showActive(q);
+            QLineEdit *corp = q.box(S("txtCorpName"));
+            corp->setFocus();
+            QInputMethodEvent im;
+            im.setCommitString(withNul);
+            QApplication::sendEvent(corp, &im);
+            typed = corp->text();
+            q.box(S("txtContact"))->setText(withNul);
+            q.cmdOK_Click();
+            focusInBox = QApplication::focusWidget() == q.box(S("txtContact"));
+            q.cmdCancel_Click();
+        });
+        QCOMPARE(typed, S("王大"));
+        QVERIFY(!o.ok);
+        const auto boxes = dialogs->askedOf(S("box"));
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes.first().text.contains(S("NUL")), qPrintable(boxes.first().text));
+        QVERIFY(focusInBox);
+        QVERIFY(!QFile::exists(errors) || QFile(errors).size() == 0);
     }
 
     // A bad date is reported with "ErrorDate" and keeps the focus; a date typed without

@@ -6,6 +6,7 @@
 #include "DbConn.h"
 #include "Globals.h"
 #include "Logs.h"
+#include "PickRows.h"
 #include "Schema.h"
 #include <QCoreApplication>
 #include <QDir>
@@ -16,12 +17,15 @@
 #include <memory>
 #include <vector>
 
-int ScriptedDialogs::messageBox(Icon icon, const QString &title, const QString &text, Buttons buttons)
+int ScriptedDialogs::messageBox(Icon icon, const QString &title, const QString &text, Buttons buttons,
+                                Button defaultButton)
 {
-    asked.append({icon, title, text});
+    Asked a{icon, title, text};
+    a.defaultButton = DefaultButton(buttons, defaultButton);
+    asked.append(a);
     if (!answers.isEmpty())
         return answers.takeFirst();
-    return buttons == Buttons::YesNo ? Yes : Ok;
+    return a.defaultButton;
 }
 
 bool ScriptedDialogs::sureShowMsg(const SureRequest &request)
@@ -106,7 +110,7 @@ bool ScriptedDialogs::pickList(const PickRequest &request, PickResult &result)
     // A query that fails is reported as the windows report it, and nothing is shown.
     bool loaded = false;
     const QList<QStringList> rows = qmp::Guard(QStringLiteral("FGLoad_NoRedraw\r\npvSQL:") + request.sql, Reporter::Msg, [&] {
-        QList<QStringList> r = request.offeredRows();
+        QList<QStringList> r = qmp::PickRows(request);
         loaded = true;
         return r;
     });

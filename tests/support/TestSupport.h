@@ -24,6 +24,7 @@ public:
         PickRequest pick;      // kind "pick": the whole request
         QStringList headings;  // kind "pick": the headings shown
         QList<QStringList> rows;   // kind "pick": the rows offered (cell texts)
+        int defaultButton = 0;     // kind "box": the button Enter presses (Ok, Yes, No, ...)
     };
     // The answer to one pick list: a row (0-based among the offered rows), the first row
     // holding a value (in column 0, else in column 1), or leaving the list.
@@ -38,7 +39,7 @@ public:
         static PickAnswer byValue(const QString &v) { PickAnswer a; a.kind = Kind::Value; a.value = v; return a; }
     };
     QList<Asked> asked;
-    QList<int> answers;                            // message boxes; empty = the first button
+    QList<int> answers;                            // message boxes; empty = the box's default button
     QList<bool> sureAnswers;                       // frmSure: true = OK; empty = OK
     QList<QString> dateAnswers;                    // frmFgDate: DATEPICKED; empty text or empty queue = 離開
     QList<std::optional<QString>> keypadAnswers;   // frmNumKey: typed text; nullopt or empty queue = 離開
@@ -47,7 +48,7 @@ public:
     QList<quint32> colorAnswers;                   // colour dialog; empty queue = left
     QStringList fileAnswers;                       // file dialogs: the path; empty text or queue = left
     int beeps = 0;
-    int messageBox(Icon icon, const QString &title, const QString &text, Buttons buttons) override;
+    int messageBox(Icon icon, const QString &title, const QString &text, Buttons buttons, Button defaultButton) override;
     void beep() override { ++beeps; }
     bool sureShowMsg(const SureRequest &request) override;
     void msgShowMsg(const QString &msg, int seconds = 3) override;
