@@ -474,7 +474,8 @@ bool fmQMP460::ExecQuery()
         if (!w.SetQuery(QStringLiteral("RSVBook"), condition, count))
             return false;
         const QString order = QStringLiteral(" Order By bookdate , timecode , rno ");
-        WriteLog(ResultListSelect() + condition.display() + order);
+        // The log names the conditions, never the typed values (names and phones of customers).
+        WriteLog(ResultListSelect() + condition.logText() + order);
         int hidden = 0;
         const bool any = ShowResultList(condition.where + order, condition.values, &hidden);
         if (!any && hidden > 0) {
@@ -709,7 +710,7 @@ void fmQMP460::cmdPrint_Click()
         }
         Dialogs().setBusy(false);
         if (Dialogs().messageBox(DialogService::Icon::Question, AppTitle(), QStringLiteral("是否要選擇列印欄位?"),
-                                 DialogService::Buttons::YesNo) != DialogService::Yes) {
+                                 DialogService::Buttons::YesNo, DialogService::No) != DialogService::Yes) {
             Dialogs().setBusy(true);
             SetPrintField(resultList(), 0, true);
             printList(QString(), 11);

@@ -273,10 +273,11 @@ private slots:
         QCOMPARE(w->mode(), FormMode::Browse);
         QCOMPARE(w->message(), QStringLiteral("列印完成"));
         QVERIFY(w->resultList()->colData(1).toString().isEmpty()); // marks cleared
-        // Free selection answered No: every visible column.
+        // Free selection answered No (the default button): every visible column.
         w->pickLayout = [](const QStringList &, const QStringList &) { return -1; };
-        dialogs->answers << DialogService::No;
         w->cmdPrint_Click();
+        QCOMPARE(dialogs->asked.last().text, QStringLiteral("是否要選擇列印欄位?"));
+        QCOMPARE(dialogs->asked.last().defaultButton, int(DialogService::No));
         QCOMPARE(shown, 2);
         QCOMPARE(csv->textMatrix(0, 0), QStringLiteral("訂席編號")); // RNO is hidden
         QCOMPARE(csv->textMatrix(0, 58), QStringLiteral("原訂日期"));
@@ -442,7 +443,15 @@ private slots:
             q->findChild<QLineEdit *>(QStringLiteral("txtRsvType"))->setText(QStringLiteral("延期"));
             q->cmdOK_Click();
         };
+        QFile::remove(gvLogFile);
         w->cmdQuery_Click();
+        // The activity log names the condition with a placeholder, not the typed value.
+        QFile log(gvLogFile);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString logged = QString::fromUtf8(log.readAll());
+        QVERIFY(logged.contains(QStringLiteral("From RsvBook")));
+        QVERIFY(logged.contains(QLatin1Char('?')));
+        QVERIFY(!logged.contains(QStringLiteral("延期")));
         fmQMP460Qry::execHook = nullptr;
         const int expected = gvCnn.scalar(QStringLiteral("SELECT count(*) FROM RSVBOOK WHERE RsvType = ?"), {QStringLiteral("延期")}).toInt();
         QVERIFY(expected > 0);
