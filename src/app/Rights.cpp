@@ -103,6 +103,7 @@ bool SetRight(const QString &progID, const QString &ticket, QString &msg, QObjec
 
         // Without a ticket there is nothing to look up: the program was not started by the launcher.
         if (ticket.trimmed().isEmpty()) {
+            WriteLog(QStringLiteral("沒有登入憑證: ") + progID);
             msg = LocalMsg(QStringLiteral("ErrorNoUserRec"));
             return false;
         }
@@ -153,8 +154,10 @@ bool qmp::CheckStartRight(const QString &progID, QObject *window)
 
 bool qmp::CheckStartRight(const QString &progID, const QString &ticket, QObject *window)
 {
-    if (SetRight(progID, ticket, gvMsg, window))
+    if (SetRight(progID, ticket, gvMsg, window)) {
+        WriteLog(QStringLiteral("啟動 %1: %2 (%3)").arg(progID, gvUserID, gvGrpID));
         return true;
+    }
     Dialogs().messageBox(DialogService::Icon::Critical, AppTitle(), gvMsg + kCrLf + LocalMsg(QStringLiteral("ProgStopRun")));
     return false;
 }
