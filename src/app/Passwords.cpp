@@ -146,6 +146,9 @@ bool qmp::IsPasswordHash(const QString &stored)
 
 qmp::PwdCheck qmp::VerifyPassword(const QString &typed, const QString &stored)
 {
+    // An empty password opens nothing, even where an old database stored one.
+    if (typed.isEmpty())
+        return PwdCheck::Wrong;
     if (IsPasswordHash(stored)) {
         StoredHash h;
         if (!parseHash(stored, &h))

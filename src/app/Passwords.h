@@ -39,7 +39,8 @@ enum class PwdCheck {
     Right,          // right, and stored in the current form
     RightUpgrade    // right, but stored in the old form or with fewer than PwdIterations(): store HashPassword anew
 };
-// Compares a typed password with a stored value in constant time.
+// Compares a typed password with a stored value in constant time. An empty typed
+// password is always wrong.
 PwdCheck VerifyPassword(const QString &typed, const QString &stored);
 // Spends the time of one check against a hash of the current form (for a user id that
 // does not exist, so that its answer takes as long as a wrong password).

@@ -4,6 +4,7 @@
 #include "DialogService.h"
 #include "Globals.h"
 #include "IniFile.h"
+#include "LoginTicket.h"
 #include "Logs.h"
 #include "Messages.h"
 #include "Passwords.h"
@@ -80,10 +81,13 @@ void qmp::HideCommandButtons(QObject *window, const RightFlags &flags)
 
 bool SetRight(const QString &progID, QString &msg, QObject *window)
 {
+    return SetRight(progID, qmp::TakeLoginTicket(), msg, window);
+}
+
+bool SetRight(const QString &progID, const QString &ticket, QString &msg, QObject *window)
+{
     return qmp::Guard(QStringLiteral("SetRight"), Reporter::Msg, [&] {
-        const QString sys = QStringLiteral("SYS"), id = QStringLiteral("ID");
         msg.clear();
-        gvMenuCntStr = GetSetting(sys, id, QStringLiteral("IDMENUCNTSTR"));
         if (ChkDevEnv()) {
             gvGrpID = QStringLiteral("QXVEN");
             gvUserID = QStringLiteral("QXVEN");
@@ -91,14 +95,15 @@ bool SetRight(const QString &progID, QString &msg, QObject *window)
             gvMenuCntStr = qmp::DevMenuCntStr();
             return true;
         }
-        gvGrpID = GetSetting(sys, id, QStringLiteral("GrpID"));
-        gvUserID = GetSetting(sys, id, QStringLiteral("UserID"));
-        // A later start without the launcher finds no hand-off.
-        for (const char *key : {"IDMENUCNTSTR", "GrpID", "UserID"})
-            SaveSetting(sys, id, QString::fromLatin1(key), QString());
+        // Who runs the program is known only from a ticket the launcher drew after a login.
+        gvUserID.clear();
+        gvGrpID.clear();
+        gvAFlag.clear();
+        gvMenuCntStr = qmp::SiteMenuCntStr(gvIniFile);
 
-        // Without a user there is nothing to look up: the program was not started by the launcher.
-        if (gvUserID.trimmed().isEmpty()) {
+        // Without a ticket there is nothing to look up: the program was not started by the launcher.
+        if (ticket.trimmed().isEmpty()) {
+            WriteLog(QStringLiteral("沒有登入憑證: ") + progID);
             msg = LocalMsg(QStringLiteral("ErrorNoUserRec"));
             return false;
         }
@@ -109,13 +114,22 @@ bool SetRight(const QString &progID, QString &msg, QObject *window)
             Dialogs().messageBox(DialogService::Icon::Critical, AppTitle(), gvMsg);
             return false;
         }
-        QSqlQuery user = rights.query(QStringLiteral("Select * from ID_User  Where UserID = ?"), {gvUserID.trimmed()});
+        const qmp::TicketCheck check = qmp::ConsumeLoginTicket(rights, ticket, progID, qmp::TicketWorkstation());
+        if (check.status != qmp::TicketCheck::Ok) {
+            WriteLog(QStringLiteral("登入憑證無效 (%1): %2").arg(qmp::TicketStatusText(check.status), progID));
+            msg = LocalMsg(QStringLiteral("ErrorNoUserRec"));
+            return false;
+        }
+        QSqlQuery user = rights.query(QStringLiteral("Select * from ID_User  Where UserID = ?"), {check.userID});
         if (!user.next()) {
             msg = LocalMsg(QStringLiteral("ErrorNoUserRec"));
             return false;
         }
+        // The group as the rights database has it now, not as the launcher saw it.
+        gvUserID = text(user, "UserID").trimmed();
+        gvGrpID = text(user, "GrpID").trimmed();
         QSqlQuery right = rights.query(QStringLiteral("Select * from ID_Right  Where GrpID = ? And ProgID = ?"),
-                                       {gvGrpID.trimmed(), progID.trimmed()});
+                                       {gvGrpID, progID.trimmed()});
         if (!right.next()) {
             msg = LocalMsg(QStringLiteral("ErrorNoRightRec"));
             return false;
@@ -135,8 +149,15 @@ bool SetRight(const QString &progID, QString &msg, QObject *window)
 
 bool qmp::CheckStartRight(const QString &progID, QObject *window)
 {
-    if (SetRight(progID, gvMsg, window))
+    return CheckStartRight(progID, TakeLoginTicket(), window);
+}
+
+bool qmp::CheckStartRight(const QString &progID, const QString &ticket, QObject *window)
+{
+    if (SetRight(progID, ticket, gvMsg, window)) {
+        WriteLog(QStringLiteral("啟動 %1: %2 (%3)").arg(progID, gvUserID, gvGrpID));
         return true;
+    }
     Dialogs().messageBox(DialogService::Icon::Critical, AppTitle(), gvMsg + kCrLf + LocalMsg(QStringLiteral("ProgStopRun")));
     return false;
 }
@@ -305,7 +326,7 @@ QString qmp::SiteMenuCntStr(const QString &iniFile)
     return ReadProfileString(iniFile, QStringLiteral("PARAM"), QStringLiteral("IDMENUCNT"));
 }
 
-bool qmp::WriteHandOff(const QString &iniFile, const QString &userID, const QString &grpID, const QString &menuCntStr, QString *error)
+bool qmp::WriteHandOff(const QString &iniFile, const QString &ticket, const QString &menuCntStr, QString *error)
 {
     const QString param = QStringLiteral("PARAM");
     QString apid = ReadINI(iniFile, param, QStringLiteral("APID"));
@@ -313,14 +334,29 @@ bool qmp::WriteHandOff(const QString &iniFile, const QString &userID, const QStr
         apid = QStringLiteral("QMP");
     const QString sys = QStringLiteral("SYS"), id = QStringLiteral("ID"), ven = QStringLiteral("QX_VEN");
     const bool ok = SaveSetting(sys, id, QStringLiteral("APID"), apid)
-                    && SaveSetting(sys, id, QStringLiteral("UserID"), userID)
-                    && SaveSetting(sys, id, QStringLiteral("GrpID"), grpID)
+                    && SaveSetting(sys, id, QStringLiteral("Ticket"), ticket)
+                    && SaveSetting(sys, id, QStringLiteral("UserID"), QString())
+                    && SaveSetting(sys, id, QStringLiteral("GrpID"), QString())
                     && SaveSetting(sys, id, QStringLiteral("IDMENUCNTSTR"), menuCntStr)
                     && SaveSetting(ven, QStringLiteral("ADOCntStr"), apid, ReadProfileString(iniFile, param, QStringLiteral("DBCNT")))
                     && SaveSetting(ven, QStringLiteral("DBPWD"), apid, ReadProfileString(iniFile, param, QStringLiteral("DBPWD")));
     if (!ok && error)
         *error = QStringLiteral("無法寫入使用者設定檔: ") + UserSettingsFile();
     return ok;
+}
+
+bool qmp::HandOffLogin(DbConn &rights, const QString &iniFile, const QString &userID, const QString &progID, QString *error)
+{
+    QString ticket;
+    try {
+        ticket = IssueLoginTicket(rights, userID, progID, TicketWorkstation());
+    } catch (const QmpError &e) {
+        ErrLog(QStringLiteral("HandOffLogin"), e);
+        if (error)
+            *error = QStringLiteral("無法寫入登入憑證: ") + e.description;
+        return false;
+    }
+    return WriteHandOff(iniFile, ticket, SiteMenuCntStr(iniFile), error);
 }
 
 // ---- upkeep of users and rights -------------------------------------------------------

@@ -14,12 +14,17 @@
 class DbConn;
 class QObject;
 
-// Takes over the menu launcher's hand-off ("SYS"/"ID": UserID, GrpID, IDMENUCNTSTR),
-// clears it, and checks in the rights database that the user exists and that the
-// group may run progID. Fills gvUserID, gvGrpID, gvMenuCntStr and gvAFlag and hides
-// the command buttons of window that the group may not use. False with the reason
-// in msg when the program must not run.
+// Takes over the menu launcher's hand-off: consumes the one-time login ticket whose
+// token is in the per-user store ("SYS"/"ID"/"Ticket", see LoginTicket.h) in the rights
+// database of the site (INI "PARAM"/"IDMENUCNT"), takes the user from the ticket and the
+// group from ID_User, and checks that the group may run progID. Fills gvUserID, gvGrpID,
+// gvMenuCntStr and gvAFlag and hides the command buttons of window that the group may
+// not use. False with the reason in msg when the program must not run: no, unknown,
+// used, expired or other-program ticket, unknown user, no right.
+// This form takes the hand-off out of the store itself (TakeLoginTicket).
 bool SetRight(const QString &progID, QString &msg, QObject *window = nullptr);
+// The same with the token that start-up already took out of the store.
+bool SetRight(const QString &progID, const QString &ticket, QString &msg, QObject *window = nullptr);
 
 namespace qmp {
 
@@ -33,6 +38,7 @@ void HideCommandButtons(QObject *window, const RightFlags &flags);
 // Start-up step of a program: SetRight with gvMsg; on refusal the stop box with the reason
 // and, on the next line, the text of "ProgStopRun". True when the program may go on.
 bool CheckStartRight(const QString &progID, QObject *window);
+bool CheckStartRight(const QString &progID, const QString &ticket, QObject *window);
 
 // The rights database of a development run: INI "PARAM"/"DEVMENUCNT", or the suite's
 // development database when the key is not set.
@@ -89,12 +95,18 @@ QString ProgramCaption(const QString &progID);
 // a plain name or no such executable exists.
 QString ProgramExecutable(const QString &binDir, const QString &progID);
 
-// The rights database named by a site's INI ("PARAM"/"IDMENUCNT").
+// The rights database named by a site's INI ("PARAM"/"IDMENUCNT"). The started programs
+// read it from there too: a rights database named in the per-user store could be one
+// the user made.
 QString SiteMenuCntStr(const QString &iniFile);
 // Writes the hand-off of a login into the per-user settings store: "SYS"/"ID" APID,
-// UserID, GrpID, IDMENUCNTSTR and "QX_VEN"/"ADOCntStr" and "DBPWD" of the APID, from the
-// site's INI (APID from "PARAM"/"APID", "QMP" when not set). False with the reason in error.
-bool WriteHandOff(const QString &iniFile, const QString &userID, const QString &grpID, const QString &menuCntStr,
+// Ticket (the token of a login ticket), IDMENUCNTSTR and "QX_VEN"/"ADOCntStr" and "DBPWD"
+// of the APID, from the site's INI (APID from "PARAM"/"APID", "QMP" when not set); the
+// user and group values there are emptied, nothing reads them. False with the reason in error.
+bool WriteHandOff(const QString &iniFile, const QString &ticket, const QString &menuCntStr, QString *error = nullptr);
+// After a good login: draws a login ticket for userID to start progID on this workstation
+// and writes the hand-off with it. False with the reason in error.
+bool HandOffLogin(DbConn &rights, const QString &iniFile, const QString &userID, const QString &progID,
                   QString *error = nullptr);
 
 // ---- upkeep of users and rights (qmpadmin user) ------------------------------------

@@ -44,9 +44,22 @@ QString GetComputerName()
     return QSysInfo::machineHostName().left(255);
 }
 
+bool qmp::IsDevBuild()
+{
+#ifdef QMP_DEV_BUILD
+    return true;
+#else
+    return false;
+#endif
+}
+
 bool ChkDevEnv()
 {
-    return qEnvironmentVariable("QMP_DEVRUN") == u"1";
+    // A development run skips the login: a program built for a site must not offer that to
+    // whoever can set an environment variable.
+    if (!qmp::IsDevBuild() || qEnvironmentVariable("QMP_DEVRUN") != u"1")
+        return false;
+    return !gvIniFile.isEmpty() && !ReadINI(gvIniFile, QStringLiteral("PARAM"), QStringLiteral("GCNT")).trimmed().isEmpty();
 }
 
 void InitGlobal(const QString &iniName, const QString &folder)

@@ -7,12 +7,16 @@
 void InitGlobal(const QString &iniName = QStringLiteral("IDPARAM.INI"), const QString &folder = QString());
 bool getParamValue(const QString &paramID, QString &value);
 bool SetParamValue(const QString &paramID, const QString &value);
-// A development run: the environment variable QMP_DEVRUN is "1".
+// A development run: only in a development build (CMake option QMP_DEV_BUILD), when the
+// environment variable QMP_DEVRUN is "1" and the site's INI names the development
+// database ("PARAM"/"GCNT"). A release build never runs as one, whatever is set.
 bool ChkDevEnv();
 QString GetUserName();
 QString GetComputerName();
 
 namespace qmp {
+// True in a development build (QMP_DEV_BUILD=ON), the only build that honours QMP_DEVRUN.
+bool IsDevBuild();
 // Program folder and executable name from the running application (tests may set them).
 void SetProgramLocation(const QString &dir, const QString &exeName);
 

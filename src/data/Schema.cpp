@@ -102,7 +102,10 @@ const std::vector<Table> &tablesOf(SchemaSet set)
         {"ID_Right", cols("RNo:I,GrpID:K20,ProgID:K30,RFlag:T1,AFlag:T1,DFlag:T1,UFlag:T1,QFlag:T1,PFlag:T1"),
          {{"UX_ID_Right_GrpProg", {"GrpID", "ProgID"}, true}}},
         // Failed logins of the menu launcher per user id: the next try waits longer.
-        {"ID_LoginFail", cols("RNo:I,UserID:K20,FailCount:INT,LastFail:DT"), {{"UX_ID_LoginFail_UserID", {"UserID"}, true}}}};
+        {"ID_LoginFail", cols("RNo:I,UserID:K20,FailCount:INT,LastFail:DT"), {{"UX_ID_LoginFail_UserID", {"UserID"}, true}}},
+        // One-time tickets from the launcher to the program it starts (SHA-256 of the token; Expires in UTC).
+        {"ID_LoginTicket", cols("RNo:I,TicketHash:T64,UserID:K20,ProgID:K30,Workstation:T255,Expires:DT"),
+         {{"UX_ID_LoginTicket_Hash", {"TicketHash"}, true}}}};
     static const std::vector<Table> stock = {
         {"WNL", cols("RNo:I,WNLNo:T30,WNLName:T100,AvgPrice:N,UQty:N"), {{"IX_WNL_WNLNo", {"WNLNo"}}}},
         {"MATUSAGE", cols("RNo:I,WNLNo:T30,ItemName:T100,UQty1:N,UQty2:N,UQty3:N,UQty4:N,UQty5:N"),

@@ -161,11 +161,20 @@ void frmLogin::cmdRun_Click()
             Dialogs().messageBox(DialogService::Icon::Warning, windowTitle(), QStringLiteral("找不到程式 %1。").arg(prog));
             return false;
         }
+        // A ticket of its own for every start, drawn just before it.
+        const QString connStr = qmp::SiteMenuCntStr(m_iniFile);
+        DbConn rights(QStringLiteral("frmLogin"));
+        if (!ConnectADO(connStr, rights)) {
+            Dialogs().messageBox(DialogService::Icon::Critical, windowTitle(),
+                                 QStringLiteral("無法連線到權限資料庫!\r\n") + MaskConnStr(connStr));
+            return false;
+        }
         QString error;
-        if (!qmp::WriteHandOff(m_iniFile, m_login.userID, m_login.grpID, qmp::SiteMenuCntStr(m_iniFile), &error)) {
+        if (!qmp::HandOffLogin(rights, m_iniFile, m_login.userID, prog, &error)) {
             Dialogs().messageBox(DialogService::Icon::Critical, windowTitle(), error);
             return false;
         }
+        rights.close();
         if (!m_starter(exe)) {
             Dialogs().messageBox(DialogService::Icon::Critical, windowTitle(), QStringLiteral("無法啟動程式 %1。").arg(prog));
             return false;

@@ -1,7 +1,8 @@
 #pragma once
 // The menu launcher's window: log in with user id and password against the rights
 // database, then pick one of the programs the user's group may run. Starting a
-// program writes the hand-off into the per-user settings store first.
+// program draws a one-time login ticket for it and leaves the ticket's token in the
+// per-user settings store first.
 #include "Rights.h"
 #include <QWidget>
 #include <functional>

@@ -1,6 +1,7 @@
 // qmp460: the booking desk.
 #include "Connection.h"
 #include "Globals.h"
+#include "LoginTicket.h"
 #include "Logs.h"
 #include "Messages.h"
 #include "Rights.h"
@@ -14,6 +15,10 @@
 
 int main(int argc, char **argv)
 {
+    // The launcher's hand-off serves this start only: it leaves the per-user store before
+    // anything (a second copy, a failed connection) can end the start and leave it there.
+    const QString ticket = qmp::TakeLoginTicket();
+
     // Only one copy per user session; a second start ends without a word.
     qmp::SingleInstance instance(QStringLiteral("QMP460"));
     if (!instance.acquired())
@@ -32,7 +37,7 @@ int main(int argc, char **argv)
         if (!InitGCNT())
             return false;
         // Only a user whose group may run this program goes on (the reason and "ProgStopRun" otherwise).
-        if (!qmp::CheckStartRight(gvExeName, main.get()))
+        if (!qmp::CheckStartRight(gvExeName, ticket, main.get()))
             return false;
         main->InitForm();
         SetFormPosBR(main.get());

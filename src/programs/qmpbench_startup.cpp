@@ -1,7 +1,9 @@
 // qmpbench startup --bookings N [--runs R]: start-up time of the desk on a site
 // with N bookings (hand-off included) beside a bare Qt window program.
 #include "CommandRegistry.h"
+#include "DbConn.h"
 #include "DemoData.h"
+#include "Rights.h"
 #include "IniFile.h"
 #include "Site.h"
 #include "UserSettings.h"
@@ -66,19 +68,22 @@ int runStartup(const QStringList &args)
     if (env.value(QStringLiteral("DISPLAY")).isEmpty() && env.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty())
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     const QString ini = qmp::SiteIniFile(site);
+    // A login ticket for the demo sales user, as the launcher draws it (relative database
+    // names of the site are taken from its BIN folder).
     auto handOff = [&] {
         qputenv("QMP_SETTINGS", settings.toUtf8());
-        const QString apid = QStringLiteral("QMP");
-        SaveSetting("SYS", "ID", "APID", apid);
-        SaveSetting("SYS", "ID", "UserID", "sales1");
-        SaveSetting("SYS", "ID", "GrpID", "SALES");
-        SaveSetting("SYS", "ID", "IDMENUCNTSTR", qmp::ReadProfileString(ini, "PARAM", "IDMENUCNT"));
-        SaveSetting("QX_VEN", "ADOCntStr", apid, qmp::ReadProfileString(ini, "PARAM", "DBCNT"));
-        SaveSetting("QX_VEN", "DBPWD", apid, qmp::ReadProfileString(ini, "PARAM", "DBPWD"));
+        QDir::setCurrent(site + QStringLiteral("/BIN"));
+        DbConn rights(QStringLiteral("bench_handoff"));
+        QString why;
+        const bool ok = rights.open(qmp::SiteMenuCntStr(ini)) && qmp::HandOffLogin(rights, ini, QStringLiteral("sales1"), QStringLiteral("QMP460"), &why);
+        if (!ok)
+            std::fprintf(stderr, "qmpbench startup: no hand-off: %s\n", qUtf8Printable(why.isEmpty() ? rights.lastError() : why));
+        return ok;
     };
     std::vector<qint64> desk, bare;
     for (int i = 0; i < runs; ++i) {
-        handOff(); // the desk clears the hand-off it takes over
+        if (!handOff()) // the desk uses up the ticket it takes over
+            return 1;
         const qint64 d = timeRun(site + QStringLiteral("/BIN/qmp460"), env);
         const qint64 b = timeRun(site + QStringLiteral("/BIN/qmpbare"), env);
         if (d < 0 || b < 0) {

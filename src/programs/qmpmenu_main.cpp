@@ -1,7 +1,8 @@
 // qmpmenu: the menu launcher of the suite. It logs the user in against the rights
 // database of its site (INI "PARAM"/"IDMENUCNT" of the DAT folder beside its BIN
-// folder), lists the programs the user's group may run, writes the hand-off into the
-// per-user settings store and starts the chosen program from its own folder.
+// folder), lists the programs the user's group may run, draws a one-time login ticket
+// for the chosen program, leaves its token in the per-user settings store and starts
+// the program from its own folder.
 //
 //   qmpmenu                          the login window
 //   qmpmenu --user ID --run PROG     for scripts: the password is read from standard
@@ -59,15 +60,15 @@ int runScripted(const QStringList &args)
     bool allowed = false;
     for (const qmp::ProgramEntry &p : qmp::AllowedPrograms(rights, login.grpID))
         allowed = allowed || p.progID.compare(prog, Qt::CaseInsensitive) == 0;
-    rights.close();
     if (!allowed)
         return refuse(QStringLiteral("使用者 %1 沒有執行 %2 的權限。").arg(login.userID, prog));
     const QString exe = qmp::ProgramExecutable(gvProgDir, prog);
     if (exe.isEmpty())
         return refuse(QStringLiteral("找不到程式 %1。").arg(prog));
     QString error;
-    if (!qmp::WriteHandOff(gvIniFile, login.userID, login.grpID, menuCnt, &error))
+    if (!qmp::HandOffLogin(rights, gvIniFile, login.userID, prog, &error))
         return refuse(error);
+    rights.close();
 
     // The launcher becomes the program, so that a script waits for it as for the launcher.
     const QByteArray path = QFile::encodeName(exe);

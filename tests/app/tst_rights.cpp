@@ -5,6 +5,7 @@
 #include "DbConn.h"
 #include "Globals.h"
 #include "IniFile.h"
+#include "LoginTicket.h"
 #include "Messages.h"
 #include "Passwords.h"
 #include "Rights.h"
@@ -39,6 +40,7 @@ const User kUsers[] = {
     {"sales1", "SALES", "sales460", false}, {"view1", "VIEW", "view460", false}, {"guest1", "GUEST", "guest", false},
     {"QXVEN", "VIEW", "qx", false},         {"nulls1", "NULLS", "n", false},     {"old1", "SALES", "舊密碼ab", true},
     {"boss", "ADMIN", "boss460", false},    {"bossk", "ADMINK", "bossk460", true}, {"fake", "admin", "fake460", false},
+    {"nopw1", "SALES", "", true},   // an old database's empty password
 };
 }
 
@@ -88,11 +90,22 @@ class tst_rights : public QObject
         return shared[kind];
     }
 
-    void handOff(const QString &user, const QString &group, const QString &menuCnt)
+    // The launcher's hand-off after a login of user (none: empty): the site's INI names the
+    // rights database, a ticket for prog on this workstation is drawn there, its token is
+    // left in the store.
+    QString launch(const QString &menuCnt, const QString &user, const QString &prog = QStringLiteral("QMP460"),
+                   int validSeconds = qmp::kLoginTicketSeconds, const QString &workstation = qmp::TicketWorkstation())
     {
-        SaveSetting("SYS", "ID", "UserID", user);
-        SaveSetting("SYS", "ID", "GrpID", group);
+        WriteINI(gvIniFile, QStringLiteral("PARAM"), QStringLiteral("IDMENUCNT"), menuCnt);
+        QString token;
+        if (!user.isEmpty()) {
+            DbConn c(QStringLiteral("launcher"));
+            if (c.open(menuCnt))
+                token = qmp::IssueLoginTicket(c, user, prog, workstation, validSeconds);
+        }
+        SaveSetting("SYS", "ID", "Ticket", token);
         SaveSetting("SYS", "ID", "IDMENUCNTSTR", menuCnt);
+        return token;
     }
 
     QString storedPwd(DbConn &c, const QString &user)
@@ -207,7 +220,9 @@ private slots:
         QTest::newRow("old form, lower-case digits") << "ab" << "30003a00" << upgrade;
         QTest::newRow("old form wrong") << "sales461" << PwdEncode(QStringLiteral("sales460")) << wrong;
         QTest::newRow("old form prefix only") << "sales4" << PwdEncode(QStringLiteral("sales460")) << wrong;
-        QTest::newRow("old empty password") << "" << "" << upgrade;
+        // An empty password never matches, not even an empty stored one or a hash of it.
+        QTest::newRow("old empty password") << "" << "" << wrong;
+        QTest::newRow("empty typed, hash of empty") << "" << qmp::HashPassword(QString(), 1000) << wrong;
         QTest::newRow("old empty password, typed one") << "x" << "" << wrong;
         QString damaged = fast;
         damaged.chop(6);
@@ -261,7 +276,7 @@ private slots:
         QFETCH(QString, aflag);
         const QString cs = sharedRightsDb(kind);
         QVERIFY(!cs.isEmpty());
-        handOff(user, group, user.isEmpty() ? QString() : cs);
+        launch(cs, user, prog);
         QString msg = QStringLiteral("old text");
         QCOMPARE(SetRight(prog, msg), ok);
         QCOMPARE(msg, message);
@@ -273,7 +288,7 @@ private slots:
         }
         QVERIFY(dialogs->asked.isEmpty());
         // The hand-off is used once: a second start finds none.
-        for (const char *key : {"UserID", "GrpID", "IDMENUCNTSTR"})
+        for (const char *key : {"Ticket", "UserID", "GrpID", "IDMENUCNTSTR"})
             QCOMPARE(GetSetting("SYS", "ID", key, "missing"), QString());
         QCOMPARE(SetRight(prog, msg), false);
         QCOMPARE(msg, QStringLiteral("找不到使用者資料"));
@@ -282,7 +297,7 @@ private slots:
     void refusalBoxAtStart()
     {
         // Started without the launcher.
-        handOff(QString(), QString(), QString());
+        launch(sharedRightsDb(QStringLiteral("sqlite")), QString());
         QVERIFY(!qmp::CheckStartRight(QStringLiteral("QMP460"), nullptr));
         QCOMPARE(dialogs->asked.size(), 1);
         QCOMPARE(dialogs->asked[0].icon, DialogService::Icon::Critical);
@@ -293,7 +308,8 @@ private slots:
     void rightsDatabaseUnreachable()
     {
         const QString cs = QStringLiteral("Provider=SQLite;Data Source=") + dir + QStringLiteral("/no/such/IDMENU.DB;Password=secret9");
-        handOff(QStringLiteral("sales1"), QStringLiteral("SALES"), cs);
+        launch(cs, QString());
+        SaveSetting("SYS", "ID", "Ticket", QString(43, QLatin1Char('A')));   // a ticket it cannot look up
         QVERIFY(!qmp::CheckStartRight(QStringLiteral("QMP460"), nullptr));
         // The failure box, then the refusal with the same reason above "ProgStopRun"; no password shown.
         QCOMPARE(dialogs->asked.size(), 2);
@@ -304,31 +320,141 @@ private slots:
         QCOMPARE(dialogs->asked[1].text, reason + kCrLf + QStringLiteral("程式停止執行"));
     }
 
+    // A development run skips the login, so only a development build offers it, and only on a
+    // site whose INI names the development database (GCNT). A release build (the default, which
+    // the tests are built as) ignores QMP_DEVRUN: a forged store without a ticket is refused.
     void developmentRun_data()
     {
-        QTest::addColumn<QString>("ini");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("default") << "" << "PROVIDER=SQLOLEDB;DATA SOURCE=(local);INITIAL CATALOG=ZR88MENU;USER ID=SA;Password=;";
-        QTest::newRow("setting") << "Provider=SQLite;Data Source=../DAT/IDMENU.DB" << "Provider=SQLite;Data Source=../DAT/IDMENU.DB";
+        QTest::addColumn<QString>("gcnt");
+        QTest::addColumn<QString>("devMenuCnt");
+        QTest::addColumn<QString>("expected");   // rights database of a development run
+        QTest::newRow("GCNT, default rights database") << "Provider=SQLite;Data Source=../DAT/DEV.DB" << ""
+                                                       << "PROVIDER=SQLOLEDB;DATA SOURCE=(local);INITIAL CATALOG=ZR88MENU;USER ID=SA;Password=;";
+        QTest::newRow("GCNT and DEVMENUCNT") << "Provider=SQLite;Data Source=../DAT/DEV.DB" << "Provider=SQLite;Data Source=../DAT/IDMENU.DB"
+                                             << "Provider=SQLite;Data Source=../DAT/IDMENU.DB";
+        QTest::newRow("no GCNT") << "" << "Provider=SQLite;Data Source=../DAT/IDMENU.DB" << "";
     }
     void developmentRun()
     {
-        QFETCH(QString, ini);
+        QFETCH(QString, gcnt);
+        QFETCH(QString, devMenuCnt);
         QFETCH(QString, expected);
         QFile::remove(gvIniFile);
-        if (!ini.isEmpty())
-            QVERIFY(WriteINI(gvIniFile, QStringLiteral("PARAM"), QStringLiteral("DEVMENUCNT"), ini));
-        handOff(QStringLiteral("sales1"), QStringLiteral("SALES"), QStringLiteral("unused"));
+        launch(sharedRightsDb(QStringLiteral("sqlite")), QString());
+        for (const auto &[key, value] : {std::pair{"GCNT", gcnt}, std::pair{"DEVMENUCNT", devMenuCnt}})
+            if (!value.isEmpty())
+                QVERIFY(WriteINI(gvIniFile, QStringLiteral("PARAM"), QString::fromLatin1(key), value));
+        SaveSetting("SYS", "ID", "UserID", "boss");
+        SaveSetting("SYS", "ID", "GrpID", "ADMIN");
         qputenv("QMP_DEVRUN", "1");
+        const bool devRun = ChkDevEnv();
         QString msg;
         const bool ok = SetRight(QStringLiteral("QMP460"), msg);
         qunsetenv("QMP_DEVRUN");
-        QVERIFY(ok);
-        QCOMPARE(gvUserID, QStringLiteral("QXVEN"));
-        QCOMPARE(gvGrpID, QStringLiteral("QXVEN"));
-        QCOMPARE(gvAFlag, QStringLiteral("Y"));
-        QCOMPARE(gvMenuCntStr, expected);
+        QCOMPARE(devRun, qmp::IsDevBuild() && !gcnt.isEmpty());
+        QCOMPARE(ok, devRun);
+        if (devRun) {
+            QCOMPARE(gvUserID, QStringLiteral("QXVEN"));
+            QCOMPARE(gvGrpID, QStringLiteral("QXVEN"));
+            QCOMPARE(gvAFlag, QStringLiteral("Y"));
+            QCOMPARE(gvMenuCntStr, expected);
+        } else {
+            QCOMPARE(msg, QStringLiteral("找不到使用者資料"));
+            QVERIFY(gvUserID.isEmpty() && gvGrpID.isEmpty() && gvAFlag.isEmpty());
+        }
         QVERIFY(dialogs->asked.isEmpty());
+    }
+
+    // What a user may do to the hand-off in the store, and what the desk makes of it.
+    void forgedHandOff_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("tamper");
+        QTest::addColumn<QString>("user");     // empty: refused
+        QTest::addColumn<QString>("group");
+        const QStringList kinds = {QStringLiteral("sqlite"), QStringLiteral("pg")};
+        for (const QString &kind : kinds) {
+            if (kind == u"pg" && qEnvironmentVariableIsEmpty("QMP_TEST_PG") && qEnvironmentVariable("QMP_TEST_REQUIRE_PG") != u"1")
+                continue;
+            auto row = [&](const char *tamper) -> QTestData & {
+                return QTest::newRow(qPrintable(kind + QLatin1Char(' ') + QLatin1String(tamper))) << kind << QString::fromLatin1(tamper);
+            };
+            row("untouched") << "sales1" << "SALES";
+            row("user and group edited") << "sales1" << "SALES";
+            row("user and group written, no ticket") << "" << "";
+            row("ticket used before") << "" << "";
+            row("ticket expired") << "" << "";
+            row("ticket for another program") << "" << "";
+            row("ticket of another workstation") << "" << "";
+            row("ticket in a rights database of the user's own") << "" << "";
+            row("group changed after the login") << "view1" << "SALES";
+        }
+    }
+    void forgedHandOff()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, tamper);
+        QFETCH(QString, user);
+        QFETCH(QString, group);
+        const QString cs = makeRightsDb(kind);
+        QVERIFY(!cs.isEmpty());
+        const QString prog = QStringLiteral("QMP460");
+        if (tamper == u"untouched") {
+            launch(cs, QStringLiteral("sales1"));
+        } else if (tamper == u"user and group edited") {
+            launch(cs, QStringLiteral("sales1"));
+            SaveSetting("SYS", "ID", "UserID", "boss");
+            SaveSetting("SYS", "ID", "GrpID", "ADMIN");
+        } else if (tamper == u"user and group written, no ticket") {
+            launch(cs, QString());
+            SaveSetting("SYS", "ID", "UserID", "boss");
+            SaveSetting("SYS", "ID", "GrpID", "ADMIN");
+        } else if (tamper == u"ticket used before") {
+            const QString token = launch(cs, QStringLiteral("sales1"));
+            QString msg;
+            QVERIFY(SetRight(prog, msg));
+            SaveSetting("SYS", "ID", "Ticket", token);
+        } else if (tamper == u"ticket expired") {
+            launch(cs, QStringLiteral("sales1"), prog, -1);
+        } else if (tamper == u"ticket for another program") {
+            launch(cs, QStringLiteral("sales1"), QStringLiteral("QMP160"));   // which SALES may run
+        } else if (tamper == u"ticket of another workstation") {
+            launch(cs, QStringLiteral("sales1"), prog, qmp::kLoginTicketSeconds, QStringLiteral("OTHER-PC"));
+        } else if (tamper == u"ticket in a rights database of the user's own") {
+            // The user makes a rights database and draws a ticket for the administrator there.
+            const QString own = makeRightsDb(QStringLiteral("sqlite"));
+            launch(cs, QString());
+            DbConn c(QStringLiteral("own"));
+            QVERIFY(c.open(own));
+            SaveSetting("SYS", "ID", "Ticket", qmp::IssueLoginTicket(c, QStringLiteral("boss"), prog, qmp::TicketWorkstation()));
+            SaveSetting("SYS", "ID", "IDMENUCNTSTR", own);
+        } else if (tamper == u"group changed after the login") {
+            launch(cs, QStringLiteral("view1"));
+            DbConn c(QStringLiteral("admin"));
+            QVERIFY(c.open(cs));
+            QCOMPARE(c.exec(QStringLiteral("UPDATE ID_User SET GrpID = ? WHERE UserID = ?"), {QStringLiteral("SALES"), QStringLiteral("view1")}), 1);
+        } else {
+            QFAIL("unknown case");
+        }
+
+        const bool runs = qmp::CheckStartRight(prog, nullptr);
+        QCOMPARE(runs, !user.isEmpty());
+        QCOMPARE(gvUserID, user);
+        QCOMPARE(gvGrpID, group);
+        if (runs) {
+            QVERIFY(dialogs->asked.isEmpty());
+            QCOMPARE(gvAFlag, QStringLiteral("Y"));   // SALES may add
+        } else {
+            // The start-up refusal, as for a start without the launcher.
+            QCOMPARE(dialogs->asked.size(), 1);
+            QCOMPARE(dialogs->asked[0].icon, DialogService::Icon::Critical);
+            QCOMPARE(dialogs->asked[0].text, QStringLiteral("找不到使用者資料\r\n程式停止執行"));
+        }
+        // Nothing of the hand-off is left for another start, and no ticket of sales1 waits in the database.
+        QCOMPARE(GetSetting("SYS", "ID", "Ticket", "missing"), QString());
+        DbConn c(QStringLiteral("check"));
+        QVERIFY(c.open(cs));
+        QCOMPARE(c.scalar(QStringLiteral("SELECT count(*) FROM ID_LoginTicket WHERE UserID = ?"), {QStringLiteral("sales1")}).toInt(), 0);
     }
 
     // ---- the launcher's login -------------------------------------------------------------
@@ -475,17 +601,50 @@ private slots:
         QFile::remove(ini);
         WriteINI(ini, QStringLiteral("PARAM"), QStringLiteral("DBCNT"), QStringLiteral("Provider=PostgreSQL;Host=db;Database=qmp;User ID=desk"));
         WriteINI(ini, QStringLiteral("PARAM"), QStringLiteral("DBPWD"), QStringLiteral("3000"));
-        QVERIFY(qmp::WriteHandOff(ini, QStringLiteral("sales1"), QStringLiteral("SALES"), QStringLiteral("Provider=SQLite;Data Source=m.db")));
+        // What an older launcher left: nobody reads it any more, and it does not stay.
+        SaveSetting("SYS", "ID", "UserID", "sales1");
+        SaveSetting("SYS", "ID", "GrpID", "SALES");
+        QVERIFY(qmp::WriteHandOff(ini, QStringLiteral("tOkEn"), QStringLiteral("Provider=SQLite;Data Source=m.db")));
         QCOMPARE(GetSetting("SYS", "ID", "APID"), QStringLiteral("QMP"));   // no APID in the INI
-        QCOMPARE(GetSetting("SYS", "ID", "UserID"), QStringLiteral("sales1"));
-        QCOMPARE(GetSetting("SYS", "ID", "GrpID"), QStringLiteral("SALES"));
+        QCOMPARE(GetSetting("SYS", "ID", "Ticket"), QStringLiteral("tOkEn"));
+        QCOMPARE(GetSetting("SYS", "ID", "UserID", "missing"), QString());
+        QCOMPARE(GetSetting("SYS", "ID", "GrpID", "missing"), QString());
         QCOMPARE(GetSetting("SYS", "ID", "IDMENUCNTSTR"), QStringLiteral("Provider=SQLite;Data Source=m.db"));
         QCOMPARE(GetSetting("QX_VEN", "ADOCntStr", "QMP"), QStringLiteral("Provider=PostgreSQL;Host=db;Database=qmp;User ID=desk"));
         QCOMPARE(GetSetting("QX_VEN", "DBPWD", "QMP"), QStringLiteral("3000"));
         WriteINI(ini, QStringLiteral("PARAM"), QStringLiteral("APID"), QStringLiteral("HOTEL2"));
-        QVERIFY(qmp::WriteHandOff(ini, QStringLiteral("view1"), QStringLiteral("VIEW"), QString()));
+        QVERIFY(qmp::WriteHandOff(ini, QStringLiteral("other"), QString()));
         QCOMPARE(GetSetting("SYS", "ID", "APID"), QStringLiteral("HOTEL2"));
         QCOMPARE(GetSetting("QX_VEN", "DBPWD", "HOTEL2"), QStringLiteral("3000"));
+
+        // After a login: a ticket for the program on this workstation, its token in the store.
+        DbConn c(QStringLiteral("rights"));
+        QVERIFY(c.open(makeRightsDb(QStringLiteral("sqlite"))));
+        WriteINI(ini, QStringLiteral("PARAM"), QStringLiteral("IDMENUCNT"), c.connectionString());
+        QString error;
+        QVERIFY2(qmp::HandOffLogin(c, ini, QStringLiteral("sales1"), QStringLiteral("QMP460"), &error), qPrintable(error));
+        QCOMPARE(GetSetting("SYS", "ID", "IDMENUCNTSTR"), c.connectionString());
+        const qmp::TicketCheck t = qmp::ConsumeLoginTicket(c, GetSetting("SYS", "ID", "Ticket"), QStringLiteral("QMP460"), qmp::TicketWorkstation());
+        QCOMPARE(int(t.status), int(qmp::TicketCheck::Ok));
+        QCOMPARE(t.userID, QStringLiteral("sales1"));
+    }
+
+    void emptyPasswordNeverLogsIn_data() { testdb::AddKindRows(); }
+    void emptyPasswordNeverLogsIn()
+    {
+        QFETCH(QString, kind);
+        DbConn c(QStringLiteral("rights"));
+        QVERIFY(c.open(makeRightsDb(kind)));
+        FakeClock clock;
+        for (const char *user : {"nopw1", "sales1"}) {
+            const QString before = storedPwd(c, QString::fromLatin1(user));
+            const qmp::LoginResult r = qmp::CheckLogin(c, QString::fromLatin1(user), QString(), clock.policy());
+            QCOMPARE(r.status, qmp::LoginResult::Refused);
+            QVERIFY(r.userID.isEmpty());
+            // The empty stored form is not turned into a hash of the empty password.
+            QCOMPARE(storedPwd(c, QString::fromLatin1(user)), before);
+            QCOMPARE(qmp::LoginFailures(c, QString::fromLatin1(user)), 1);
+        }
     }
 
     // ---- supervisor approval -------------------------------------------------------------------

@@ -140,6 +140,32 @@ private slots:
         QVERIFY(!(perms & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther)));
     }
 
+    // A release build (the default, as the tests are built) never runs as a development run;
+    // a development build does only where the INI names the development database.
+    void developmentRunNeedsTheBuild_data()
+    {
+        QTest::addColumn<QByteArray>("devrun");
+        QTest::addColumn<QString>("gcnt");
+        QTest::newRow("QMP_DEVRUN and GCNT") << QByteArray("1") << "Provider=SQLite;Data Source=dev.db";
+        QTest::newRow("QMP_DEVRUN, no GCNT") << QByteArray("1") << "";
+        QTest::newRow("QMP_DEVRUN other than 1") << QByteArray("yes") << "Provider=SQLite;Data Source=dev.db";
+        QTest::newRow("GCNT only") << QByteArray() << "Provider=SQLite;Data Source=dev.db";
+    }
+    void developmentRunNeedsTheBuild()
+    {
+        QFETCH(QByteArray, devrun);
+        QFETCH(QString, gcnt);
+        gvIniFile = dir + QStringLiteral("/dev.ini");
+        writeFile(gvIniFile, "[PARAM]\r\nGCNT=" + gcnt.toUtf8() + "\r\n");
+        if (devrun.isEmpty())
+            qunsetenv("QMP_DEVRUN");
+        else
+            qputenv("QMP_DEVRUN", devrun);
+        const bool dev = ChkDevEnv();
+        qunsetenv("QMP_DEVRUN");
+        QCOMPARE(dev, qmp::IsDevBuild() && devrun == "1" && !gcnt.isEmpty());
+    }
+
     void oneInstance()
     {
         auto first = std::make_unique<qmp::SingleInstance>(QStringLiteral("QMPTEST"));

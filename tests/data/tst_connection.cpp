@@ -178,12 +178,16 @@ private slots:
         f.write(("[PARAM]\r\nGCNT=Provider=SQLite;Data Source=" + file + "\r\n").toUtf8());
         f.close();
         gvIniFile = ini;
+        handOff(QString(), QString());   // no launcher hand-off
         qputenv("QMP_DEVRUN", "1");
         const bool ok = InitGCNT();
         qunsetenv("QMP_DEVRUN");
-        QVERIFY(ok);
-        QCOMPARE(gvAPID, QStringLiteral("ZR"));
-        QCOMPARE(gvDBType, QStringLiteral("SQLITE"));
+        // Only a development build takes GCNT; a release build ignores QMP_DEVRUN and finds no hand-off.
+        QCOMPARE(ok, qmp::IsDevBuild());
+        if (ok) {
+            QCOMPARE(gvAPID, QStringLiteral("ZR"));
+            QCOMPARE(gvDBType, QStringLiteral("SQLITE"));
+        }
     }
 
     void sharedOperations_data() { testdb::AddKindRows(); }

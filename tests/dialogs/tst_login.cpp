@@ -86,6 +86,15 @@ class tst_login : public QObject
         QTest::mouseClick(w.cmdLogin, Qt::LeftButton);
     }
 
+    // The launcher's hand-off after a login of user.
+    void handOff(const QString &user)
+    {
+        DbConn c(QStringLiteral("launcher"));
+        QVERIFY(c.open(rightsDb));
+        QString error;
+        QVERIFY2(qmp::HandOffLogin(c, ini, user, QStringLiteral("QMP460"), &error), qPrintable(error));
+    }
+
     void grant(const QString &group, const QString &flags)
     {
         DbConn c(QStringLiteral("grant"));
@@ -174,8 +183,11 @@ private slots:
         QVERIFY(w.txtPwd->text().isEmpty());
         QTest::mouseClick(w.cmdRun, Qt::LeftButton);
         QCOMPARE(started, QStringList{QFileInfo(bin + QStringLiteral("/qmp460")).absoluteFilePath()});
-        QCOMPARE(GetSetting("SYS", "ID", "UserID"), QStringLiteral("sales1"));
-        QCOMPARE(GetSetting("SYS", "ID", "GrpID"), QStringLiteral("SALES"));
+        // Only a ticket's token names the user: 32 random bytes in base64url.
+        const QString token = GetSetting("SYS", "ID", "Ticket");
+        QCOMPARE(token.size(), 43);
+        QCOMPARE(GetSetting("SYS", "ID", "UserID", "missing"), QString());
+        QCOMPARE(GetSetting("SYS", "ID", "GrpID", "missing"), QString());
         QCOMPARE(GetSetting("SYS", "ID", "APID"), QStringLiteral("QMP"));
         QCOMPARE(GetSetting("SYS", "ID", "IDMENUCNTSTR"), rightsDb);
         QCOMPARE(GetSetting("QX_VEN", "ADOCntStr", "QMP"), QStringLiteral("Provider=SQLite;Data Source=../DAT/QMPDATA.DB"));
@@ -188,8 +200,12 @@ private slots:
         QCOMPARE(gvGrpID, QStringLiteral("SALES"));
         QCOMPARE(desk.hidden(), QStringLiteral("cmdDelete"));
         QVERIFY(dialogs->asked.isEmpty());
-        // Started again without the launcher, it is refused.
+        // Started again without the launcher, or with the same token put back, it is refused.
         QVERIFY(!qmp::CheckStartRight(QStringLiteral("QMP460"), &desk));
+        QVERIFY(!qmp::CheckStartRight(QStringLiteral("QMP460"), token, &desk));
+        QCOMPARE(dialogs->asked.size(), 2);
+        QCOMPARE(dialogs->asked[1].text, dialogs->asked[0].text);
+        dialogs->asked.removeLast();
         QCOMPARE(dialogs->asked.size(), 1);
         QCOMPARE(dialogs->asked[0].icon, DialogService::Icon::Critical);
         QCOMPARE(dialogs->asked[0].text, QStringLiteral("找不到使用者資料，請由主選單登入後再執行本程式。\r\n程式停止執行，請洽系統管理人員。"));
@@ -207,6 +223,7 @@ private slots:
         QTest::newRow("wrong password") << "sales1" << "sales461";
         QTest::newRow("unknown user") << "nobody" << "sales460";
         QTest::newRow("other user's password") << "admin" << "sales460";
+        QTest::newRow("empty password") << "sales1" << "";
     }
     void wrongLoginHandsOverNothing()
     {
@@ -222,7 +239,7 @@ private slots:
         QVERIFY(w.txtPwd->text().isEmpty());
         QCOMPARE(slept, QList<int>{1000});
         QVERIFY(started.isEmpty());
-        QCOMPARE(GetSetting("SYS", "ID", "UserID", "none"), QStringLiteral("none"));
+        QCOMPARE(GetSetting("SYS", "ID", "Ticket", "none"), QStringLiteral("none"));
         // Right at once after the failure (another window, no waiting): refused without a look at the password.
         frmLogin other(ini, bin);
         auto policy = fakePolicy();
@@ -269,7 +286,7 @@ private slots:
             if (c.scalar(QStringLiteral("SELECT count(*) FROM ID_User WHERE UserID = 'QXVEN'")).toInt() == 0)
                 QVERIFY(qmp::AddUser(c, QStringLiteral("QXVEN"), group, QString(), QStringLiteral("qx"), &error));
         }
-        QVERIFY(qmp::WriteHandOff(ini, user.isEmpty() ? group.toLower() : user, group, rightsDb));
+        handOff(user.isEmpty() ? group.toLower() : user);
         CommandWindow desk;
         QString msg;
         QCOMPARE(SetRight(QStringLiteral("QMP460"), msg, &desk), runs);
@@ -280,7 +297,7 @@ private slots:
     void windowWithoutSomeButtons()
     {
         grant(QStringLiteral("GNONE"), QStringLiteral("YNNNNN"));
-        QVERIFY(qmp::WriteHandOff(ini, QStringLiteral("gnone"), QStringLiteral("GNONE"), rightsDb));
+        handOff(QStringLiteral("gnone"));
         CommandWindow desk({QStringLiteral("cmdQuery"), QStringLiteral("cmdPrint")});
         QString msg;
         QVERIFY(SetRight(QStringLiteral("QMP460"), msg, &desk));
