@@ -212,6 +212,23 @@ private slots:
         QCOMPARE(gvCnn.scalar(QStringLiteral("SELECT count(*) FROM fkchild")).toInt(), 1);
     }
 
+    // A date literal of the connection's own dialect finds dates and date-times as they are stored.
+    void dateLiteralMatchesStoredValues_data() { testdb::AddKindRows(); }
+    void dateLiteralMatchesStoredValues()
+    {
+        QFETCH(QString, kind);
+        QMP_OPEN_DB(kind);
+        gvCnn.exec(QStringLiteral("INSERT INTO RSVBOOK (RsvCode, BookDate, CfmDate) VALUES (?, ?, ?)"),
+                   {QStringLiteral("202008-0001"), QDate(2020, 8, 13), QDateTime(QDate(2020, 8, 1), QTime(9, 30, 15))});
+        for (const QVariant &v : {QVariant(QDate(2020, 8, 13)), QVariant(QStringLiteral("2020/08/13"))})
+            QCOMPARE(gvCnn.scalar(QStringLiteral("SELECT count(*) FROM RSVBOOK WHERE BookDate = ") + gvCnn.dateLiteral(v)).toInt(), 1);
+        QCOMPARE(gvCnn.scalar(QStringLiteral("SELECT count(*) FROM RSVBOOK WHERE CfmDate = ")
+                              + gvCnn.dateLiteral(QDateTime(QDate(2020, 8, 1), QTime(9, 30, 15)))).toInt(), 1);
+        QCOMPARE(gvCnn.scalar(QStringLiteral("SELECT count(*) FROM RSVBOOK WHERE BookDate < ") + gvCnn.dateLiteral(QDate(2020, 8, 14))).toInt(), 1);
+        QCOMPARE(gvCnn.dateLiteral(QStringLiteral("2020/02/30")), QStringLiteral("NULL"));
+        QCOMPARE(gvCnn.kind(), kind == u"pg" ? QStringLiteral("PG_SQL") : QStringLiteral("SQLITE"));
+    }
+
     void initFromHandOff()
     {
         const QString file = dir + QStringLiteral("/handoff.db");
