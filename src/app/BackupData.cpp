@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QSaveFile>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -169,7 +170,7 @@ bool WriteTEXT(const QString &text, const QString &path)
 {
     return qmp::Guard(QStringLiteral("WriteTEXT"), Reporter::Msg, [&] {
         QFile f(path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Append, qmp::PrivateFilePermissions))
             throw QmpError(75, QStringLiteral("無法寫入檔案: ") + path + QStringLiteral(" (") + f.errorString() + QLatin1Char(')'));
         const QByteArray bytes = (text + QStringLiteral("\r\n")).toUtf8();
         if (f.write(bytes) != bytes.size())
@@ -179,12 +180,10 @@ bool WriteTEXT(const QString &text, const QString &path)
 }
 
 namespace {
-// Writes the heading and the rows of rs, which stands on its first row.
-bool writeRows(QSqlQuery &rs, const QString &path, bool append, const QString &table)
+// Writes the heading and the rows of rs, which stands on its first row, to the open file f.
+bool writeRows(QSqlQuery &rs, QFileDevice &f, const QString &table)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | (append ? QIODevice::Append : QIODevice::Truncate)))
-        throw QmpError(75, QStringLiteral("無法寫入檔案: ") + path + QStringLiteral(" (") + f.errorString() + QLatin1Char(')'));
+    const QString path = f.fileName();
     const QSqlRecord rec = rs.record();
     // Column spelling and kind from the schema: PostgreSQL reports names in lower case and
     // SQLite reports date columns as text. The named table first, then any booking table.
@@ -233,11 +232,19 @@ bool SaveRST2CSV(QSqlQuery &rs, const QString &path, bool append, const QString 
     return qmp::Guard(QStringLiteral("SaveRST2CSV"), Reporter::Msg, [&] {
         if (!rs.isActive() || !rs.next())
             return false;
-        return writeRows(rs, path, append, table);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | (append ? QIODevice::Append : QIODevice::Truncate), qmp::PrivateFilePermissions))
+            throw QmpError(75, QStringLiteral("無法寫入檔案: ") + path + QStringLiteral(" (") + f.errorString() + QLatin1Char(')'));
+        return writeRows(rs, f, table);
     });
 }
 
 bool BackupRsv(const QString &oldFile, const QString &newFile)
+{
+    return BackupRsv(gvCnn, oldFile, newFile);
+}
+
+bool BackupRsv(DbConn &cnn, const QString &oldFile, const QString &newFile)
 {
     return qmp::Guard(QStringLiteral("bmBackupData_BackupRsv"), Reporter::Msg, [&] {
         const QString target = newFile.trimmed();
@@ -249,30 +256,38 @@ bool BackupRsv(const QString &oldFile, const QString &newFile)
         const QString folder = GetPath(target);
         if (!folder.isEmpty() && !QFileInfo(folder).isDir() && !QDir().mkpath(folder))
             return false;
-        if (!oldFile.trimmed().isEmpty())
-            removeOrRename(oldFile.trimmed());
-        removeOrRename(target);
-        if (QFileInfo::exists(target))
-            throw QmpError(70, QStringLiteral("備份檔無法移除或改名: ") + target);
 
+        // The new copy is written beside the target and takes its place only when complete:
+        // a failure on the way (a missing booking, a database error, a crash) leaves the
+        // previous copy as it was.
+        QSaveFile out(target);
+        if (!out.open(QIODevice::WriteOnly))
+            throw QmpError(75, QStringLiteral("無法寫入檔案: ") + target + QStringLiteral(" (") + out.errorString() + QLatin1Char(')'));
+        out.setPermissions(qmp::PrivateFilePermissions);
         static const char *const tables[] = {"RSVBOOK", "RSVTRITEM", "RSVRENT", "DEPTNOTE"};
         for (const char *t : tables) {
             const QString table = QString::fromLatin1(t);
-            QSqlQuery q = gvCnn.query(QStringLiteral("SELECT * From ") + table + QStringLiteral(" WHERE RsvCode = ? ORDER BY RNo"),
-                                      {code});
+            QSqlQuery q = cnn.query(QStringLiteral("SELECT * From ") + table + QStringLiteral(" WHERE RsvCode = ? ORDER BY RNo"),
+                                    {code});
             if (!q.next()) {
                 if (table == u"RSVBOOK")
                     return false;
                 continue;
             }
-            if (!WriteTEXT(QStringLiteral("TABLECSV_") + table, target))
-                return false;
-            // The rows, appended as SaveRST2CSV writes them (the result already stands on its first row).
-            if (!qmp::Guard(QStringLiteral("SaveRST2CSV"), Reporter::Msg, [&] { return writeRows(q, target, true, table); }))
-                return false;
+            const QByteArray marker = (QStringLiteral("TABLECSV_") + table + QStringLiteral("\r\n")).toUtf8();
+            if (out.write(marker) != marker.size())
+                throw QmpError(61, QStringLiteral("寫入檔案失敗: ") + target);
+            // The rows as SaveRST2CSV writes them (the result already stands on its first row).
+            writeRows(q, out, table);
             if (QCoreApplication::instance())
                 QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         }
+        if (!out.commit())
+            throw QmpError(61, QStringLiteral("寫入檔案失敗: ") + target + QStringLiteral(" (") + out.errorString() + QLatin1Char(')'));
+        // The copy of the previous date or code goes once the new one is in place.
+        const QString old = oldFile.trimmed();
+        if (!old.isEmpty() && QFileInfo(old).absoluteFilePath() != QFileInfo(target).absoluteFilePath())
+            removeOrRename(old);
         return true;
     });
 }

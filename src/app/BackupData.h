@@ -9,6 +9,7 @@
 #include <QVariant>
 #include <functional>
 
+class DbConn;
 class QSqlQuery;
 
 // Backup folder: the argument trimmed, else the system parameter "BackupDir", else the default below.
@@ -18,10 +19,12 @@ QString GetBackPath(const QString &folder = QString());
 bool GetBakFileName(const QVariant &eventDate, const QString &rsvCode, const QString &backPath, QString &fileName);
 // The part of the file name (without folder and extension) after the first "_"; false when there is none.
 bool GetRsvCodeFromFile(const QString &file, QString &rsvCode);
-// Writes the booking of newFile's code to newFile on gvCnn, after removing the previous copy
-// (oldFile, may be empty) and any file of the new name; a copy that cannot be removed is renamed
-// to <name>_YYYYMMDD.bak. True when the new copy was written.
+// Writes the booking of newFile's code to newFile on gvCnn / on cnn. The new copy replaces a file
+// of that name only once it is complete, so a failure leaves the previous copy; then the copy of
+// the previous name (oldFile, may be empty) is removed, or renamed to <name>_YYYYMMDD.bak when it
+// cannot be. Files are created rw-r-----. True when the new copy was written.
 bool BackupRsv(const QString &oldFile, const QString &newFile);
+bool BackupRsv(DbConn &cnn, const QString &oldFile, const QString &newFile);
 // Writes the heading line and every row of rs (positioned before its first row) to path,
 // appending or replacing the file. Column names and kinds come from the schema: from table when
 // given, else from any booking table with a column of that name, else from the result itself.

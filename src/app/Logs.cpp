@@ -9,7 +9,8 @@ namespace {
 bool appendBytes(const QString &file, const QByteArray &bytes)
 {
     QFile f(file);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+    // The logs hold customers' names and phones: owner and group only.
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append, qmp::PrivateFilePermissions))
         return false;
     const bool ok = f.write(bytes) == bytes.size();
     f.close();
@@ -83,16 +84,21 @@ void Report(Reporter how, const QString &proc, const QmpError &err)
 
 void WriteAPLog(const QString &progID, const QString &actionID, const QString &logMsg, const QString &remark)
 {
+    WriteAPLog(gvCnn, progID, actionID, logMsg, remark);
+}
+
+void WriteAPLog(DbConn &cnn, const QString &progID, const QString &actionID, const QString &logMsg, const QString &remark)
+{
     qmp::Guard(QStringLiteral("WriteAPLog"), Reporter::Log, [&] {
         const bool withRemark = !remark.isEmpty();
         QString sql = QStringLiteral("INSERT INTO xxAPLOG (  UserID,  LoginWS,  ProgID,  ActionID,  LogMsg, ")
                       + (withRemark ? QStringLiteral(" Remark, ") : QString())
                       + QStringLiteral(" FileDate  ) VALUES ( ?, ?, ?, ?, ?, ")
-                      + (withRemark ? QStringLiteral("?, ") : QString()) + gvNowFunc + QStringLiteral(") ");
+                      + (withRemark ? QStringLiteral("?, ") : QString()) + cnn.nowExpr() + QStringLiteral(") ");
         QVariantList params{gvUserID.trimmed(), gvWorkstation.trimmed(), progID.trimmed(), actionID.trimmed(), logMsg.trimmed()};
         if (withRemark)
             params << remark.trimmed();
-        gvCnn.exec(sql, params);
+        cnn.exec(sql, params);
         return true;
     });
 }

@@ -1,8 +1,12 @@
 #include "Startup.h"
+#include "Connection.h"
 #include "DbConn.h"
+#include "DialogService.h"
 #include "Globals.h"
 #include "IniFile.h"
 #include "Logs.h"
+#include "Passwords.h"
+#include "UserSettings.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -114,11 +118,48 @@ bool SetParamValue(const QString &paramID, const QString &value)
 {
     return qmp::Guard(QStringLiteral("SetParamValue"), Reporter::Msg, [&] {
         const QString id = paramID.trimmed(), v = value.trimmed();
-        if (gvCnn.exec(QStringLiteral("Update xxPARAM  Set ParamValue = ? , UpdDate = ") + gvNowFunc
+        if (gvCnn.exec(QStringLiteral("Update xxPARAM  Set ParamValue = ? , UpdDate = ") + gvCnn.nowExpr()
                            + QStringLiteral(" WHERE ParamID = ?"), {v, id}) >= 1)
             return true;
         return gvCnn.exec(QStringLiteral("INSERT INTO xxPARAM (ParamID, ParamValue, FileDate)  VALUES ( ? , ? , ")
-                              + gvNowFunc + QStringLiteral(")"), {id, v}) >= 1;
+                              + gvCnn.nowExpr() + QStringLiteral(")"), {id, v}) >= 1;
+    });
+}
+
+// The boxes of a failed start are shown here, by start-up; the connection layer only opens and reports.
+bool InitGCNT(const QString &apid)
+{
+    return qmp::Guard(QStringLiteral("basADODB_InitGCNT"), Reporter::Msg, [&] {
+        const QString crlf = QStringLiteral("\r\n");
+        if (ChkDevEnv()) {
+            gvCntStr = ReadINI(gvIniFile, QStringLiteral("PARAM"), QStringLiteral("GCNT"));
+            if (!ConnectADO(gvCntStr, gvCnn)) {
+                Dialogs().messageBox(DialogService::Icon::None, AppTitle(),
+                                     QStringLiteral("連線失敗!") + crlf + MaskConnStr(gvCntStr));
+                return false;
+            }
+            SetDBType(&gvCnn);
+            gvAPID = QStringLiteral("ZR");
+            return true;
+        }
+        gvAPID = apid.isEmpty() ? GetSetting(QStringLiteral("SYS"), QStringLiteral("ID"), QStringLiteral("APID")) : apid;
+        gvCntStr = GetSetting(QStringLiteral("QX_VEN"), QStringLiteral("ADOCntStr"), gvAPID);
+        gvDBPwd = qmp::UnscrambleDbPwd(GetSetting(QStringLiteral("QX_VEN"), QStringLiteral("DBPWD"), gvAPID), qmp::DbPwdKey());
+        if (gvCntStr.trimmed().isEmpty()) {
+            gvMsg = QStringLiteral("未設定連線字串!") + crlf + QStringLiteral("請系統管理人員檢查主選單系統設定");
+            Dialogs().messageBox(DialogService::Icon::Critical, AppTitle(), gvMsg);
+            return false;
+        }
+        gvCntStr = qmp::MergePassword(gvCntStr, gvDBPwd);
+        if (!ConnectADO(gvCntStr, gvCnn)) {
+            // The password never reaches a box or a log.
+            gvMsg = QStringLiteral("連線失敗!") + crlf + MaskConnStr(gvCntStr) + crlf;
+            Dialogs().messageBox(DialogService::Icon::Critical, AppTitle(), gvMsg);
+            WriteLog(gvMsg);
+            return false;
+        }
+        SetDBType(&gvCnn);
+        return true;
     });
 }
 

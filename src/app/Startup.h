@@ -5,6 +5,9 @@
 
 // Fills the path and INI globals; folder empty = the LOG and DAT folders beside the program folder.
 void InitGlobal(const QString &iniName = QStringLiteral("IDPARAM.INI"), const QString &folder = QString());
+// Opens gvCnn from the hand-off of the menu launcher (or INI "GCNT" in a development run).
+// On failure it shows the message and returns false; the caller ends the program.
+bool InitGCNT(const QString &apid = QString());
 bool getParamValue(const QString &paramID, QString &value);
 bool SetParamValue(const QString &paramID, const QString &value);
 // A development run: only in a development build (CMake option QMP_DEV_BUILD), when the

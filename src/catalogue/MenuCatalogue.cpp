@@ -63,9 +63,39 @@ bool parseNumber(const QString &typed, double &value)
     return ok && std::isfinite(value) && std::fabs(value) < 1e14;
 }
 
-QString tail()
+QString tail(const DbConn &cnn)
 {
-    return QStringLiteral(", updDate =   ") + gvNowFunc + QStringLiteral(" Where RNo = ?");
+    return QStringLiteral(", updDate =   ") + cnn.nowExpr() + QStringLiteral(" Where RNo = ?");
+}
+
+QString goneText(const QString &table, qint64 rno)
+{
+    return QStringLiteral("%1 RNo=%2 已不存在 (可能已被其他工作站刪除)").arg(table).arg(rno);
+}
+
+// On the server, writers of one set's dishes (a new position, a price-code change) take a lock
+// of that price code for the rest of their transaction, so that two workstations never read the
+// same highest position or move dishes under each other. The file database's write
+// transaction is exclusive already.
+void lockPriceCode(DbConn &cnn, const QString &priceCode)
+{
+    if (cnn.isPg())
+        cnn.query(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(?))"), {QStringLiteral("TRSETITEM:") + priceCode});
+}
+
+// Deletes one row of table in its own transaction: true only when exactly that row went.
+bool deleteOne(DbConn &cnn, const QString &proc, const QString &table, qint64 rno)
+{
+    return Guard(proc, Reporter::Msg, [&] {
+        DbTransaction tx(cnn);
+        const int n = cnn.exec(QStringLiteral("Delete from ") + table + QStringLiteral(" where rno = ?"), {rno});
+        if (n != 1) {
+            gvMsg = n == 0 ? goneText(table, rno) : QStringLiteral("%1 RNo=%2 有 %3 筆, 未刪除").arg(table).arg(rno).arg(n);
+            return false; // rolled back
+        }
+        tx.commit();
+        return true;
+    });
 }
 
 } // namespace
@@ -182,16 +212,27 @@ CellEdit EditCell(DbConn &cnn, Sheet sheet, qint64 rno, int col, const QString &
     }
     try {
         const QString set = QStringLiteral("Update ") + table + QStringLiteral(" Set ") + QLatin1String(c.field) + QStringLiteral(" = ?");
+        DbTransaction tx(cnn);
         if (sheet == Sheet::Sets && col == 1) {
-            // The dishes follow their set to the new price code.
-            DbTransaction tx(cnn);
-            cnn.exec(QStringLiteral("Update TRSetItem Set PriceCode = ?, updDate =   ") + gvNowFunc + QStringLiteral(" Where PriceCode = ?"),
-                     {value, TrimBlanks(oldText)});
-            cnn.exec(set + tail(), {value, rno});
-            tx.commit();
-        } else {
-            cnn.exec(set + tail(), {value, rno});
+            // The dishes follow their set to the new price code: the code they are moved from is
+            // the one stored now (read under lock), not the one the window showed, which another
+            // workstation may have changed meanwhile.
+            const QVariant stored = cnn.scalar(QStringLiteral("Select PriceCode from TRSet Where RNo = ?")
+                                                   + (cnn.isPg() ? QStringLiteral(" FOR UPDATE") : QString()),
+                                               {rno});
+            if (!stored.isValid())
+                throw QmpError(-1, goneText(storeTable, rno));
+            const QString from = TrimBlanks(stored.toString());
+            QStringList codes{from, value.toString()};
+            codes.sort();
+            for (const QString &code : codes)
+                lockPriceCode(cnn, code);
+            cnn.exec(QStringLiteral("Update TRSetItem Set PriceCode = ?, updDate =   ") + cnn.nowExpr() + QStringLiteral(" Where PriceCode = ?"),
+                     {value, from});
         }
+        if (cnn.exec(set + tail(cnn), {value, rno}) != 1)
+            throw QmpError(-1, goneText(storeTable, rno));
+        tx.commit();
         r.outcome = CellEdit::Outcome::Written;
     } catch (const QmpError &e) {
         r.outcome = CellEdit::Outcome::Failed;
@@ -212,10 +253,7 @@ bool AddSet(DbConn &cnn, TrSetRecord &rec)
 
 bool DeleteSet(DbConn &cnn, qint64 rno)
 {
-    return Guard(QStringLiteral("fmQMP160_cmdDelete_Click"), Reporter::Msg, [&] {
-        cnn.exec(QStringLiteral("Delete from TRSET where rno = ?"), {rno});
-        return true;
-    });
+    return deleteOne(cnn, QStringLiteral("fmQMP160_cmdDelete_Click"), QStringLiteral("TRSET"), rno);
 }
 
 double MaxItemNo(DbConn &cnn, const QString &priceCode)
@@ -231,8 +269,9 @@ bool AddDish(DbConn &cnn, const QString &priceCode, TrSetItemRecord &rec)
     rec.PriceCode = TrimBlanks(priceCode);
     rec.KPtype = QStringLiteral("K1");
     try {
-        // The position is read and taken in one transaction.
+        // The position is read and taken in one transaction, under the set's lock.
         DbTransaction tx(cnn);
+        lockPriceCode(cnn, rec.PriceCode);
         rec.ItemNo = MaxItemNo(cnn, rec.PriceCode) + 1;
         if (!ADD_TRSETITEM(rec, cnn))
             return false;
@@ -247,10 +286,7 @@ bool AddDish(DbConn &cnn, const QString &priceCode, TrSetItemRecord &rec)
 
 bool DeleteDish(DbConn &cnn, qint64 rno)
 {
-    return Guard(QStringLiteral("fmQMP160_cmdDelMenuItem_Click"), Reporter::Msg, [&] {
-        cnn.exec(QStringLiteral("Delete from TRSETITEM where rno = ?"), {rno});
-        return true;
-    });
+    return deleteOne(cnn, QStringLiteral("fmQMP160_cmdDelMenuItem_Click"), QStringLiteral("TRSETITEM"), rno);
 }
 
 // ---- pictures ----------------------------------------------------------------
@@ -311,7 +347,10 @@ bool SetDishPicture(DbConn &cnn, qint64 rno, const QString &name)
     }
     return Guard(QStringLiteral("fmQMP160_fg1_MouseDown"), Reporter::Log, [&] {
         const QVariant v = rec::Bind(QStringLiteral("TRSETITEM"), "ImgFile", rec::Kind::Text, name);
-        cnn.exec(QStringLiteral("Update TRSetItem Set ImgFile = ?") + tail(), {v, rno});
+        if (cnn.exec(QStringLiteral("Update TRSetItem Set ImgFile = ?") + tail(cnn), {v, rno}) != 1) {
+            gvMsg = goneText(QStringLiteral("TRSETITEM"), rno);
+            return false;
+        }
         return true;
     });
 }

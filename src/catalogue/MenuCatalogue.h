@@ -51,7 +51,7 @@ struct CellEdit
         Unchanged,  // the value equals the old one: nothing written
         Written,    // the statement(s) ran
         Refused,    // the typed text is not a valid value for the column: nothing written
-        Failed      // the statement failed (ignored by the window: the cell keeps the text)
+        Failed      // the statement failed or the row is gone: nothing written, the reason told
     };
     Outcome outcome = Outcome::Unchanged;
     QString text;    // the text the cell shows after the edit
@@ -60,20 +60,24 @@ struct CellEdit
 
 // Checks the typed text of the column and, when it differs from the old cell text,
 // updates the column of record rno (and UpdDate). A changed price code of a set
-// first moves every dish of the old code to the new one, in one transaction.
+// first moves every dish of the set's stored code to the new one, in one transaction.
+// A record that no longer exists is Failed, not Written.
 CellEdit EditCell(DbConn &cnn, Sheet sheet, qint64 rno, int col, const QString &oldText, const QString &typed);
 
 // A new set menu: price code "AA", description "每席特價", price 0, the rest empty.
 // On success rec holds the values and the new record number.
 bool AddSet(DbConn &cnn, TrSetRecord &rec);
-// Deletes the set menu; its dishes stay. False with the reason in gvMsg.
+// Deletes the set menu; its dishes stay. False with the reason in gvMsg, also when the row
+// was already gone.
 bool DeleteSet(DbConn &cnn, qint64 rno);
 
 // The highest position of the set's dishes (0 when it has none).
 double MaxItemNo(DbConn &cnn, const QString &priceCode);
 // A new dish at the end of the set (highest position + 1), kitchen "K1", the rest empty.
 // On success rec holds the values and the new record number.
+// Two workstations adding to one set get different positions.
 bool AddDish(DbConn &cnn, const QString &priceCode, TrSetItemRecord &rec);
+// Deletes the dish; false with the reason in gvMsg, also when the row was already gone.
 bool DeleteDish(DbConn &cnn, qint64 rno);
 
 // ---- pictures ----------------------------------------------------------------

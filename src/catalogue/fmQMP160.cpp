@@ -6,7 +6,6 @@
 #include "Helpers.h"
 #include "Logs.h"
 #include "MenuCatalogue.h"
-#include "Schema.h"
 #include "uiEdit.h"
 #include "uiGridLoad.h"
 #include <QCheckBox>
@@ -256,12 +255,12 @@ void fmQMP160::wireGrid(FlexGrid *grid, int sheet)
         qmp::Guard(QStringLiteral("fmQMP160_") + name + QStringLiteral("_ValidateEdit"), Reporter::Log, [&] {
             const qint64 rno = grid->textMatrix(row, 0).toLongLong();
             const CellEdit r = EditCell(gvCnn, sh, rno, col, grid->textMatrix(row, col), text);
-            if (r.outcome == CellEdit::Outcome::Refused) {
+            if (r.outcome == CellEdit::Outcome::Refused || r.outcome == CellEdit::Outcome::Failed) {
+                // Nothing was stored: the cell keeps the stored text and the reason is told.
                 cancel = true;
                 setMsg(r.reason);
                 return;
             }
-            // A failed statement is ignored: the cell keeps the text.
             text = r.text;
             setMsg(QString());
         });
@@ -338,8 +337,6 @@ void fmQMP160::InitForm()
         const ConnInfo ci = ParseConnStr(gvCnn.connectionString());
         lblStatus->setToolTip(ci.file.isEmpty() ? ci.host + QLatin1Char('/') + ci.database : ci.file);
         lblMode->clear();
-        // The item code holds 12 characters in the catalogue and in the bookings' dishes.
-        WidenItemCode();
         tabMain->setCurrentIndex(0);
         m_lastPage = 0;
         fg0->setFormatString(FormatString(Sheet::Sets));
@@ -423,8 +420,10 @@ void fmQMP160::deleteCurrentRow(FlexGrid *grid, const std::function<bool(qint64)
     q.title = QStringLiteral("訊息視窗");
     if (!Dialogs().sureShowMsg(q))
         return;
-    if (!remove(grid->textMatrix(row, 0).toLongLong()))
+    if (!remove(grid->textMatrix(row, 0).toLongLong())) {
+        setMsg(gvMsg);
         return;
+    }
     grid->removeItem(row);
     if (grid->rows() > grid->fixedRows())
         grid->setRow(std::min(row, grid->rows() - 1));

@@ -1,23 +1,21 @@
 #include "Connection.h"
 #include "DbConn.h"
-#include "DialogService.h"
 #include "Globals.h"
-#include "IniFile.h"
-#include "Logs.h"
-#include "Passwords.h"
-#include "Startup.h"
-#include "UserSettings.h"
+#include "QmpError.h"
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <optional>
 
 QString qmp::MergePassword(const QString &connStr, const QString &password)
 {
     if (connStr.contains(QLatin1String("Password="), Qt::CaseInsensitive))
         return connStr;
+    // A password holding ";" or "=" is quoted, so that it arrives whole.
+    const QString value = QuoteConnValue(password);
     // ".Jet." at the very start of the string does not make it a Jet string.
     if (connStr.indexOf(QLatin1String(".Jet."), 1, Qt::CaseInsensitive) >= 1)
-        return connStr + QStringLiteral(";Jet OLEDB:Database Password=") + password + QStringLiteral(";");
-    return connStr + QStringLiteral(";Password=") + password + QStringLiteral(";");
+        return connStr + QStringLiteral(";Jet OLEDB:Database Password=") + value + QStringLiteral(";");
+    return connStr + QStringLiteral(";Password=") + value + QStringLiteral(";");
 }
 
 QString qmp::DetectDBKind(const QString &provider, const QString &connStr)
@@ -64,42 +62,6 @@ void SetDBType(DbConn *cnn, const QString &kind)
     });
 }
 
-bool InitGCNT(const QString &apid)
-{
-    return qmp::Guard(QStringLiteral("basADODB_InitGCNT"), Reporter::Msg, [&] {
-        const QString crlf = QStringLiteral("\r\n");
-        if (ChkDevEnv()) {
-            gvCntStr = ReadINI(gvIniFile, QStringLiteral("PARAM"), QStringLiteral("GCNT"));
-            if (!ConnectADO(gvCntStr, gvCnn)) {
-                Dialogs().messageBox(DialogService::Icon::None, AppTitle(),
-                                     QStringLiteral("連線失敗!") + crlf + MaskConnStr(gvCntStr));
-                return false;
-            }
-            SetDBType(&gvCnn);
-            gvAPID = QStringLiteral("ZR");
-            return true;
-        }
-        gvAPID = apid.isEmpty() ? GetSetting(QStringLiteral("SYS"), QStringLiteral("ID"), QStringLiteral("APID")) : apid;
-        gvCntStr = GetSetting(QStringLiteral("QX_VEN"), QStringLiteral("ADOCntStr"), gvAPID);
-        gvDBPwd = qmp::UnscrambleDbPwd(GetSetting(QStringLiteral("QX_VEN"), QStringLiteral("DBPWD"), gvAPID), qmp::DbPwdKey());
-        if (gvCntStr.trimmed().isEmpty()) {
-            gvMsg = QStringLiteral("未設定連線字串!") + crlf + QStringLiteral("請系統管理人員檢查主選單系統設定");
-            Dialogs().messageBox(DialogService::Icon::Critical, AppTitle(), gvMsg);
-            return false;
-        }
-        gvCntStr = qmp::MergePassword(gvCntStr, gvDBPwd);
-        if (!ConnectADO(gvCntStr, gvCnn)) {
-            // The password never reaches a box or a log.
-            gvMsg = QStringLiteral("連線失敗!") + crlf + MaskConnStr(gvCntStr) + crlf;
-            Dialogs().messageBox(DialogService::Icon::Critical, AppTitle(), gvMsg);
-            WriteLog(gvMsg);
-            return false;
-        }
-        SetDBType(&gvCnn);
-        return true;
-    });
-}
-
 bool getCodeDscp(const QString &codeType, const QString &code, QString &dscp)
 {
     return qmp::Guard(QStringLiteral("getCodeDscp"), Reporter::Msg, [&] {
@@ -114,13 +76,39 @@ bool getCodeDscp(const QString &codeType, const QString &code, QString &dscp)
 
 bool DelByRNo(const QString &table, qint64 rno)
 {
+    return DelByRNo(gvCnn, table, rno);
+}
+
+bool DelByRNo(DbConn &cnn, const QString &table, qint64 rno)
+{
     if (rno < 1)
         return false;
     return qmp::Guard(QStringLiteral("DelByRNo"), Reporter::Msg, [&] {
         static const QRegularExpression ident(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
         if (!ident.match(table).hasMatch())
             throw QmpError(-1, QStringLiteral("不正確的資料表名稱: ") + table);
-        gvRecAffected = gvCnn.exec(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE RNo = ?"), {rno});
-        return gvRecAffected == 1;
+        // Exactly one row or none: a record number that matches several rows deletes nothing.
+        // Inside a caller's transaction the delete is undone on its own (a savepoint).
+        const bool own = !cnn.inTransaction();
+        std::optional<DbTransaction> tx;
+        if (own)
+            tx.emplace(cnn);
+        else
+            cnn.exec(QStringLiteral("SAVEPOINT qmp_delbyrno"));
+        gvRecAffected = cnn.exec(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE RNo = ?"), {rno});
+        if (gvRecAffected != 1) {
+            gvMsg = gvRecAffected == 0 ? QStringLiteral("資料已不存在 (%1 RNo=%2)").arg(table).arg(rno)
+                                       : QStringLiteral("RNo=%1 在 %2 有 %3 筆, 未刪除").arg(rno).arg(table).arg(gvRecAffected);
+            if (!own) {
+                cnn.exec(QStringLiteral("ROLLBACK TO SAVEPOINT qmp_delbyrno"));
+                cnn.exec(QStringLiteral("RELEASE SAVEPOINT qmp_delbyrno"));
+            }
+            return false; // an own transaction rolls back as it goes out of scope
+        }
+        if (tx)
+            tx->commit();
+        else
+            cnn.exec(QStringLiteral("RELEASE SAVEPOINT qmp_delbyrno"));
+        return true;
     });
 }

@@ -1,18 +1,19 @@
 #pragma once
 // The booking database connection (gvCnn), the database-kind settings and the
-// small shared SQL operations.
+// small shared SQL operations. Opening gvCnn from the hand-off, with its message
+// boxes, is start-up's work (InitGCNT, Startup.h).
 #include <QString>
 
 class DbConn;
 
-// Opens gvCnn from the hand-off of the menu launcher (or INI "GCNT" in a development run).
-// On failure it shows the message and returns false; the caller ends the program.
-bool InitGCNT(const QString &apid = QString());
 bool ConnectADO(const QString &connStr, DbConn &cnn);
 // Sets gvDBType, gvNowFunc, gvDateQuote and gvLikeChar for a connection (none = gvCnn); kind overrides the detection.
 void SetDBType(DbConn *cnn = nullptr, const QString &kind = QString());
 bool getCodeDscp(const QString &codeType, const QString &code, QString &dscp);
+// Deletes the row of table with record number rno on gvCnn / on cnn: true only when exactly one
+// row went; otherwise nothing is deleted (gvRecAffected says how many matched, gvMsg why).
 bool DelByRNo(const QString &table, qint64 rno);
+bool DelByRNo(DbConn &cnn, const QString &table, qint64 rno);
 
 namespace qmp {
 // Appends the password in the form the provider expects unless the string already has one.

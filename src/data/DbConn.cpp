@@ -1,5 +1,5 @@
 #include "DbConn.h"
-#include "Logs.h"
+#include "QmpError.h"
 #include <QDateTime>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -8,20 +8,91 @@
 #include <QUuid>
 
 namespace {
-// key=value pairs of a connection string; keys lower-cased.
-QList<std::pair<QString, QString>> pairs(const QString &s)
+// One key=value pair of a connection string: the key trimmed and lower-cased, the value with
+// its quotes taken off, and where the value stands in the string as written (quotes included).
+struct Pair
 {
-    QList<std::pair<QString, QString>> out;
-    for (const QString &part : s.split(QLatin1Char(';'))) {
-        const int eq = part.indexOf(QLatin1Char('='));
-        if (eq <= 0)
+    QString key;
+    QString value;
+    qsizetype valueStart = 0;
+    qsizetype valueLength = 0;
+};
+
+// The pairs of a connection string as ADO reads them: pairs are separated by ";"; a value
+// may be wrapped in double or single quotes, inside which ";" and "=" are part of the value
+// and the quote written twice stands for itself. An unquoted value runs to the next ";"
+// and is trimmed.
+QList<Pair> pairs(const QString &s)
+{
+    QList<Pair> out;
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const qsizetype eq = s.indexOf(QLatin1Char('='), i);
+        const qsizetype semi = s.indexOf(QLatin1Char(';'), i);
+        if (eq < 0 || (semi >= 0 && semi < eq)) {
+            // A part without "=": skipped.
+            if (semi < 0)
+                break;
+            i = semi + 1;
             continue;
-        QString v = part.mid(eq + 1).trimmed();
-        if (v.size() >= 2 && (v.front() == QLatin1Char('"') || v.front() == QLatin1Char('\'')) && v.back() == v.front())
-            v = v.mid(1, v.size() - 2);
-        out.append({part.left(eq).trimmed().toLower(), v});
+        }
+        Pair p;
+        p.key = s.mid(i, eq - i).trimmed().toLower();
+        qsizetype j = eq + 1;
+        while (j < n && s[j].isSpace() && s[j] != QLatin1Char(';'))
+            ++j;
+        if (j < n && (s[j] == QLatin1Char('"') || s[j] == QLatin1Char('\''))) {
+            const QChar q = s[j];
+            p.valueStart = j;
+            qsizetype k = j + 1;
+            bool closed = false;
+            while (k < n) {
+                if (s[k] == q) {
+                    if (k + 1 < n && s[k + 1] == q) {
+                        p.value += q;
+                        k += 2;
+                        continue;
+                    }
+                    closed = true;
+                    ++k;
+                    break;
+                }
+                p.value += s[k++];
+            }
+            if (!closed) {
+                // An unclosed quote: the rest of the string is the value.
+                p.valueLength = n - j;
+                i = n;
+            } else {
+                p.valueLength = k - j;
+                const qsizetype next = s.indexOf(QLatin1Char(';'), k);
+                i = next < 0 ? n : next + 1;
+            }
+        } else {
+            const qsizetype end = semi < 0 ? n : semi;
+            const QString raw = s.mid(eq + 1, end - eq - 1);
+            p.value = raw.trimmed();
+            p.valueStart = eq + 1;
+            p.valueLength = end - eq - 1;
+            i = end + 1;
+        }
+        if (!p.key.isEmpty())
+            out.append(p);
     }
     return out;
+}
+
+// "Password", "Pwd" and keys ending in them ("Jet OLEDB:Database Password").
+bool isPasswordKey(const QString &key)
+{
+    for (const char *k : {"password", "pwd"}) {
+        const QLatin1String name(k);
+        if (key == name || (key.endsWith(name) && (key[key.size() - name.size() - 1].isSpace()
+                                                    || key[key.size() - name.size() - 1] == QLatin1Char(':'))))
+            return true;
+    }
+    return false;
 }
 
 int errorNumber(const QSqlError &e)
@@ -36,7 +107,9 @@ ConnInfo ParseConnStr(const QString &connStr)
 {
     ConnInfo info;
     QString source;
-    for (const auto &[k, v] : pairs(connStr)) {
+    for (const Pair &pair : pairs(connStr)) {
+        const QString &k = pair.key;
+        const QString &v = pair.value;
         if (k == u"provider") info.provider = v;
         else if (k == u"data source" || k == u"server" || k == u"host") source = v;
         else if (k == u"port") info.port = v.toInt();
@@ -63,10 +136,25 @@ ConnInfo ParseConnStr(const QString &connStr)
 
 QString MaskConnStr(const QString &connStr)
 {
-    static const QRegularExpression re(QStringLiteral("((?:^|;)\\s*(?:[^;=]*\\s)?(?:password|pwd)\\s*=)[^;]*"),
-                                       QRegularExpression::CaseInsensitiveOption);
     QString s = connStr;
-    return s.replace(re, QStringLiteral("\\1****"));
+    const QList<Pair> all = pairs(connStr);
+    // From the end, so that earlier positions stay valid.
+    for (auto it = all.crbegin(); it != all.crend(); ++it)
+        if (isPasswordKey(it->key))
+            s.replace(it->valueStart, it->valueLength, QStringLiteral("****"));
+    return s;
+}
+
+QString qmp::QuoteConnValue(const QString &value)
+{
+    const bool plain = !value.contains(QLatin1Char(';')) && !value.contains(QLatin1Char('='))
+                       && (value.isEmpty() || (!value.front().isSpace() && !value.back().isSpace()
+                                               && value.front() != QLatin1Char('"') && value.front() != QLatin1Char('\'')));
+    if (plain)
+        return value;
+    QString v = value;
+    v.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + v + QLatin1Char('"');
 }
 
 DbConn::DbConn(QString name) : m_name(std::move(name)) {}
@@ -251,11 +339,27 @@ void DbConn::commit()
 {
     if (!m_inTx)
         return;
-    m_inTx = false;
-    if (isSqlite())
-        exec(QStringLiteral("COMMIT"));
-    else if (!db().commit())
-        throw QmpError(errorNumber(db().lastError()), qmp::DbErrorText(db().lastError()));
+    QString error;
+    int number = 0;
+    if (isSqlite()) {
+        QSqlQuery q(db());
+        if (!q.exec(QStringLiteral("COMMIT"))) {
+            number = errorNumber(q.lastError());
+            error = qmp::DbErrorText(q.lastError());
+        }
+    } else if (!db().commit()) {
+        number = errorNumber(db().lastError());
+        error = qmp::DbErrorText(db().lastError());
+    }
+    if (error.isEmpty()) {
+        m_inTx = false;
+        return;
+    }
+    // A COMMIT that fails (a busy file, a deferred constraint) leaves the transaction open and
+    // the write lock held: undo it, so that nothing half-done stays and other workstations can
+    // write again, then report.
+    rollback();
+    throw QmpError(number, error + QStringLiteral(" [COMMIT]"));
 }
 
 void DbConn::rollback()
@@ -267,6 +371,32 @@ void DbConn::rollback()
         tryExec(QStringLiteral("ROLLBACK"));
     else
         db().rollback();
+}
+
+QString DbConn::kind() const
+{
+    switch (m_info.driver) {
+    case ConnInfo::Driver::SQLite: return QStringLiteral("SQLITE");
+    case ConnInfo::Driver::PostgreSQL: return QStringLiteral("PG_SQL");
+    case ConnInfo::Driver::None: break;
+    }
+    return {};
+}
+
+QString DbConn::nowExpr() const
+{
+    // The file database keeps the workstation's local time, as ISO text.
+    return isPg() ? QStringLiteral("now()") : QStringLiteral("datetime('now','localtime')");
+}
+
+QString DbConn::dateLiteral(const QVariant &value) const
+{
+    const QVariant v = bindValue(value.typeId() == QMetaType::QDate || value.typeId() == QMetaType::QDateTime
+                                     ? value : QVariant(qmp::ToDateTime(value)));
+    if (v.isNull())
+        return QStringLiteral("NULL");
+    // The stored form (ISO text on SQLite; PostgreSQL reads the same text as a date or timestamp).
+    return QLatin1Char('\'') + v.toString() + QLatin1Char('\'');
 }
 
 QDateTime qmp::ToDateTime(const QVariant &v)

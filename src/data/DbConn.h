@@ -22,8 +22,13 @@ struct ConnInfo
 };
 
 ConnInfo ParseConnStr(const QString &connStr);
-// The connection string with every password value replaced by "****" (for boxes and logs).
+// The connection string with every password value (quotes included) replaced by "****" (for boxes and logs).
 QString MaskConnStr(const QString &connStr);
+namespace qmp {
+// A value as it must stand in a connection string: wrapped in double quotes (inner ones doubled)
+// when it holds ";" or "=", begins with a quote or has blanks at either end; else as it is.
+QString QuoteConnValue(const QString &value);
+}
 
 class DbConn
 {
@@ -44,6 +49,12 @@ public:
     bool isPg() const { return m_info.driver == ConnInfo::Driver::PostgreSQL; }
     bool isSqlite() const { return m_info.driver == ConnInfo::Driver::SQLite; }
     QSqlDatabase db() const;
+    // The dialect of this connection, whatever kind gvCnn is: "SQLITE" or "PG_SQL" (empty when
+    // never opened), the SQL expression of the server's clock, and a value (date, date-time or
+    // date text) as a date literal of this database ("NULL" when it is not a date).
+    QString kind() const;
+    QString nowExpr() const;
+    QString dateLiteral(const QVariant &value) const;
     QString name() const { return m_name; }
 
     // Forward-only result of a statement; raises QmpError when it fails.
@@ -58,6 +69,7 @@ public:
     // Transactions. On SQLite the transaction takes the write lock at once, so
     // a read-then-update inside it cannot interleave with another workstation.
     void begin();
+    // A commit that fails rolls the transaction back (so no lock stays held) and raises QmpError.
     void commit();
     void rollback();
     bool inTransaction() const { return m_inTx; }

@@ -81,17 +81,8 @@ bool noMDBOn(DbConn &c, const QString &code, const QString &by, qint64 &num, QSt
 
 void logFailure(DbConn &c, const QString &actionID, const QString &msg)
 {
-    if (&c == &gvCnn) {
-        WriteAPLog(gvExeName, actionID, msg);
-        return;
-    }
-    // Another connection of this process: the same row, written on that connection.
-    qmp::Guard(QStringLiteral("WriteAPLog"), Reporter::Log, [&] {
-        c.exec(QStringLiteral("INSERT INTO xxAPLOG (  UserID,  LoginWS,  ProgID,  ActionID,  LogMsg,  FileDate  ) VALUES ( ?, ?, ?, ?, ?, ")
-                   + gvNowFunc + QStringLiteral(") "),
-               {gvUserID.trimmed(), gvWorkstation.trimmed(), gvExeName.trimmed(), actionID, msg});
-        return true;
-    });
+    // On the connection that failed, with its own clock expression.
+    WriteAPLog(c, gvExeName, actionID, msg);
 }
 }
 
@@ -99,6 +90,13 @@ QString qmp::NoString(const QString &noBy, qint64 n)
 {
     return n > 999 ? noBy + QStringLiteral("%1").arg(n, 4, 10, QLatin1Char('0'))
                    : noBy + QLatin1Char('-') + QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0'));
+}
+
+QString qmp::NumberingPath(const DbConn &cnn)
+{
+    if (&cnn == &gvCnn)
+        return NumberingPath(); // gvCnn's kind may have been set explicitly (SetDBType)
+    return cnn.isPg() ? QStringLiteral("getNo_PGSQL") : QStringLiteral("getNoMDB");
 }
 
 QString qmp::NumberingPath()
@@ -126,7 +124,7 @@ bool getXXNo(const QString &noCode, const QString &noBy, qint64 &pnonext, QStrin
 bool getXXNo(DbConn &cnn, const QString &noCode, const QString &noBy, qint64 &pnonext, QString &pnonextstr)
 {
     const QString code = noCode.trimmed(), by = noBy.trimmed();
-    const QString path = qmp::NumberingPath();
+    const QString path = qmp::NumberingPath(cnn);
     bool ok = false;
     qint64 n = 0;
     QString str;

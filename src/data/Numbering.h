@@ -29,6 +29,8 @@ namespace qmp {
 QString NoString(const QString &noBy, qint64 n);
 // Which path getXXNo takes for the current database kind: "getNo_PGSQL", "getNoMDB" or "getNoNext".
 QString NumberingPath();
+// The same for a connection: gvCnn by the kind settings above, any other by its own kind.
+QString NumberingPath(const DbConn &cnn);
 // Draws count numbers of one counter on cnn, one after the other, appending them to out;
 // false (with gvMsg) at the first failure.
 bool DrawNumbers(DbConn &cnn, const QString &noCode, const QString &noBy, int count, QList<qint64> &out);

@@ -4,6 +4,7 @@
 #include "Helpers.h"
 #include "Logs.h"
 #include "Schema.h"
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <cmath>
 
@@ -18,6 +19,32 @@ const Column *findColumn(const QString &table, const char *column)
         if (c.name.compare(QLatin1String(column), Qt::CaseInsensitive) == 0)
             return &c;
     return nullptr;
+}
+
+bool isText(const QVariant &v)
+{
+    return v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray;
+}
+
+// A typed number is read from its leading numeric part ("1,500元" is 1500) and empty text is 0;
+// a text with no number at all is refused rather than stored as 0.
+void refuseUnreadableNumber(const char *column, const QVariant &value)
+{
+    if (value.isNull() || !isText(value))
+        return;
+    static const QRegularExpression leading(QStringLiteral("^[ \\t]*[+-]?(\\d|\\.\\d)"));
+    const QString s = value.toString();
+    if (TrimBlanks(s).isEmpty() || leading.match(s).hasMatch())
+        return;
+    throw QmpError(-1, QStringLiteral("欄位 %1 的數字「%2」無法辨識, 未儲存").arg(QLatin1String(column), s.trimmed()));
+}
+
+// Empty text stands for no date (NULL); a text that is not a date is refused rather than stored as NULL.
+void refuseUnreadableDate(const char *column, const QVariant &value, const QDateTime &read)
+{
+    if (read.isValid() || value.isNull() || !isText(value) || value.toString().trimmed().isEmpty())
+        return;
+    throw QmpError(-1, QStringLiteral("欄位 %1 的日期「%2」不是正確的日期, 未儲存").arg(QLatin1String(column), value.toString().trimmed()));
 }
 }
 
@@ -39,19 +66,23 @@ QVariant Bind(const QString &table, const char *column, Kind kind, const QVarian
         return s;
     }
     case Kind::Number: {
+        refuseUnreadableNumber(column, value);
         const double d = Val(value);
         if (std::floor(d) == d && std::fabs(d) < 1e15)
             return static_cast<qint64>(d);
         return d;
     }
     case Kind::Integer:
+        refuseUnreadableNumber(column, value);
         return static_cast<qint64>(std::llround(Val(value)));
     case Kind::Date: {
         const QDateTime dt = DateValue(value);
+        refuseUnreadableDate(column, value, dt);
         return dt.isValid() ? QVariant(dt.date()) : QVariant();
     }
     case Kind::DateTime: {
         const QDateTime dt = DateValue(value);
+        refuseUnreadableDate(column, value, dt);
         return dt.isValid() ? QVariant(dt) : QVariant();
     }
     }
@@ -69,7 +100,7 @@ qint64 Insert(DbConn &c, const QString &table, const std::vector<Value> &values)
         params << Bind(table, v.column, v.kind, v.value);
     }
     QString sql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" ( ") + names + QStringLiteral(" FileDate  ) VALUES ( ")
-                  + marks + gvNowFunc + QStringLiteral(") ");
+                  + marks + c.nowExpr() + QStringLiteral(") ");
     if (c.isPg()) {
         // The key comes back with the row: no separate read that another statement could disturb.
         QSqlQuery q = c.query(sql + QStringLiteral(" RETURNING RNo"), params);
@@ -89,7 +120,7 @@ int Update(DbConn &c, const QString &table, const std::vector<Value> &values, co
 {
     QStringList sets;
     QVariantList params;
-    const QString stamp = QStringLiteral(" FileDate =  FileDate ,  UpdDate =  ") + gvNowFunc;
+    const QString stamp = QStringLiteral(" FileDate =  FileDate ,  UpdDate =  ") + c.nowExpr();
     bool stamped = false;
     for (const Value &v : values) {
         sets << QLatin1Char(' ') + QLatin1String(v.column) + QStringLiteral(" = ?");
@@ -102,9 +133,12 @@ int Update(DbConn &c, const QString &table, const std::vector<Value> &values, co
     if (!stamped)
         sets << stamp;
     params << rno;
-    return c.exec(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "))
-                      + QStringLiteral(" WHERE RNo = ?"),
-                  params);
+    const int n = c.exec(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "))
+                             + QStringLiteral(" WHERE RNo = ?"),
+                         params);
+    if (n == 0)
+        throw QmpError(-1, QStringLiteral("%1 RNo=%2 已不存在 (可能已被其他工作站刪除), 未儲存").arg(table).arg(rno));
+    return n;
 }
 
 bool Run(const QString &writer, const std::function<void()> &body)

@@ -1,7 +1,7 @@
 #pragma once
 // The common part of the record writers (fd<TABLE>): one INSERT or UPDATE per
 // record, every value bound by its kind, FileDate/UpdDate from the server
-// clock (gvNowFunc), the new RNo read back on the same connection.
+// clock of the connection written to, the new RNo read back on the same connection.
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -26,15 +26,16 @@ struct Value
     QVariant value;
 };
 
-// The value bound for a field of the kind (checked against the column of table; raises QmpError
-// when a text does not fit).
+// The value bound for a field of the kind (checked against the column of table; raises QmpError,
+// naming the column, when a text does not fit or a number or date text cannot be read).
 QVariant Bind(const QString &table, const char *column, Kind kind, const QVariant &value);
 
 // INSERT INTO table ( columns..., FileDate ) VALUES ( ?..., now ); returns the new RNo.
 // Raises QmpError on failure; nothing is written then.
 qint64 Insert(DbConn &c, const QString &table, const std::vector<Value> &values);
 // UPDATE table SET col = ?, ... WHERE RNo = ?; `nowAfter` names the column after which
-// " FileDate =  FileDate ,  UpdDate = now" is placed (empty: at the end). Returns the affected rows.
+// " FileDate =  FileDate ,  UpdDate = now" is placed (empty: at the end). Returns the affected rows;
+// raises QmpError when no row has that RNo (deleted meanwhile by another workstation).
 int Update(DbConn &c, const QString &table, const std::vector<Value> &values, const QString &nowAfter, qint64 rno);
 
 // Runs a writer body under the common handler with the writer's name: false with the reason in gvMsg.

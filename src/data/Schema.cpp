@@ -219,7 +219,31 @@ void CreateSchema(DbConn &c, SchemaSet set)
 
 } // namespace qmp
 
-void UpgradeRsvBookA()
+void UpgradeRsvBookA() { UpgradeRsvBookA(gvCnn); }
+void UpgradeRsvBookB() { UpgradeRsvBookB(gvCnn); }
+void WidenItemCode() { WidenItemCode(gvCnn); }
+
+namespace {
+// Adds a column and fills its rows in one transaction: the fill runs only when the column was
+// really added here, and touches only rows without a value, so that a probe that failed for
+// another reason (a lock, a missing right) can never overwrite stored values.
+bool addColumn(DbConn &c, const QString &alter, const QString &fill)
+{
+    try {
+        DbTransaction tx(c);
+        if (!c.tryExec(alter))
+            return false;
+        if (!fill.isEmpty())
+            c.exec(fill);
+        tx.commit();
+        return true;
+    } catch (const QmpError &) {
+        return false;
+    }
+}
+}
+
+void UpgradeRsvBookA(DbConn &c)
 {
     struct Step { const char *col; const char *msType; const char *pgType; enum { Money, Date, Text } fill; };
     static const Step steps[] = {
@@ -239,22 +263,23 @@ void UpgradeRsvBookA()
     };
     for (const Step &s : steps) {
         const QString col = QString::fromLatin1(s.col);
-        if (qmp::ColumnExists(gvCnn, col))
+        if (qmp::ColumnExists(c, col))
             continue;
-        const QString sql = gvDBType == u"PG_SQL"
-                                ? QStringLiteral("ALTER TABLE RSVBook ADD %1 %2 NULL ").arg(col, QLatin1String(s.pgType))
-                                : QStringLiteral("ALTER TABLE RSVBook ADD [%1] %2 Null ").arg(col, QLatin1String(s.msType));
-        if (!gvCnn.tryExec(sql) && col != u"BirthDate")
-            WriteLog(QStringLiteral("無法建立欄位(") + col + QStringLiteral(")"));
+        const QString sql = c.isPg() ? QStringLiteral("ALTER TABLE RSVBook ADD %1 %2 NULL ").arg(col, QLatin1String(s.pgType))
+                                     : QStringLiteral("ALTER TABLE RSVBook ADD [%1] %2 Null ").arg(col, QLatin1String(s.msType));
+        QString fill;
         if (s.fill == Step::Money)
-            gvCnn.tryExec(QStringLiteral("update rsvbook set ") + col + QStringLiteral(" = 0 "));
+            fill = QStringLiteral("update rsvbook set ") + col + QStringLiteral(" = 0 ");
         else if (s.fill == Step::Text)
-            gvCnn.tryExec(QStringLiteral("Update rsvbook set ") + col + QStringLiteral(" = '' ") + QStringLiteral(" Where ") + col
-                          + QStringLiteral(" is NULL "));
+            fill = QStringLiteral("Update rsvbook set ") + col + QStringLiteral(" = '' ");
+        if (!fill.isEmpty())
+            fill += QStringLiteral(" Where ") + col + QStringLiteral(" is NULL ");
+        if (!addColumn(c, sql, fill) && col != u"BirthDate")
+            WriteLog(QStringLiteral("無法建立欄位(") + col + QStringLiteral(")"));
     }
 }
 
-void UpgradeRsvBookB()
+void UpgradeRsvBookB(DbConn &c)
 {
     // The server form of each type; PostgreSQL takes neither brackets nor the SQL Server type names.
     static const char *steps[][3] = {
@@ -265,26 +290,40 @@ void UpgradeRsvBookB()
     };
     for (const auto &s : steps) {
         const QString col = QString::fromLatin1(s[0]);
-        if (gvCnn.tryExec(QStringLiteral("select ") + col + QStringLiteral(" from RsvBook where 1 <> 1 ")))
+        if (c.tryExec(QStringLiteral("select ") + col + QStringLiteral(" from RsvBook where 1 <> 1 ")))
             continue;
-        const QString sql = gvDBType == u"PG_SQL"
+        const QString sql = c.isPg()
                                 ? QStringLiteral("ALTER TABLE RsvBook ADD ") + col + QLatin1Char(' ') + QLatin1String(s[2]) + QStringLiteral(" null ")
                                 : QStringLiteral("ALTER TABLE RsvBook ADD [") + col + QStringLiteral("] ") + QLatin1String(s[1]) + QStringLiteral(" null ");
-        if (gvCnn.tryExec(sql))
+        if (addColumn(c, sql, QString()))
             WriteLog(QStringLiteral("更新RsvBook-新增欄位:(") + col + QStringLiteral(")"));
         else
             WriteLog(QStringLiteral("更新RsvBook-新增欄位失敗:(") + col + QStringLiteral(")"));
     }
+    // Last step of the start-up upgrade: the item codes of the catalogue and of the bookings' dishes.
+    WidenItemCode(c);
 }
 
-void WidenItemCode()
+void WidenItemCode(DbConn &c)
 {
-    // SQLite does not bound text lengths, so there is nothing to widen there.
-    if (gvDBType == u"PG_SQL") {
-        gvCnn.tryExec(QStringLiteral("ALTER TABLE TRSETITEM ALTER COLUMN ITEMCODE TYPE varchar(12) "));
-        gvCnn.tryExec(QStringLiteral("ALTER TABLE RSVTRITEM ALTER COLUMN ITEMCODE TYPE varchar(12) "));
-    } else if (gvDBType != u"SQLITE") {
-        gvCnn.tryExec(QStringLiteral("ALTER TABLE TRSETITEM ALTER COLUMN ITEMCODE nvarchar(12) NULL "));
-        gvCnn.tryExec(QStringLiteral("ALTER TABLE RSVTRITEM ALTER COLUMN ITEMCODE nvarchar(12) NULL "));
+    // SQLite does not bound text lengths, so there is nothing to widen there. On the server the
+    // column is altered only while it is still narrower: an ALTER locks the whole table against
+    // every other workstation, which no start of a window should do once the work is done.
+    if (!c.isPg())
+        return;
+    for (const char *table : {"trsetitem", "rsvtritem"}) {
+        const QVariant len = [&] {
+            try {
+                return c.scalar(QStringLiteral("SELECT character_maximum_length FROM information_schema.columns "
+                                               "WHERE table_schema = current_schema() AND table_name = ? AND column_name = 'itemcode'"),
+                                {QLatin1String(table)});
+            } catch (const QmpError &) {
+                return QVariant();
+            }
+        }();
+        if (len.isNull() || len.toInt() >= 12)
+            continue; // no such column, unbounded, or wide enough
+        c.tryExec(QStringLiteral("ALTER TABLE ") + QLatin1String(table).toString().toUpper()
+                  + QStringLiteral(" ALTER COLUMN ITEMCODE TYPE varchar(12) "));
     }
 }

@@ -40,7 +40,12 @@ void CreateSchema(DbConn &c, SchemaSet set);
 bool ColumnExists(DbConn &c, const QString &column, const QString &table = QStringLiteral("RSVBook"));
 }
 
-// The booking table's start-up upgrade on gvCnn, in continue-on-error mode.
-void UpgradeRsvBookA();   // FeeOver .. APPNo, filled as given
-void UpgradeRsvBookB();   // CfmDate .. RefMan
-void WidenItemCode();     // ITEMCODE to 12 characters in TRSETITEM and RSVTRITEM
+// The booking table's start-up upgrade, in continue-on-error mode, on c (none = gvCnn) in the
+// statement forms of c's own kind. A column is filled (money 0, text '') only after this step
+// added it, and only in rows that hold no value.
+void UpgradeRsvBookA(DbConn &c);   // FeeOver .. APPNo
+void UpgradeRsvBookB(DbConn &c);   // CfmDate .. RefMan, then WidenItemCode
+void WidenItemCode(DbConn &c);     // ITEMCODE to 12 characters in TRSETITEM and RSVTRITEM, when narrower
+void UpgradeRsvBookA();
+void UpgradeRsvBookB();
+void WidenItemCode();

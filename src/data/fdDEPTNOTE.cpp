@@ -26,6 +26,7 @@ bool ADD_DEPTNOTE(DeptNoteRecord &rec, DbConn &cnn)
 
 bool UPD_DEPTNOTE(const DeptNoteRecord &rec, DbConn &cnn, int *affected)
 {
+    if (affected) *affected = 0;
     return qmp::rec::Run(QStringLiteral("UPD_DEPTNOTE"), [&] {
         const int n = qmp::rec::Update(cnn, QStringLiteral("DEPTNOTE"), addValues(rec), QStringLiteral("Remark"), rec.RNo);
         if (affected) *affected = n;

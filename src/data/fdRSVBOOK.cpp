@@ -94,11 +94,11 @@ std::vector<qmp::rec::Value> addValues(const RsvBookRecord &r)
 }
 
 // The columns of an update: those of an insert but the ones the booking window
-// does not carry (creator, store, rooms, application number, time capsule), so
-// that an update never wipes stored values the user did not see.
+// does not carry (creator, store, rooms, tasting number and persons, application
+// number, time capsule), so that an update never wipes stored values the user did not see.
 std::vector<qmp::rec::Value> updValues(const RsvBookRecord &r)
 {
-    static const char *const untouched[] = {"UserID", "StoreID", "RoomNo", "APPNo", "TimeCapsule"};
+    static const char *const untouched[] = {"UserID", "StoreID", "RoomNo", "TestingNo", "TestingP", "APPNo", "TimeCapsule"};
     std::vector<qmp::rec::Value> values = addValues(r);
     std::erase_if(values, [](const qmp::rec::Value &v) {
         return std::any_of(std::begin(untouched), std::end(untouched), [&](const char *c) { return std::strcmp(c, v.column) == 0; });
@@ -114,6 +114,7 @@ bool ADD_RSVBOOK(RsvBookRecord &rec, DbConn &cnn)
 
 bool UPD_RSVBOOK(const RsvBookRecord &rec, DbConn &cnn, int *affected)
 {
+    if (affected) *affected = 0;
     return qmp::rec::Run(QStringLiteral("UPD_RSVBOOK"), [&] {
         const int n = qmp::rec::Update(cnn, QStringLiteral("RSVBOOK"), updValues(rec), QStringLiteral("KeepDay"), rec.RNo);
         if (affected) *affected = n;

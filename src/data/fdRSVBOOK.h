@@ -95,7 +95,8 @@ struct RsvBookRecord
 
 // Inserts rec; on success rec.RNo holds the new record number. False with the reason in gvMsg.
 bool ADD_RSVBOOK(RsvBookRecord &rec, DbConn &cnn = gvCnn);
-// Updates the row rec.RNo. UserID, StoreID, RoomNo, APPNo and TimeCapsule are not written: the
-// booking window neither shows nor sets them, so the stored values stay. FileDate stays, UpdDate = now.
-// A record number that no longer exists changes nothing and still returns true (affected = 0).
+// Updates the row rec.RNo. UserID, StoreID, RoomNo, TestingNo, TestingP, APPNo and TimeCapsule are
+// not written: the booking window neither shows nor sets them, so the stored values stay. FileDate
+// stays, UpdDate = now. A record number that no longer exists (deleted by another workstation)
+// changes nothing and returns false (affected = 0, the reason in gvMsg).
 bool UPD_RSVBOOK(const RsvBookRecord &rec, DbConn &cnn = gvCnn, int *affected = nullptr);

@@ -272,6 +272,60 @@ private slots:
         QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 2);
     }
 
+    // A backup that cannot be completed leaves the previous copy as it was: the booking gone
+    // meanwhile, or a read that fails half-way through the file.
+    void failedBackupKeepsPreviousCopy_data() { testdb::AddKindRows(); }
+    void failedBackupKeepsPreviousCopy()
+    {
+        QFETCH(QString, kind);
+        QMP_OPEN_DB(kind);
+        QVERIFY(addBooking(QStringLiteral("202012-0005"), true));
+        const QString folder = dir + QStringLiteral("/keep-") + kind + QStringLiteral("/202012/");
+        const QString file = folder + QStringLiteral("BD20201225_202012-0005.txt");
+        const QString moved = folder + QStringLiteral("BD20201226_202012-0005.txt");
+        QVERIFY(BackupRsv(QString(), file));
+        const QByteArray first = readBytes(file);
+        QVERIFY(first.contains("TABLECSV_DEPTNOTE"));
+
+        // The dishes' table cannot be read: the error is told once, the copy stays whole.
+        gvCnn.exec(QStringLiteral("ALTER TABLE RSVTRITEM RENAME TO RSVTRITEM_AWAY"));
+        QVERIFY(!BackupRsv(file, file));
+        QCOMPARE(dialogs->asked.size(), 1);
+        QCOMPARE(readBytes(file), first);
+        QVERIFY(!BackupRsv(file, moved));
+        QCOMPARE(readBytes(file), first);
+        QVERIFY(!QFileInfo::exists(moved));
+        gvCnn.exec(QStringLiteral("ALTER TABLE RSVTRITEM_AWAY RENAME TO RSVTRITEM"));
+
+        // The booking deleted by another workstation: nothing to write, the copy stays.
+        gvCnn.exec(QStringLiteral("DELETE FROM RSVBOOK WHERE RsvCode = ?"), {QStringLiteral("202012-0005")});
+        QVERIFY(!BackupRsv(file, file));
+        QCOMPARE(readBytes(file), first);
+        QVERIFY(!BackupRsv(file, moved));
+        QCOMPARE(readBytes(file), first);
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QFileInfo(file).fileName()});
+    }
+
+    // Backups hold customers' names and phones: owner and group only.
+    void filesAreNotWorldReadable()
+    {
+        QMP_OPEN_DB(QStringLiteral("sqlite"));
+        QVERIFY(addBooking(QStringLiteral("202012-0006"), false));
+        const QString file = dir + QStringLiteral("/perm/202012/BD20201225_202012-0006.txt");
+        const QString csv = dir + QStringLiteral("/perm/list.csv");
+        const QString text = dir + QStringLiteral("/perm/text.txt");
+        QVERIFY(BackupRsv(QString(), file));
+        QSqlQuery q = gvCnn.query(QStringLiteral("SELECT RsvCode, CorpName FROM RSVBOOK"));
+        QVERIFY(SaveRST2CSV(q, csv));
+        QVERIFY(WriteTEXT(QStringLiteral("x"), text));
+        const auto wanted = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+        const auto others = QFile::ReadOther | QFile::WriteOther | QFile::ExeOther | QFile::WriteGroup | QFile::ExeGroup | QFile::ExeOwner;
+        for (const QString &f : {file, csv, text}) {
+            const QFile::Permissions p = QFile::permissions(f);
+            QVERIFY2((p & wanted) == wanted && !(p & others), qPrintable(f + QStringLiteral(": ") + QString::number(int(p), 16)));
+        }
+    }
+
     void saveRstToCsv_data() { testdb::AddKindRows(); }
     void saveRstToCsv()
     {

@@ -136,6 +136,46 @@ private slots:
         QVERIFY(readAll(gvErrFile).contains("(WriteLog)"));
     }
 
+    // The activity log and the error file hold customers' names and phones: owner and group only.
+    void logFilesAreNotWorldReadable()
+    {
+        QFile::remove(gvLogFile);
+        QFile::remove(gvErrFile);
+        WriteLog(QStringLiteral("王先生 0912-345-678"));
+        ErrLog(QStringLiteral("fmQMP460_cmdSave_Click"), QmpError(13, QStringLiteral("王先生")));
+        for (const QString &f : {gvLogFile, gvErrFile}) {
+            const QFile::Permissions p = QFile::permissions(f);
+            QVERIFY2(p.testFlag(QFile::ReadOwner) && p.testFlag(QFile::WriteOwner) && p.testFlag(QFile::ReadGroup), qPrintable(f));
+            QVERIFY2(!(p & (QFile::ReadOther | QFile::WriteOther | QFile::WriteGroup)), qPrintable(f));
+        }
+    }
+
+    // The activity row goes to the connection given, stamped by that database's own clock.
+    void apLogOnAnotherConnection_data() { testdb::AddKindRows(); }
+    void apLogOnAnotherConnection()
+    {
+        QFETCH(QString, kind);
+        if (qEnvironmentVariableIsEmpty("QMP_TEST_PG") && qEnvironmentVariable("QMP_TEST_REQUIRE_PG") != u"1")
+            QSKIP("no PostgreSQL test server");
+        // The booking connection of the other kind, so that its clock expression would not do.
+        QMP_OPEN_DB(kind == u"pg" ? QStringLiteral("sqlite") : QStringLiteral("pg"));
+        DbConn other(QStringLiteral("aplog_other"));
+        QVERIFY(other.open(testdb::NewDatabase(kind), true));
+        qmp::CreateSchema(other, qmp::SchemaSet::Booking);
+        gvUserID = QStringLiteral("sales2");
+        QFile::remove(gvErrFile);
+        WriteAPLog(other, QStringLiteral("QMP460"), QStringLiteral("202608-0002"), QStringLiteral("刪除"), QStringLiteral("r"));
+        QVERIFY(!readAll(gvErrFile).contains("(WriteAPLog)"));
+        QSqlQuery q = other.query(QStringLiteral("SELECT UserID, ActionID, Remark, FileDate FROM xxAPLOG"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("sales2"));
+        QCOMPARE(q.value(1).toString(), QStringLiteral("202608-0002"));
+        QCOMPARE(q.value(2).toString(), QStringLiteral("r"));
+        QVERIFY(qmp::ToDateTime(q.value(3)).isValid());
+        QVERIFY(!q.next());
+        QCOMPARE(gvCnn.scalar(QStringLiteral("SELECT count(*) FROM xxAPLOG")).toInt(), 0);
+    }
+
     void apLog_data() { testdb::AddKindRows(); }
     void apLog()
     {

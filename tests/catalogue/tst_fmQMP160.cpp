@@ -370,6 +370,47 @@ private slots:
         QCOMPARE(gvCnn.scalar(QStringLiteral("SELECT COUNT(*) FROM TRSETITEM WHERE PriceCode = ?"), {QStringLiteral("A1")}).toInt(), 20);
     }
 
+    // Opening the window changes no table: widening the item code is the start-up upgrade's work.
+    void loadingAltersNothing()
+    {
+        if (qEnvironmentVariableIsEmpty("QMP_TEST_PG") && qEnvironmentVariable("QMP_TEST_REQUIRE_PG") != u"1")
+            QSKIP("no PostgreSQL test server");
+        QVERIFY(seed(QStringLiteral("pg")));
+        gvCnn.exec(QStringLiteral("ALTER TABLE TRSETITEM ALTER COLUMN ITEMCODE TYPE varchar(8)"));
+        auto w = openWindow();
+        QCOMPARE(w->fg0->rows(), 3);
+        QCOMPARE(gvCnn.scalar(QStringLiteral("SELECT character_maximum_length FROM information_schema.columns WHERE "
+                                             "table_schema = current_schema() AND table_name = 'trsetitem' AND column_name = 'itemcode'"))
+                     .toInt(),
+                 8);
+        gvCnn.exec(QStringLiteral("ALTER TABLE TRSETITEM ALTER COLUMN ITEMCODE TYPE varchar(12)"));
+    }
+
+    // An edit of a row deleted meanwhile is not shown as saved: the cell keeps the stored text
+    // and the reason is on the status panel.
+    void editOfAGoneRow()
+    {
+        QVERIFY(seed(QStringLiteral("sqlite")));
+        auto w = openWindow();
+        const int row = setRow(*w, setB);
+        gvCnn.exec(QStringLiteral("DELETE FROM TRSET WHERE RNo = ?"), {setB});
+        QLineEdit *editor = openEditor(w->fg0, row, 2);
+        QVERIFY(editor);
+        editor->setText(QStringLiteral("改名"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+        QVERIFY(w->statusMessage().contains(QString::number(setB)));
+        QCOMPARE(w->fg0->textMatrix(row, 2), QStringLiteral("喜宴桌菜"));
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QTRY_VERIFY(!w->fg0->isEditing());
+        // Deleting it tells the same and leaves the list as it is.
+        w->fg0->setRow(row);
+        dialogs->sureAnswers = {true};
+        w->cmdDelete->click();
+        QCOMPARE(w->fg0->rows(), 3);
+        QVERIFY(w->statusMessage().contains(QString::number(setB)));
+    }
+
     void addFailures()
     {
         QVERIFY(seed(QStringLiteral("sqlite")));

@@ -11,6 +11,9 @@
 #include <QImage>
 #include <QSqlQuery>
 #include <QTest>
+#include <atomic>
+#include <thread>
+#include <tuple>
 
 using namespace qmp::catalogue;
 using Outcome = CellEdit::Outcome;
@@ -223,6 +226,85 @@ private slots:
         QCOMPARE(dishCodes({dish}), QStringList{"D1"});
         QVERIFY(DeleteDish(gvCnn, dish));
         QVERIFY(!gvCnn.scalar(QStringLiteral("SELECT RNo FROM TRSETITEM WHERE RNo = ?"), {dish}).isValid());
+    }
+
+    // Rows deleted meanwhile by another workstation: every change says it did not happen.
+    void goneRowsAreNotWritten_data() { testdb::AddKindRows(); }
+    void goneRowsAreNotWritten()
+    {
+        QFETCH(QString, kind);
+        QVERIFY(useKind(kind));
+        const qint64 set = addSet(QStringLiteral("G1"));
+        const qint64 dish = addDish(QStringLiteral("G1"), 1, QStringLiteral("雞湯"));
+        gvCnn.exec(QStringLiteral("DELETE FROM TRSET WHERE RNo = ?"), {set});
+        gvCnn.exec(QStringLiteral("DELETE FROM TRSETITEM WHERE RNo = ?"), {dish});
+        const qint64 other = addDish(QStringLiteral("G1"), 2, QStringLiteral("別的"));
+        for (const auto &[sheet, rno, col, old, typed] : {std::tuple{Sheet::Sets, set, 2, QString(), QStringLiteral("新名")},
+                                                        std::tuple{Sheet::Sets, set, 1, QStringLiteral("G1"), QStringLiteral("G2")},
+                                                        std::tuple{Sheet::Dishes, dish, 3, QStringLiteral("雞湯"), QStringLiteral("魚湯")}}) {
+            const CellEdit r = EditCell(gvCnn, sheet, rno, col, old, typed);
+            QCOMPARE(r.outcome, Outcome::Failed);
+            QVERIFY(r.reason.contains(QString::number(rno)));
+        }
+        QCOMPARE(dishCodes({other}), QStringList{"G1"}); // the failed price-code change moved nothing
+        QVERIFY(!DeleteSet(gvCnn, set));
+        QVERIFY(gvMsg.contains(QString::number(set)));
+        QVERIFY(!DeleteDish(gvCnn, dish));
+        QVERIFY(gvMsg.contains(QString::number(dish)));
+        QVERIFY(!SetDishPicture(gvCnn, dish, QStringLiteral("soup.jpg")));
+        QVERIFY(!gvCnn.inTransaction());
+        QVERIFY(dialogs->asked.isEmpty());
+    }
+
+    // The window showed an old price code (another workstation changed it meanwhile): the
+    // dishes that move are those of the code stored now.
+    void priceCodeEditFromStaleCode_data() { testdb::AddKindRows(); }
+    void priceCodeEditFromStaleCode()
+    {
+        QFETCH(QString, kind);
+        QVERIFY(useKind(kind));
+        const qint64 set = addSet(QStringLiteral("S1"));
+        const QList<qint64> dishes{addDish(QStringLiteral("S1"), 1, QStringLiteral("前菜")), addDish(QStringLiteral("S1"), 2, QStringLiteral("主菜"))};
+        const CellEdit r = EditCell(gvCnn, Sheet::Sets, set, 1, QStringLiteral("S0"), QStringLiteral("S2"));
+        QCOMPARE(r.outcome, Outcome::Written);
+        QCOMPARE(field(QStringLiteral("TRSET"), QStringLiteral("PriceCode"), set).toString(), QStringLiteral("S2"));
+        QCOMPARE(dishCodes(dishes), (QStringList{"S2", "S2"}));
+    }
+
+    // Two workstations adding dishes to one set at the same time get different positions.
+    void concurrentAddDish_data() { testdb::AddKindRows(); }
+    void concurrentAddDish()
+    {
+        QFETCH(QString, kind);
+        QVERIFY(testdb::OpenBookingDb(kind));
+        openKind.clear();
+        const QString cs = gvCnn.connectionString();
+        constexpr int perWorker = 25;
+        std::atomic<int> failures{0};
+        auto work = [&](int id) {
+            DbConn c(QStringLiteral("adddish_%1").arg(id));
+            if (!c.open(cs)) {
+                ++failures;
+                return;
+            }
+            for (int i = 0; i < perWorker; ++i) {
+                TrSetItemRecord rec;
+                if (!AddDish(c, QStringLiteral("C1"), rec))
+                    ++failures;
+            }
+        };
+        std::thread a(work, 1), b(work, 2);
+        a.join();
+        b.join();
+        QCOMPARE(failures.load(), 0);
+        QSqlQuery q = gvCnn.query(QStringLiteral("SELECT ItemNo FROM TRSETITEM WHERE PriceCode = 'C1' ORDER BY ItemNo"));
+        QList<int> positions;
+        while (q.next())
+            positions << q.value(0).toInt();
+        QList<int> expected;
+        for (int i = 1; i <= 2 * perWorker; ++i)
+            expected << i;
+        QCOMPARE(positions, expected);
     }
 
     void addDishPosition_data() { testdb::AddKindRows(); }

@@ -4,6 +4,7 @@
 #include "DbConn.h"
 #include "Globals.h"
 #include "Passwords.h"
+#include "QmpError.h"
 #include "Startup.h"
 #include "TestSupport.h"
 #include "UserSettings.h"
@@ -114,6 +115,120 @@ private slots:
         QVERIFY(!ParseConnStr(QStringLiteral("Provider=SQLOLEDB;Data Source=srv")).error.isEmpty());
     }
 
+    // Passwords with the characters a connection string gives meaning to: merged quoted,
+    // read back whole, and masked whole.
+    void quotedPasswords_data()
+    {
+        QTest::addColumn<QString>("conn");
+        QTest::addColumn<QString>("pwd");
+        QTest::addColumn<QString>("merged");
+        const QString pg = QStringLiteral("Provider=PostgreSQL;Host=h;User ID=u");
+        const QString jet = QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=a.mdb");
+        QTest::newRow("semicolon") << pg << "ab;cd" << pg + QStringLiteral(";Password=\"ab;cd\";");
+        QTest::newRow("equals") << pg << "k=v" << pg + QStringLiteral(";Password=\"k=v\";");
+        QTest::newRow("double quote inside") << pg << "a\"b;c" << pg + QStringLiteral(";Password=\"a\"\"b;c\";");
+        QTest::newRow("leading quote") << pg << "'x" << pg + QStringLiteral(";Password=\"'x\";");
+        QTest::newRow("blanks at the ends") << pg << " pw " << pg + QStringLiteral(";Password=\" pw \";");
+        QTest::newRow("quote inside stays plain") << pg << "pa'ss" << pg + QStringLiteral(";Password=pa'ss;");
+        QTest::newRow("jet") << jet << "p;w=1" << jet + QStringLiteral(";Jet OLEDB:Database Password=\"p;w=1\";");
+    }
+    void quotedPasswords()
+    {
+        QFETCH(QString, conn);
+        QFETCH(QString, pwd);
+        QFETCH(QString, merged);
+        QCOMPARE(qmp::MergePassword(conn, pwd), merged);
+        // The server's password is read back whole (the file database has none it uses).
+        const ConnInfo info = ParseConnStr(merged);
+        if (info.driver == ConnInfo::Driver::PostgreSQL)
+            QCOMPARE(info.password, pwd);
+        else
+            QCOMPARE(info.file, QStringLiteral("a.mdb"));
+        // Everything after "Password=" is the password: all of it masked.
+        const qsizetype valueAt = merged.indexOf(QLatin1Char('='), merged.lastIndexOf(QStringLiteral("Password"))) + 1;
+        QCOMPARE(MaskConnStr(merged), merged.left(valueAt) + QStringLiteral("****;"));
+    }
+
+    void quotedValuesParsed_data()
+    {
+        QTest::addColumn<QString>("conn");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("database");
+        QTest::addColumn<QString>("masked");
+        QTest::newRow("single quotes, doubled inside")
+            << "Provider=PostgreSQL;Password='it''s;=x';Database=qmp" << "it's;=x" << "qmp"
+            << "Provider=PostgreSQL;Password=****;Database=qmp";
+        QTest::newRow("double quotes, blanks around")
+            << "Provider=PostgreSQL; Pwd = \"a;b\" ;Database=d" << "a;b" << "d" << "Provider=PostgreSQL; Pwd = **** ;Database=d";
+        QTest::newRow("plain value trimmed") << "Provider=PostgreSQL;Password= s3 ;Database=d" << "s3" << "d"
+                                             << "Provider=PostgreSQL;Password=****;Database=d";
+        QTest::newRow("quoted database name") << "Provider=PostgreSQL;Database=\"q;m\";Password=\"\"" << "" << "q;m"
+                                              << "Provider=PostgreSQL;Database=\"q;m\";Password=****";
+    }
+    void quotedValuesParsed()
+    {
+        QFETCH(QString, conn);
+        QFETCH(QString, password);
+        QFETCH(QString, database);
+        QFETCH(QString, masked);
+        const ConnInfo info = ParseConnStr(conn);
+        QCOMPARE(info.driver, ConnInfo::Driver::PostgreSQL);
+        QCOMPARE(info.password, password);
+        QCOMPARE(info.database, database);
+        QCOMPARE(MaskConnStr(conn), masked);
+    }
+
+    // A COMMIT refused by the database (here a deferred foreign key) leaves no transaction
+    // open behind the connection's back: the work is undone and the lock released.
+    void failedCommitRollsBack_data() { testdb::AddKindRows(); }
+    void failedCommitRollsBack()
+    {
+        QFETCH(QString, kind);
+        QMP_OPEN_DB(kind);
+        if (gvCnn.isSqlite())
+            gvCnn.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+        gvCnn.exec(QStringLiteral("CREATE TABLE fkparent (id integer PRIMARY KEY)"));
+        gvCnn.exec(QStringLiteral("CREATE TABLE fkchild (id integer, pid integer REFERENCES fkparent (id) DEFERRABLE INITIALLY DEFERRED)"));
+        gvCnn.begin();
+        gvCnn.exec(QStringLiteral("INSERT INTO fkchild (id, pid) VALUES (1, 99)"));
+        bool raised = false;
+        try {
+            gvCnn.commit();
+        } catch (const QmpError &) {
+            raised = true;
+        }
+        QVERIFY(raised);
+        QVERIFY(!gvCnn.inTransaction());
+        QCOMPARE(gvCnn.scalar(QStringLiteral("SELECT count(*) FROM fkchild")).toInt(), 0);
+        // Another workstation can write, and this connection can start again.
+        {
+            DbConn other(QStringLiteral("other"));
+            QVERIFY(other.open(gvCnn.connectionString()));
+            QCOMPARE(other.exec(QStringLiteral("INSERT INTO fkparent (id) VALUES (1)")), 1);
+        }
+        DbTransaction tx(gvCnn);
+        gvCnn.exec(QStringLiteral("INSERT INTO fkchild (id, pid) VALUES (2, 1)"));
+        tx.commit();
+        QCOMPARE(gvCnn.scalar(QStringLiteral("SELECT count(*) FROM fkchild")).toInt(), 1);
+    }
+
+    // A date literal of the connection's own dialect finds dates and date-times as they are stored.
+    void dateLiteralMatchesStoredValues_data() { testdb::AddKindRows(); }
+    void dateLiteralMatchesStoredValues()
+    {
+        QFETCH(QString, kind);
+        QMP_OPEN_DB(kind);
+        gvCnn.exec(QStringLiteral("INSERT INTO RSVBOOK (RsvCode, BookDate, CfmDate) VALUES (?, ?, ?)"),
+                   {QStringLiteral("202008-0001"), QDate(2020, 8, 13), QDateTime(QDate(2020, 8, 1), QTime(9, 30, 15))});
+        for (const QVariant &v : {QVariant(QDate(2020, 8, 13)), QVariant(QStringLiteral("2020/08/13"))})
+            QCOMPARE(gvCnn.scalar(QStringLiteral("SELECT count(*) FROM RSVBOOK WHERE BookDate = ") + gvCnn.dateLiteral(v)).toInt(), 1);
+        QCOMPARE(gvCnn.scalar(QStringLiteral("SELECT count(*) FROM RSVBOOK WHERE CfmDate = ")
+                              + gvCnn.dateLiteral(QDateTime(QDate(2020, 8, 1), QTime(9, 30, 15)))).toInt(), 1);
+        QCOMPARE(gvCnn.scalar(QStringLiteral("SELECT count(*) FROM RSVBOOK WHERE BookDate < ") + gvCnn.dateLiteral(QDate(2020, 8, 14))).toInt(), 1);
+        QCOMPARE(gvCnn.dateLiteral(QStringLiteral("2020/02/30")), QStringLiteral("NULL"));
+        QCOMPARE(gvCnn.kind(), kind == u"pg" ? QStringLiteral("PG_SQL") : QStringLiteral("SQLITE"));
+    }
+
     void initFromHandOff()
     {
         const QString file = dir + QStringLiteral("/handoff.db");
@@ -217,6 +332,17 @@ private slots:
         gvCnn.exec(QStringLiteral("INSERT INTO dupes (RNo) VALUES (5), (5)"));
         QVERIFY(!DelByRNo(QStringLiteral("dupes"), 5));
         QCOMPARE(gvRecAffected, 2);
+        // Refused as a whole: neither row went, on its own or inside a caller's transaction.
+        QCOMPARE(gvCnn.scalar(QStringLiteral("SELECT count(*) FROM dupes")).toInt(), 2);
+        gvCnn.exec(QStringLiteral("INSERT INTO dupes (RNo) VALUES (6)"));
+        {
+            DbTransaction tx(gvCnn);
+            QVERIFY(!DelByRNo(QStringLiteral("dupes"), 5));
+            QVERIFY(DelByRNo(QStringLiteral("dupes"), 6));
+            tx.commit();
+        }
+        QCOMPARE(gvCnn.scalar(QStringLiteral("SELECT count(*) FROM dupes WHERE RNo = 5")).toInt(), 2);
+        QCOMPARE(gvCnn.scalar(QStringLiteral("SELECT count(*) FROM dupes WHERE RNo = 6")).toInt(), 0);
         QVERIFY(!DelByRNo(QStringLiteral("xxCode; DROP TABLE xxPARAM"), 1));
         QVERIFY(gvCnn.tryExec(QStringLiteral("SELECT count(*) FROM xxPARAM")));
     }

@@ -171,6 +171,59 @@ private slots:
         gvCnn.exec(QStringLiteral("DROP OWNED BY ") + role);
         gvCnn.exec(QStringLiteral("DROP ROLE ") + role);
     }
+
+    // A probe can fail although the column is there (here: a clerk who may update the bookings
+    // but not read that column). The start-up must then leave the stored amounts alone.
+    void failedProbeKeepsStoredValues()
+    {
+        if (qEnvironmentVariableIsEmpty("QMP_TEST_PG") && qEnvironmentVariable("QMP_TEST_REQUIRE_PG") != u"1")
+            QSKIP("no PostgreSQL test server");
+        openOldDatabase(QStringLiteral("pg"));
+        if (QTest::currentTestFailed()) return;
+        gvCnn.exec(QStringLiteral("ALTER TABLE RSVBOOK ADD FeeOver numeric(15,4), ADD ComeFrom varchar(20)"));
+        gvCnn.exec(QStringLiteral("UPDATE RSVBOOK SET FeeOver = 1500, ComeFrom = NULL"));
+        const QString role = QStringLiteral("qmp_clerk_") + QUuid::createUuid().toString(QUuid::Id128).left(8);
+        gvCnn.exec(QStringLiteral("CREATE ROLE ") + role + QStringLiteral(" LOGIN"));
+        gvCnn.exec(QStringLiteral("GRANT SELECT (RNo, BookDate, RsvCode, TblName), UPDATE ON RSVBOOK TO ") + role);
+        const QString owner = gvCnn.connectionString();
+        QString clerk = owner;
+        clerk.replace(QStringLiteral("User ID=postgres"), QStringLiteral("User ID=") + role);
+        QVERIFY(gvCnn.open(clerk));
+        QVERIFY(!qmp::ColumnExists(gvCnn, QStringLiteral("FeeOver")));
+        UpgradeRsvBookA();
+        QVERIFY(gvCnn.open(owner));
+        QSqlQuery q = gvCnn.query(QStringLiteral("SELECT FeeOver, ComeFrom FROM RSVBOOK ORDER BY RNo"));
+        int rows = 0;
+        while (q.next()) {
+            ++rows;
+            QCOMPARE(q.value(0).toDouble(), 1500.0);
+            QVERIFY(q.value(1).isNull()); // not added here, so not filled here
+        }
+        QCOMPARE(rows, 2);
+        q = QSqlQuery();
+        gvCnn.exec(QStringLiteral("DROP OWNED BY ") + role);
+        gvCnn.exec(QStringLiteral("DROP ROLE ") + role);
+    }
+
+    // The item code is widened by the start-up upgrade; a column already wide enough is left
+    // as it is (no table lock at every start).
+    void upgradeWidensItemCode()
+    {
+        if (qEnvironmentVariableIsEmpty("QMP_TEST_PG") && qEnvironmentVariable("QMP_TEST_REQUIRE_PG") != u"1")
+            QSKIP("no PostgreSQL test server");
+        QMP_OPEN_DB(QStringLiteral("pg"));
+        gvCnn.exec(QStringLiteral("ALTER TABLE TRSETITEM ALTER COLUMN ITEMCODE TYPE varchar(6)"));
+        gvCnn.exec(QStringLiteral("ALTER TABLE RSVTRITEM ALTER COLUMN ITEMCODE TYPE varchar(20)"));
+        UpgradeRsvBookA();
+        UpgradeRsvBookB();
+        auto width = [](const char *table) {
+            return gvCnn.scalar(QStringLiteral("SELECT character_maximum_length FROM information_schema.columns "
+                                               "WHERE table_schema = current_schema() AND table_name = ? AND column_name = 'itemcode'"),
+                                {QString::fromLatin1(table)}).toInt();
+        };
+        QCOMPARE(width("trsetitem"), 12);
+        QCOMPARE(width("rsvtritem"), 20);
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_schema)

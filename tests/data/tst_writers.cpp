@@ -17,6 +17,7 @@
 #include <QSqlRecord>
 #include <QTest>
 #include <functional>
+#include <tuple>
 
 namespace {
 using TextField = QString RsvBookRecord::*;
@@ -117,12 +118,12 @@ private slots:
         r.BookDate = QStringLiteral("2020/08/13");
         r.RSVCODE = QStringLiteral("  202008-0001  ");
         r.DocDate = QString();                                  // empty: NULL
-        r.RsvDate = QStringLiteral("2020/02/30");               // not a date: NULL
+        r.RsvDate = QStringLiteral("   ");                      // blank: NULL
         r.TakeDate = QDate(2020, 7, 1);
         r.CfmDate = QDateTime(QDate(2020, 8, 1), QTime(9, 30, 15));
         r.Amt = QStringLiteral("1,500元");
         r.RealAmt = QStringLiteral("1,500元");
-        r.RsvCount = QStringLiteral("abc");                     // no number: 0
+        r.RsvCount = QStringLiteral(" ");                       // blank: 0
         r.TblNum = 12.5;
         r.FeeOver = QStringLiteral("  -250.75");
         r.PaperOut = QStringLiteral("3.6");                     // a whole-number column
@@ -230,6 +231,8 @@ private slots:
         r.RoomNo = QStringLiteral("R101");
         r.APPNo = QStringLiteral("APP-9");
         r.TimeCapsule = QStringLiteral("TC1");
+        r.TestingNo = QStringLiteral("T-12");
+        r.TestingP = QStringLiteral("8位");
         r.KeepDay = 7;
         QVERIFY(ADD_RSVBOOK(r));
         const QVariantMap added = row(QStringLiteral("RSVBOOK"), r.RNo);
@@ -256,6 +259,8 @@ private slots:
         QCOMPARE(m.value("roomno").toString(), QStringLiteral("R101"));
         QCOMPARE(m.value("appno").toString(), QStringLiteral("APP-9"));
         QCOMPARE(m.value("timecapsule").toString(), QStringLiteral("TC1"));
+        QCOMPARE(m.value("testingno").toString(), QStringLiteral("T-12"));
+        QCOMPARE(m.value("testingp").toString(), QStringLiteral("8位"));
         QCOMPARE(m.value("filedate"), added.value("filedate"));
         QVERIFY(qmp::ToDateTime(m.value("upddate")).isValid());
     }
@@ -275,14 +280,106 @@ private slots:
         RsvBookRecord gone;
         gone.RNo = r.RNo + 100;
         gone.RSVCODE = QStringLiteral("202008-0999");
+        // Deleted meanwhile by another workstation: told, not taken for saved.
         int affected = -1;
-        QVERIFY(UPD_RSVBOOK(gone, gvCnn, &affected));
+        QVERIFY(!UPD_RSVBOOK(gone, gvCnn, &affected));
         QCOMPARE(affected, 0);
+        QVERIFY2(gvMsg.contains(QString::number(gone.RNo)), qPrintable(gvMsg));
         DeptNoteRecord goneNote;
         goneNote.RNo = d.RNo + 100;
-        QVERIFY(UPD_DEPTNOTE(goneNote, gvCnn, &affected));
+        affected = -1;
+        QVERIFY(!UPD_DEPTNOTE(goneNote, gvCnn, &affected));
         QCOMPARE(affected, 0);
+        QVERIFY2(gvMsg.contains(QString::number(goneNote.RNo)), qPrintable(gvMsg));
         QCOMPARE(snapshot(), before);
+    }
+
+    // A typed date or number that cannot be read is refused, naming the column, and nothing is
+    // written: neither NULL for the date nor 0 for the number.
+    void unreadableTextsRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("update");
+        const QList<std::tuple<const char *, const char *, bool>> cases = {
+            {"RsvDate", "2020/02/30", false}, {"BookDate", "明天", true}, {"CfmDate", "2020/08/01 25:00", false},
+            {"RsvCount", "abc", false}, {"PaperOut", "三張", true}, {"Amt", "NT$500", true}, {"PreDay", "三天", true},
+        };
+        QStringList kinds{QStringLiteral("sqlite")};
+        if (!qEnvironmentVariableIsEmpty("QMP_TEST_PG") || qEnvironmentVariable("QMP_TEST_REQUIRE_PG") == u"1")
+            kinds << QStringLiteral("pg");
+        for (const QString &k : kinds)
+            for (const auto &[col, typed, update] : cases)
+                QTest::addRow("%s %s %s", qPrintable(k), col, update ? "update" : "insert")
+                    << k << QString::fromLatin1(col) << QString::fromUtf8(typed) << update;
+    }
+    void unreadableTextsRefused()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, column);
+        QFETCH(QString, typed);
+        QFETCH(bool, update);
+        QMP_OPEN_DB(kind);
+        RsvBookRecord b;
+        b.BookDate = QDate(2020, 8, 13);
+        b.RSVCODE = QStringLiteral("202008-0001");
+        b.Amt = 1200;
+        QVERIFY(ADD_RSVBOOK(b));
+        DeptNoteRecord d;
+        d.RsvCode = b.RSVCODE;
+        d.PreDay = 3;
+        QVERIFY(ADD_DEPTNOTE(d));
+        const QString before = snapshot();
+        const QHash<QString, QVariant RsvBookRecord::*> bookFields = {
+            {"RsvDate", &RsvBookRecord::RsvDate}, {"BookDate", &RsvBookRecord::BookDate}, {"CfmDate", &RsvBookRecord::CfmDate},
+            {"RsvCount", &RsvBookRecord::RsvCount}, {"PaperOut", &RsvBookRecord::PaperOut}, {"Amt", &RsvBookRecord::Amt}};
+        bool ok = true;
+        if (column == u"PreDay") {
+            DeptNoteRecord n = d;
+            n.PreDay = typed;
+            ok = update ? UPD_DEPTNOTE(n) : ADD_DEPTNOTE(n);
+        } else {
+            RsvBookRecord r = b;
+            r.*bookFields.value(column) = typed;
+            ok = update ? UPD_RSVBOOK(r) : ADD_RSVBOOK(r);
+        }
+        QVERIFY(!ok);
+        QVERIFY2(gvMsg.contains(column) && gvMsg.contains(typed), qPrintable(gvMsg));
+        QCOMPARE(snapshot(), before);
+    }
+
+    // Each writer stamps the row with the clock of the connection it writes to, whatever kind
+    // the booking connection is.
+    void writersUseTheirConnectionsKind_data()
+    {
+        QTest::addColumn<QString>("mainKind");
+        QTest::addColumn<QString>("otherKind");
+        if (qEnvironmentVariableIsEmpty("QMP_TEST_PG") && qEnvironmentVariable("QMP_TEST_REQUIRE_PG") != u"1")
+            QSKIP("no PostgreSQL test server");
+        QTest::newRow("file database main, server other") << "sqlite" << "pg";
+        QTest::newRow("server main, file database other") << "pg" << "sqlite";
+    }
+    void writersUseTheirConnectionsKind()
+    {
+        QFETCH(QString, mainKind);
+        QFETCH(QString, otherKind);
+        DbConn other(QStringLiteral("writers_other"));
+        QVERIFY(other.open(testdb::NewDatabase(otherKind), true));
+        qmp::CreateSchema(other, qmp::SchemaSet::Booking);
+        QMP_OPEN_DB(mainKind);
+        RsvNoteRecord n;
+        n.BookDate = QDate(2020, 8, 13);
+        n.NoteText = QStringLiteral("廳外施工");
+        QVERIFY2(ADD_RSVNote(n, other), qPrintable(gvMsg));
+        DeptNoteRecord d;
+        d.RsvCode = QStringLiteral("202008-0001");
+        QVERIFY2(ADD_DEPTNOTE(d, other), qPrintable(gvMsg));
+        d.DeptRmk = QStringLiteral("改");
+        QVERIFY2(UPD_DEPTNOTE(d, other), qPrintable(gvMsg));
+        QVERIFY(qmp::ToDateTime(other.scalar(QStringLiteral("SELECT FileDate FROM RSVNote WHERE RNo = ?"), {n.RNo})).isValid());
+        QVERIFY(qmp::ToDateTime(other.scalar(QStringLiteral("SELECT UpdDate FROM DEPTNOTE WHERE RNo = ?"), {d.RNo})).isValid());
+        QVERIFY(dialogs->asked.isEmpty());
     }
 
     void deptNoteUpdate_data() { testdb::AddKindRows(); }
