@@ -197,6 +197,7 @@ private slots:
         q = QSqlQuery();
         // A failed insert is logged, not raised.
         QFile::remove(gvErrFile);
+        QMP_REQUIRE_THROWAWAY(gvCnn);
         gvCnn.exec(QStringLiteral("DROP TABLE xxAPLOG"));
         WriteAPLog(QStringLiteral("QMP460"), QStringLiteral("x"), QStringLiteral("y"));
         QVERIFY(readAll(gvErrFile).contains("(WriteAPLog)"));

@@ -251,7 +251,7 @@ private slots:
         QTest::addColumn<QString>("aflag");
         const QStringList kinds = {QStringLiteral("sqlite"), QStringLiteral("pg")};
         for (const QString &kind : kinds) {
-            if (kind == u"pg" && qEnvironmentVariableIsEmpty("QMP_TEST_PG") && qEnvironmentVariable("QMP_TEST_REQUIRE_PG") != u"1")
+            if (kind == u"pg" && !testdb::PgWanted())
                 continue;
             auto row = [&](const char *name) -> QTestData & { return QTest::newRow(qPrintable(kind + QLatin1Char(' ') + QLatin1String(name))) << kind; };
             row("no hand-off") << "" << "" << "QMP460" << false << "找不到使用者資料" << "";

@@ -65,6 +65,7 @@ private slots:
         QFETCH(QString, kind);
         QMP_OPEN_DB(kind);
         ScriptedDialogs *dlg = InstallScriptedDialogs();
+        QMP_REQUIRE_THROWAWAY(gvCnn);
         gvCnn.exec(u"DROP TABLE CGoodDate"_qs);
         QList<GoodDay> days;
         gvMsg.clear();

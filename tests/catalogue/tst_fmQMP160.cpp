@@ -179,7 +179,7 @@ private slots:
         QCOMPARE(w->statusMessage(), QStringLiteral("V.") + (QCoreApplication::applicationVersion().isEmpty() ? QStringLiteral("1.0.0") : QCoreApplication::applicationVersion()));
         QCOMPARE(w->lblStatus->text(), QStringLiteral("chef1"));
         w->fg0->setCurrentCell(1, 2);
-        QTest::qWait(50);
+        QTRY_VERIFY(colours(w->grab().toImage()) > 20);
         const QImage sets = w->grab().toImage();
         QVERIFY(sets.save(shots + QStringLiteral("/fmQMP160_sets.png")));
         QVERIFY(colours(sets) > 20);
@@ -188,7 +188,7 @@ private slots:
         QCOMPARE(w->fg1->rows(), 21);
         QCOMPARE(w->fg1->textMatrix(1, 3), QStringLiteral("龍蝦沙拉"));
         QCOMPARE(w->fg1->textMatrix(20, 2), QStringLiteral("20"));
-        QTest::qWait(50);
+        QTRY_VERIFY(colours(w->grab().toImage()) > 20);
         const QImage dishes = w->grab().toImage();
         QVERIFY(dishes.save(shots + QStringLiteral("/fmQMP160_dishes.png")));
         QVERIFY(colours(dishes) > 20);
@@ -510,7 +510,7 @@ private slots:
         QCOMPARE(w->imgItem[0]->property("tag").toString(), PictureFolder() + QStringLiteral("fish/lobster.jpg"));
         QVERIFY(!w->imgItem[1]->pixmap().isNull());
         QVERIFY(w->imgItem[2]->pixmap().isNull());
-        QTest::qWait(50);
+        QTRY_VERIFY(colours(w->grab().toImage()) > 20);
         const QImage board = w->grab().toImage();
         QVERIFY(board.save(shots + QStringLiteral("/fmQMP160_board.png")));
         QVERIFY(colours(board) > 20);

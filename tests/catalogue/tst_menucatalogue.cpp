@@ -24,10 +24,7 @@ Q_DECLARE_METATYPE(Outcome)
 namespace {
 QStringList kinds()
 {
-    QStringList k{QStringLiteral("sqlite")};
-    if (!qEnvironmentVariableIsEmpty("QMP_TEST_PG") || qEnvironmentVariable("QMP_TEST_REQUIRE_PG") == u"1")
-        k << QStringLiteral("pg");
-    return k;
+    return testdb::Kinds();
 }
 
 qint64 addSet(const QString &code, const QString &name = QString())
@@ -362,6 +359,7 @@ private slots:
         openKind.clear();
         const qint64 set = addSet(QStringLiteral("F1"));
         const qint64 dish = addDish(QStringLiteral("F1"), 1, QStringLiteral("湯"));
+        QMP_REQUIRE_THROWAWAY(gvCnn);
         gvCnn.exec(QStringLiteral("DROP TABLE TRSETITEM"));
         const CellEdit d = EditCell(gvCnn, Sheet::Dishes, dish, 3, QStringLiteral("湯"), QStringLiteral(" 羹 "));
         QCOMPARE(d.outcome, Outcome::Failed);

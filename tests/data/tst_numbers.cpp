@@ -112,7 +112,7 @@ private slots:
         QTest::addColumn<QString>("actionID");
         QTest::newRow("file database without counter table") << "sqlite" << "" << "DROP TABLE xxNO" << "getNoMDB";
         QTest::newRow("server without getNoNext") << "sqlite" << "MS_SQL" << "" << "getNoNext";
-        if (!qEnvironmentVariableIsEmpty("QMP_TEST_PG") || qEnvironmentVariable("QMP_TEST_REQUIRE_PG") == u"1")
+        if (testdb::PgWanted())
             QTest::newRow("postgresql without getnonext") << "pg" << "" << "DROP FUNCTION getnonext(varchar, varchar)" << "getNo_PGSQL";
     }
     void failure()
@@ -122,8 +122,10 @@ private slots:
         QFETCH(QString, breakIt);
         QFETCH(QString, actionID);
         QMP_OPEN_DB(kind);
-        if (!breakIt.isEmpty())
+        if (!breakIt.isEmpty()) {
+            QMP_REQUIRE_THROWAWAY(gvCnn);
             gvCnn.exec(breakIt);
+        }
         if (!dbType.isEmpty())
             gvDBType = dbType;
         QCOMPARE(qmp::NumberingPath(), actionID);

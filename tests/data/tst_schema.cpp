@@ -88,7 +88,7 @@ private slots:
 
     void counterFunction()
     {
-        if (qEnvironmentVariableIsEmpty("QMP_TEST_PG") && qEnvironmentVariable("QMP_TEST_REQUIRE_PG") != u"1")
+        if (!testdb::PgWanted())
             QSKIP("no PostgreSQL test server");
         QMP_OPEN_DB(QStringLiteral("pg"));
         auto draw = [](const QString &code, const QString &by) {
@@ -147,16 +147,19 @@ private slots:
 
     void upgradeWithoutAlterRight()
     {
-        if (qEnvironmentVariableIsEmpty("QMP_TEST_PG") && qEnvironmentVariable("QMP_TEST_REQUIRE_PG") != u"1")
+        if (!testdb::PgWanted())
             QSKIP("no PostgreSQL test server");
         openOldDatabase(QStringLiteral("pg"));
         if (QTest::currentTestFailed()) return;
         const QString role = QStringLiteral("qmp_clerk_") + QUuid::createUuid().toString(QUuid::Id128).left(8);
+        QMP_REQUIRE_THROWAWAY(gvCnn);
         gvCnn.exec(QStringLiteral("CREATE ROLE ") + role + QStringLiteral(" LOGIN"));
         gvCnn.exec(QStringLiteral("GRANT SELECT, UPDATE ON RSVBOOK TO ") + role);
         const QString owner = gvCnn.connectionString();
-        QString clerk = owner;
-        clerk.replace(QStringLiteral("User ID=postgres"), QStringLiteral("User ID=") + role);
+        ConnInfo clerkInfo = ParseConnStr(owner);
+        clerkInfo.user = role;
+        clerkInfo.password.clear();
+        const QString clerk = testdb::ConnStrOf(clerkInfo);
         QVERIFY(gvCnn.open(clerk));
         SetDBType(&gvCnn);
         UpgradeRsvBookA();
@@ -168,6 +171,7 @@ private slots:
         QVERIFY(log.contains(QStringLiteral("更新RsvBook-新增欄位失敗:(CfmDate)")));
         QVERIFY(!qmp::ColumnExists(gvCnn, QStringLiteral("FeeOver")));
         QVERIFY(gvCnn.open(owner));
+        QMP_REQUIRE_THROWAWAY(gvCnn);
         gvCnn.exec(QStringLiteral("DROP OWNED BY ") + role);
         gvCnn.exec(QStringLiteral("DROP ROLE ") + role);
     }

@@ -36,10 +36,7 @@ const QString kCodeSql = QStringLiteral("Select Code, Dscp From xxCode WHERE Cod
 
 QStringList kinds()
 {
-    QStringList k{QStringLiteral("sqlite")};
-    if (!qEnvironmentVariableIsEmpty("QMP_TEST_PG") || qEnvironmentVariable("QMP_TEST_REQUIRE_PG") == u"1")
-        k << QStringLiteral("pg");
-    return k;
+    return testdb::Kinds();
 }
 
 // Runs body on the modal window that open brings up; a window still open after a few

@@ -17,10 +17,7 @@ namespace {
 
 QStringList kinds()
 {
-    QStringList k{QStringLiteral("sqlite")};
-    if (!qEnvironmentVariableIsEmpty("QMP_TEST_PG") || qEnvironmentVariable("QMP_TEST_REQUIRE_PG") == u"1")
-        k << QStringLiteral("pg");
-    return k;
+    return testdb::Kinds();
 }
 
 struct Booking
@@ -78,10 +75,10 @@ QStringList matching(const BookingCondition &c)
 }
 
 // "txtCorpName=王;cboCustNo=OR" -> boxes
-QueryBoxes boxesOf(const QString &spec)
+QueryBoxes boxesOf(const QString &pairs)
 {
     QueryBoxes b;
-    for (const QString &pair : spec.split(u';', Qt::SkipEmptyParts)) {
+    for (const QString &pair : pairs.split(u';', Qt::SkipEmptyParts)) {
         const qsizetype eq = pair.indexOf(u'=');
         b.insert(pair.left(eq), pair.mid(eq + 1));
     }

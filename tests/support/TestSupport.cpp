@@ -10,10 +10,12 @@
 #include "Schema.h"
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QTest>
-#include <QUuid>
+#include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -172,22 +174,128 @@ QTemporaryDir &tempDir()
     return dir;
 }
 
-// PostgreSQL databases made by this process, dropped when the application object goes.
-std::vector<QString> &pgDatabases()
+// The databases made by this process: PostgreSQL names (dropped when the application object
+// goes) and SQLite files (removed with the temporary folder).
+struct MadeDatabases
 {
-    static std::vector<QString> names;
-    return names;
+    std::vector<QString> pgNames;
+    std::vector<QString> files;
+};
+MadeDatabases &made()
+{
+    static MadeDatabases m;
+    return m;
 }
+
+// qmp_test_<pid>_<n>: a name no site database has, distinct between test processes.
+QString nextName()
+{
+    static int n = 0;
+    return QStringLiteral("qmp_test_%1_%2").arg(QCoreApplication::applicationPid()).arg(++n);
+}
+
+QString adminConnStr() { return qEnvironmentVariable("QMP_TEST_PG"); }
 
 void dropPgDatabases()
 {
     gvCnn.close();
     DbConn admin(QStringLiteral("pg_admin_drop"));
-    if (!admin.open(qEnvironmentVariable("QMP_TEST_PG")))
+    if (!admin.open(adminConnStr()))
         return;
-    for (const QString &n : pgDatabases())
+    for (const QString &n : made().pgNames)
         admin.tryExec(QStringLiteral("DROP DATABASE IF EXISTS ") + n + QStringLiteral(" WITH (FORCE)"));
 }
+
+// A value as ParseConnStr reads it back: quoted when it has outer blanks or outer quotes.
+std::optional<QString> connValue(const QString &v)
+{
+    if (v.contains(QLatin1Char(';')))
+        return std::nullopt;
+    const bool quotedLook = v.size() >= 2 && (v.front() == QLatin1Char('"') || v.front() == QLatin1Char('\'')) && v.back() == v.front();
+    if (v.trimmed() != v || quotedLook)
+        return QLatin1Char('"') + v + QLatin1Char('"');
+    return v;
+}
+}
+
+bool PgWanted()
+{
+    return !qEnvironmentVariableIsEmpty("QMP_TEST_PG") || qEnvironmentVariable("QMP_TEST_REQUIRE_PG") == u"1";
+}
+
+QStringList Kinds()
+{
+    QStringList k{QStringLiteral("sqlite")};
+    if (PgWanted())
+        k << QStringLiteral("pg");
+    return k;
+}
+
+QString ConnStrOf(const ConnInfo &info)
+{
+    QList<std::pair<QString, QString>> parts;
+    if (info.driver == ConnInfo::Driver::SQLite) {
+        parts = {{QStringLiteral("Provider"), info.provider.isEmpty() ? QStringLiteral("SQLite") : info.provider},
+                 {QStringLiteral("Data Source"), info.file}};
+    } else if (info.driver == ConnInfo::Driver::PostgreSQL) {
+        parts = {{QStringLiteral("Provider"), info.provider.isEmpty() ? QStringLiteral("PostgreSQL") : info.provider},
+                 {QStringLiteral("Host"), info.host},
+                 {QStringLiteral("Port"), QString::number(info.port)},
+                 {QStringLiteral("Database"), info.database},
+                 {QStringLiteral("User ID"), info.user},
+                 {QStringLiteral("Password"), info.password}};
+    } else {
+        return {};
+    }
+    QStringList out;
+    for (const auto &[key, value] : parts) {
+        const std::optional<QString> v = connValue(value);
+        if (!v)
+            return {};
+        out << key + QLatin1Char('=') + *v;
+    }
+    return out.join(QLatin1Char(';'));
+}
+
+bool IsThrowAway(DbConn &c)
+{
+    if (!c.isOpen())
+        return false;
+    try {
+        if (c.isPg()) {
+            // The same server as the one the databases were made on, and one of those databases.
+            const ConnInfo admin = ParseConnStr(adminConnStr());
+            const ConnInfo here = ParseConnStr(c.connectionString());
+            if (admin.driver != ConnInfo::Driver::PostgreSQL || admin.host != here.host || admin.port != here.port)
+                return false;
+            const QString name = c.scalar(QStringLiteral("SELECT current_database()")).toString();
+            return std::find(made().pgNames.begin(), made().pgNames.end(), name) != made().pgNames.end();
+        }
+        QSqlQuery q = c.query(QStringLiteral("PRAGMA database_list"));
+        while (q.next()) {
+            if (q.value(1).toString() != u"main")
+                continue;
+            const QString file = QFileInfo(q.value(2).toString()).canonicalFilePath();
+            if (file.isEmpty())
+                return false;
+            for (const QString &f : made().files)
+                if (QFileInfo(f).canonicalFilePath() == file)
+                    return true;
+            return false;
+        }
+    } catch (...) {
+    }
+    return false;
+}
+
+bool RequireThrowAway(DbConn &c, const char *file, int line)
+{
+    if (IsThrowAway(c))
+        return true;
+    const QString why = QStringLiteral("refused: the connection is not on a throw-away test database of this process (")
+                        + MaskConnStr(c.connectionString()) + QLatin1Char(')');
+    QTest::qFail(qPrintable(why), file, line);
+    return false;
 }
 
 QString TempDir() { return tempDir().path(); }
@@ -217,31 +325,48 @@ QString MakeProgramFolder()
 void AddKindRows()
 {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("sqlite") << QStringLiteral("sqlite");
-    if (!qEnvironmentVariableIsEmpty("QMP_TEST_PG") || qEnvironmentVariable("QMP_TEST_REQUIRE_PG") == u"1")
-        QTest::newRow("pg") << QStringLiteral("pg");
+    for (const QString &k : Kinds())
+        QTest::newRow(qPrintable(k)) << k;
 }
 
 QString NewDatabase(const QString &kind)
 {
-    const QString id = QUuid::createUuid().toString(QUuid::Id128).left(16);
-    if (kind == u"sqlite")
-        return QStringLiteral("Provider=SQLite;Data Source=") + tempDir().path() + QStringLiteral("/t_") + id + QStringLiteral(".db");
-    const QString adminStr = qEnvironmentVariable("QMP_TEST_PG");
-    if (adminStr.isEmpty())
-        return {};
-    const QString name = QStringLiteral("qmp_t_") + id;
-    {
-        DbConn admin(QStringLiteral("pg_admin_create"));
-        if (!admin.open(adminStr) || !admin.tryExec(QStringLiteral("CREATE DATABASE ") + name))
-            return {};
+    if (kind == u"sqlite") {
+        const QString file = tempDir().path() + QLatin1Char('/') + nextName() + QStringLiteral(".db");
+        made().files.push_back(file);
+        return QStringLiteral("Provider=SQLite;Data Source=") + file;
     }
-    if (pgDatabases().empty())
+    const QString adminStr = adminConnStr();
+    if (adminStr.isEmpty()) {
+        qWarning("no PostgreSQL test server: QMP_TEST_PG is empty");
+        return {};
+    }
+    ConnInfo info = ParseConnStr(adminStr);
+    if (info.driver != ConnInfo::Driver::PostgreSQL) {
+        qWarning("QMP_TEST_PG does not name a PostgreSQL server: %s", qPrintable(MaskConnStr(adminStr)));
+        return {};
+    }
+    DbConn admin(QStringLiteral("pg_admin_create"));
+    if (!admin.open(adminStr)) {
+        qWarning("cannot reach the PostgreSQL test server: %s", qPrintable(admin.lastError()));
+        return {};
+    }
+    // A name left behind by an earlier process with the same id is passed over, never reused.
+    QString name;
+    for (int attempt = 0; attempt < 5 && name.isEmpty(); ++attempt) {
+        const QString candidate = nextName();
+        if (admin.tryExec(QStringLiteral("CREATE DATABASE ") + candidate))
+            name = candidate;
+    }
+    if (name.isEmpty()) {
+        qWarning("cannot create a PostgreSQL test database on %s", qPrintable(MaskConnStr(adminStr)));
+        return {};
+    }
+    if (made().pgNames.empty())
         qAddPostRoutine(dropPgDatabases);
-    pgDatabases().push_back(name);
-    QString s = adminStr;
-    s.replace(QStringLiteral("Database=postgres"), QStringLiteral("Database=") + name);
-    return s;
+    made().pgNames.push_back(name);
+    info.database = name;
+    return ConnStrOf(info);
 }
 
 bool OpenBookingDb(const QString &kind)

@@ -3,6 +3,7 @@
 #include "DialogService.h"
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 // Answers message boxes and the shared modal windows from queues and records every question.
@@ -18,12 +19,12 @@ public:
         QString title;
         QString text;
         QString kind = QStringLiteral("box");
-        SureRequest sure;      // kind "sure": the whole request
+        SureRequest sure{};    // kind "sure": the whole request
         int seconds = 0;       // kind "msg"
-        QString defaultText;   // kind "date": the start date; "input"/"pwd": the default text
-        PickRequest pick;      // kind "pick": the whole request
-        QStringList headings;  // kind "pick": the headings shown
-        QList<QStringList> rows;   // kind "pick": the rows offered (cell texts)
+        QString defaultText{}; // kind "date": the start date; "input"/"pwd": the default text
+        PickRequest pick{};    // kind "pick": the whole request
+        QStringList headings{}; // kind "pick": the headings shown
+        QList<QStringList> rows{}; // kind "pick": the rows offered (cell texts)
         int defaultButton = 0;     // kind "box": the button Enter presses (Ok, Yes, No, ...)
     };
     // The answer to one pick list: a row (0-based among the offered rows), the first row
@@ -67,13 +68,32 @@ public:
 // Installs a new scripted service and returns it (owned by the dialog service holder).
 ScriptedDialogs *InstallScriptedDialogs();
 
+struct ConnInfo;
+class DbConn;
+
 namespace testdb {
-// Adds the column "kind" and one row per database kind: "sqlite", and "pg" when a
-// test server is given (QMP_TEST_PG) or required (QMP_TEST_REQUIRE_PG).
+// True when the PostgreSQL cases are to run: a test server is given (QMP_TEST_PG) or one is
+// required (QMP_TEST_REQUIRE_PG=1). When required but not given, those cases run and fail.
+// The one place that decides it; tests never read the two variables themselves.
+bool PgWanted();
+// The database kinds to run: "sqlite", and "pg" when PgWanted().
+QStringList Kinds();
+// Adds the column "kind" and one row per kind of Kinds().
 void AddKindRows();
-// A connection string to a new, empty database of the kind; the database lives
-// until the process ends. Fails the test (QFAIL-style, returns empty) when the kind is unavailable.
+// The connection string of a parsed one (ParseConnStr), e.g. after changing the database or
+// the user. Empty when a value cannot be written into a connection string.
+QString ConnStrOf(const ConnInfo &info);
+// A connection string to a new, empty database of the kind, named by the support code
+// (qmp_test_<pid>_<n>; for SQLite a file of that name in TempDir()); the database lives
+// until the process ends. On PostgreSQL it is made on the server of QMP_TEST_PG. Empty
+// (with a warning saying why) when the kind is unavailable.
 QString NewDatabase(const QString &kind);
+// True when the connection is open on a database that NewDatabase made in this process
+// (the database's own answer: current_database() or the main file).
+bool IsThrowAway(DbConn &c);
+// Fails the current test and returns false unless IsThrowAway(c). Every test step that drops
+// objects or creates roles checks it first: QMP_REQUIRE_THROWAWAY(gvCnn).
+bool RequireThrowAway(DbConn &c, const char *file, int line);
 // Opens gvCnn on a new database of the kind with the booking schema and the kind settings.
 bool OpenBookingDb(const QString &kind);
 // A temporary folder for files of one test (removed with the process).
@@ -85,3 +105,5 @@ QString MakeProgramFolder();
 }
 
 #define QMP_OPEN_DB(kind) do { if (!testdb::OpenBookingDb(kind)) QFAIL("test database not available"); } while (0)
+// Ends the test function (failed) unless the connection is on a throw-away test database.
+#define QMP_REQUIRE_THROWAWAY(cnn) do { if (!testdb::RequireThrowAway(cnn, __FILE__, __LINE__)) return; } while (0)
