@@ -57,7 +57,9 @@ private slots:
         QDir().mkpath(shots);
         // A site of the test's own: BIN (program folder, message texts) and DAT (templates).
         QVERIFY(!testdb::MakeProgramFolder().isEmpty());
-        QMP_OPEN_DB(QStringLiteral("sqlite"));
+        if (testdb::RunKind() == u"pg" && !testdb::PgWanted())
+            QSKIP("no PostgreSQL test server");
+        QMP_OPEN_DB(testdb::RunKind());
         FillDemoBookingDb(gvCnn, QDate(2026, 12, 13), 120);
         QDir().mkpath(testdb::TempDir() + QStringLiteral("/DAT"));
     }

@@ -79,7 +79,9 @@ private slots:
         shots = qEnvironmentVariable("QMP_SHOTS", testdb::TempDir() + QStringLiteral("/shots"));
         QDir().mkpath(shots);
         QVERIFY(!testdb::MakeProgramFolder().isEmpty());
-        QMP_OPEN_DB(QStringLiteral("sqlite"));
+        if (testdb::RunKind() == u"pg" && !testdb::PgWanted())
+            QSKIP("no PostgreSQL test server");
+        QMP_OPEN_DB(testdb::RunKind());
         FillDemoBookingDb(gvCnn, QDate::currentDate(), 400);
         QDir().mkpath(testdb::TempDir() + QStringLiteral("/DAT"));
         QSqlQuery q = gvCnn.query(QStringLiteral("SELECT BookDate, count(*) FROM RSVBOOK WHERE RsvType <> ? GROUP BY BookDate ORDER BY 2 DESC, 1"),

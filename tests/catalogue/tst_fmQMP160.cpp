@@ -224,10 +224,7 @@ private slots:
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("stored");
-        QStringList kinds{QStringLiteral("sqlite")};
-        if (!qEnvironmentVariableIsEmpty("QMP_TEST_PG"))
-            kinds << QStringLiteral("pg");
-        for (const QString &k : kinds) {
+        for (const QString &k : testdb::Kinds()) {
             auto row = [&](const char *n) { return &QTest::newRow(qPrintable(k + QLatin1Char('/') + QLatin1String(n))); };
             *row("set name") << k << false << 2 << QStringLiteral("國宴's 套餐") << true << QStringLiteral("國宴's 套餐") << QStringLiteral("國宴's 套餐");
             *row("set price") << k << false << 5 << QStringLiteral("13,500") << true << QStringLiteral("13,500") << QStringLiteral("13500");
@@ -373,7 +370,7 @@ private slots:
     // Opening the window changes no table: widening the item code is the start-up upgrade's work.
     void loadingAltersNothing()
     {
-        if (qEnvironmentVariableIsEmpty("QMP_TEST_PG") && qEnvironmentVariable("QMP_TEST_REQUIRE_PG") != u"1")
+        if (!testdb::PgWanted())
             QSKIP("no PostgreSQL test server");
         QVERIFY(seed(QStringLiteral("pg")));
         gvCnn.exec(QStringLiteral("ALTER TABLE TRSETITEM ALTER COLUMN ITEMCODE TYPE varchar(8)"));
@@ -416,6 +413,7 @@ private slots:
         QVERIFY(seed(QStringLiteral("sqlite")));
         auto w = openWindow();
         toDishes(*w, setB);
+        QMP_REQUIRE_THROWAWAY(gvCnn);
         gvCnn.exec(QStringLiteral("DROP TABLE TRSETITEM"));
         gvCnn.exec(QStringLiteral("DROP TABLE TRSET"));
         openKind.clear();   // the next test starts on a new database

@@ -167,10 +167,7 @@ private slots:
         QTest::addColumn<int>("answer");     // to the size question; 0 = Enter on the default button
         QTest::addColumn<bool>("asked");
         QTest::addColumn<bool>("accepted");
-        QStringList kinds{S("sqlite")};
-        if (!qEnvironmentVariableIsEmpty("QMP_TEST_PG") || qEnvironmentVariable("QMP_TEST_REQUIRE_PG") == u"1")
-            kinds << S("pg");
-        for (const QString &k : kinds) {
+        for (const QString &k : testdb::Kinds()) {
             QTest::newRow(qPrintable(k + S("/2000 rows"))) << k << 2000 << int(DialogService::No) << false << true;
             QTest::newRow(qPrintable(k + S("/2001 rows, no"))) << k << 2001 << int(DialogService::No) << true << false;
             QTest::newRow(qPrintable(k + S("/2001 rows, yes"))) << k << 2001 << int(DialogService::Yes) << true << true;
@@ -216,10 +213,7 @@ private slots:
     // and the focus in its box, and no count is sent (on the server it used to fail the count).
     void nulInBoxes_data()
     {
-        QTest::addColumn<QString>("kind");
-        QTest::newRow("sqlite") << S("sqlite");
-        if (!qEnvironmentVariableIsEmpty("QMP_TEST_PG") || qEnvironmentVariable("QMP_TEST_REQUIRE_PG") == u"1")
-            QTest::newRow("pg") << S("pg");
+        testdb::AddKindRows();
     }
     void nulInBoxes()
     {
@@ -269,13 +263,14 @@ private slots:
             dateB->setFocus(Qt::TabFocusReason);
             QTest::keyClicks(dateB, "2024/13/45");
             q.box(S("txtDateE"))->setFocus(Qt::TabFocusReason);
-            QTest::qWait(30);
+            // The refused box takes the focus back once the events have run.
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(dateB));
             focusAfterBad = QApplication::focusWidget();
             msgAfterBad = q.message();
 
             dateB->setText(S("20240310"));
             q.box(S("txtDateE"))->setFocus(Qt::TabFocusReason);
-            QTest::qWait(30);
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(q.box(S("txtDateE"))));
             shownGood = dateB->text();
             msgAfterGood = q.message();
 
@@ -284,7 +279,7 @@ private slots:
             q.cmdOK_Click();
             okAccepted = q.accepted();
             okMsg = q.message();
-            QTest::qWait(30);
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(docDateB));
             focusAfterOk = QApplication::focusWidget();
             q.cmdCancel_Click();
         });
@@ -315,7 +310,8 @@ private slots:
             d->setText(S("2024/99/99"));
             clear = q.findChild<QPushButton *>(S("cmdClear"));
             QTest::mouseClick(clear, Qt::LeftButton);
-            QTest::qWait(30);
+            // Run what the click left queued (a check of the box left would move the focus there).
+            QCoreApplication::processEvents();
             focus = QApplication::focusWidget();
             msg = q.message();
             rsvName = q.box(S("txtRsvName"))->text();
@@ -455,7 +451,7 @@ private slots:
             q.box(S("txtCorpName"))->setText(S("王大明"));
             q.joiner(S("cboCorpName"))->setCurrentIndex(1);
             q.box(S("txtRsvType"))->setText(S("已訂"));
-            QTest::qWait(20);
+            QCoreApplication::processEvents();
             shot = q.grab().toImage();
             shot.save(file);
             QList<QWidget *> parts;

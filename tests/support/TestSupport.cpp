@@ -223,6 +223,12 @@ bool PgWanted()
     return !qEnvironmentVariableIsEmpty("QMP_TEST_PG") || qEnvironmentVariable("QMP_TEST_REQUIRE_PG") == u"1";
 }
 
+QString RunKind()
+{
+    const QString kind = qEnvironmentVariable("QMP_TEST_KIND");
+    return kind.isEmpty() ? QStringLiteral("sqlite") : kind;
+}
+
 QStringList Kinds()
 {
     QStringList k{QStringLiteral("sqlite")};

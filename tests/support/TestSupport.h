@@ -78,6 +78,9 @@ namespace testdb {
 bool PgWanted();
 // The database kinds to run: "sqlite", and "pg" when PgWanted().
 QStringList Kinds();
+// The kind a whole-run test (one database for all its cases, as the booking window's tests)
+// runs on: QMP_TEST_KIND, "sqlite" when not set. CTest runs such a test once per kind.
+QString RunKind();
 // Adds the column "kind" and one row per kind of Kinds().
 void AddKindRows();
 // The connection string of a parsed one (ParseConnStr), e.g. after changing the database or
