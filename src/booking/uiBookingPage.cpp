@@ -94,16 +94,21 @@ QWidget *uiBookingPage::fieldSection(int section)
 
 QWidget *uiBookingPage::rentTab()
 {
-    auto *rent = new QWidget;
-    auto *rv = new QVBoxLayout(rent);
-    auto *rb = new QHBoxLayout;
-    const char *captions[] = {"設備範本", "酒水範本", "選擇設備", "新增", "刪除"};
-    for (int i = 0; i < 5; ++i)
-        rb->addWidget(Button(kRentButtons[i], QString::fromUtf8(captions[i])));
-    rb->addStretch();
-    rv->addLayout(rb);
-    rv->addWidget(Grid("fgRsvRent"), 1);
-    return rent;
+    return buttonsOverGrid({"設備範本", "酒水範本", "選擇設備", "新增", "刪除"}, kRentButtons, "fgRsvRent");
+}
+
+QWidget *uiBookingPage::buttonsOverGrid(std::initializer_list<const char *> captions, const char *const *names, const char *grid)
+{
+    auto *tab = new QWidget;
+    auto *v = new QVBoxLayout(tab);
+    auto *row = new QHBoxLayout;
+    int i = 0;
+    for (const char *caption : captions)
+        row->addWidget(Button(names[i++], QString::fromUtf8(caption)));
+    row->addStretch();
+    v->addLayout(row);
+    v->addWidget(Grid(grid), 1);
+    return tab;
 }
 
 QWidget *uiBookingPage::printTab()
@@ -127,16 +132,7 @@ QWidget *uiBookingPage::printTab()
 
 QWidget *uiBookingPage::notesTab()
 {
-    auto *notes = new QWidget;
-    auto *nv = new QVBoxLayout(notes);
-    auto *nb = new QHBoxLayout;
-    const char *captions[] = {"新增備註", "刪除備註", "帶入範本"};
-    for (int i = 0; i < 3; ++i)
-        nb->addWidget(Button(kNoteButtons[i], QString::fromUtf8(captions[i])));
-    nb->addStretch();
-    nv->addLayout(nb);
-    nv->addWidget(Grid("fgDeptNote"), 1);
-    return notes;
+    return buttonsOverGrid({"新增備註", "刪除備註", "帶入範本"}, kNoteButtons, "fgDeptNote");
 }
 
 QLineEdit *uiBookingPage::field(const char *name) const { return findChild<QLineEdit *>(QString::fromLatin1(name)); }

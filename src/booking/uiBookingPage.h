@@ -5,6 +5,7 @@
 // department notes.
 #include "BookingFormRules.h"
 #include <QWidget>
+#include <initializer_list>
 
 class FlexGrid;
 class QLineEdit;
@@ -38,6 +39,8 @@ private:
     QWidget *rentTab();
     QWidget *printTab();
     QWidget *notesTab();
+    // A row of buttons (captions with their names) over a grid.
+    QWidget *buttonsOverGrid(std::initializer_list<const char *> captions, const char *const *names, const char *grid);
 
     QTabWidget *m_vsIndexTab2 = nullptr;
     QTabWidget *m_vsIndexTab1 = nullptr;

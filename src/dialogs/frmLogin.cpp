@@ -112,17 +112,22 @@ void frmLogin::setBusy(bool busy)
     Dialogs().setBusy(busy);
 }
 
+bool frmLogin::openRights(DbConn &rights)
+{
+    const QString connStr = qmp::SiteMenuCntStr(m_iniFile);
+    if (ConnectADO(connStr, rights))
+        return true;
+    Dialogs().messageBox(DialogService::Icon::Critical, windowTitle(), QStringLiteral("無法連線到權限資料庫!\r\n") + MaskConnStr(connStr));
+    return false;
+}
+
 void frmLogin::cmdLogin_Click()
 {
     qmp::Guard(QStringLiteral("frmLogin_cmdLogin_Click"), Reporter::Msg, [&] {
         lblStatus->clear();
-        const QString connStr = qmp::SiteMenuCntStr(m_iniFile);
         DbConn rights(QStringLiteral("frmLogin"));
-        if (!ConnectADO(connStr, rights)) {
-            Dialogs().messageBox(DialogService::Icon::Critical, windowTitle(),
-                                 QStringLiteral("無法連線到權限資料庫!\r\n") + MaskConnStr(connStr));
+        if (!openRights(rights))
             return false;
-        }
         setBusy(true);
         const qmp::LoginResult r = qmp::CheckLogin(rights, txtUserID->text(), txtPwd->text(), m_policy);
         setBusy(false);
@@ -162,13 +167,9 @@ void frmLogin::cmdRun_Click()
             return false;
         }
         // A ticket of its own for every start, drawn just before it.
-        const QString connStr = qmp::SiteMenuCntStr(m_iniFile);
         DbConn rights(QStringLiteral("frmLogin"));
-        if (!ConnectADO(connStr, rights)) {
-            Dialogs().messageBox(DialogService::Icon::Critical, windowTitle(),
-                                 QStringLiteral("無法連線到權限資料庫!\r\n") + MaskConnStr(connStr));
+        if (!openRights(rights))
             return false;
-        }
         QString error;
         if (!qmp::HandOffLogin(rights, m_iniFile, m_login.userID, prog, &error)) {
             Dialogs().messageBox(DialogService::Icon::Critical, windowTitle(), error);

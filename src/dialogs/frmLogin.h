@@ -45,6 +45,8 @@ public slots:
 
 private:
     void setBusy(bool busy);
+    // Opens the rights database of the site; a box tells when it cannot be reached.
+    bool openRights(DbConn &rights);
     QString m_iniFile;
     QString m_binDir;
     qmp::LoginPolicy m_policy;
