@@ -3,6 +3,7 @@
 #include "Globals.h"
 #include "Helpers.h"
 #include "Logs.h"
+#include "Rights.h"
 #include <QDateTime>
 #include <QSqlQuery>
 
@@ -284,8 +285,7 @@ QString CheckEndDateRange(int qmpUpdate, const QString &rsvType, const QString &
 bool HiddenByUpdateWindow(const QString &group, int qmpUpdate, const QString &rsvType, const QDate &bookDate,
                           const QDate &today)
 {
-    const QString g = group.trimmed().toUpper();
-    if (g == u"ADMIN" || g == u"ADMINK" || qmpUpdate == 0)
+    if (IsAdminGroup(group.trimmed().toUpper()) || qmpUpdate == 0)
         return false;
     return rsvType.startsWith(QStringLiteral("已訂")) && bookDate.isValid() && bookDate < today.addDays(-qmpUpdate);
 }
