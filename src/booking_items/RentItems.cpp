@@ -177,7 +177,7 @@ std::optional<EqptInfo> EquipmentInfo(DbConn &cnn, const QString &code)
 
 GridQuery EquipmentTemplates()
 {
-    return {QStringLiteral("Select   EqptNO,EqptName from EQUIPTMENT  Where Remark = 'S1'  Order by EqptNo ,EqptName "), {}};
+    return {QStringLiteral("Select   EqptNO,EqptName from EQUIPTMENT  Where UPPER(Remark) = 'S1'  Order by EqptNo ,EqptName "), {}};
 }
 
 std::vector<RentRow> EquipmentTemplateRows(DbConn &cnn, const QString &templateCode, const RentContext &ctx)
@@ -188,7 +188,7 @@ std::vector<RentRow> EquipmentTemplateRows(DbConn &cnn, const QString &templateC
         return rows;
     rows.push_back(RentRowOf(ctx, *t, QString()));
     QSqlQuery q = cnn.query(QStringLiteral("select ") + kEqptColumns + QStringLiteral(" from EQUIPTMENT  Where EqptType = ? "
-                                                                                      " And ( Remark = 'S2'  or Remark = ?) Order by RNo"),
+                                                                                       " And ( UPPER(Remark) = 'S2'  or Remark = ?) Order by RNo"),
                             {t->type, t->name});
     while (q.next()) {
         const EqptInfo e = infoOf(q);

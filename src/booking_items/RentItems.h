@@ -87,7 +87,8 @@ struct EqptPickItem
 std::vector<EqptPickItem> EquipmentPickItems(DbConn &cnn);
 // The catalogue row of a code; none when it is not in the catalogue.
 std::optional<EqptInfo> EquipmentInfo(DbConn &cnn, const QString &code);
-// The equipment templates (code, name) for the code picker.
+// The equipment templates (code, name) for the code picker. The markers "S1" and "S2" are
+// read in any letter case, as the single-item list reads them.
 GridQuery EquipmentTemplates();
 // The rows of a template: its own row first (remark empty), then its members (rows of its
 // group marked "S2" or with the template's name) in catalogue order, each with its own
