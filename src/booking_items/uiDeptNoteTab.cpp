@@ -1,6 +1,7 @@
 #include "uiDeptNoteTab.h"
 #include "DialogService.h"
 #include "FlexGrid.h"
+#include "FlexGridModel.h"
 #include "Globals.h"
 #include "Helpers.h"
 #include "Messages.h"
@@ -11,9 +12,18 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QTableView>
 #include <QVBoxLayout>
 
 using namespace qmp;
+
+namespace {
+// The open cell editor of a grid cell.
+QWidget *editorAt(FlexGrid *grid, int row, int col)
+{
+    return grid->view()->indexWidget(grid->model()->index(row - grid->fixedRows(), col));
+}
+}
 
 namespace {
 const char *kButtons[] = {"cmdAddDeptNote", "cmdDeleteDeptNote", "cmdAutoDeptNote"};
@@ -206,11 +216,11 @@ void uiDeptNoteTab::onValidateEdit(int row, int col, QString &text, bool &cancel
     }
 }
 
-void uiDeptNoteTab::onKeyDownEdit(int, int, int &key, Qt::KeyboardModifiers)
+void uiDeptNoteTab::onKeyDownEdit(int row, int col, int &key, Qt::KeyboardModifiers)
 {
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         key = 0;
-        if (QWidget *editor = QApplication::focusWidget())
+        if (QWidget *editor = editorAt(m_grid, row, col))
             QApplication::postEvent(editor, new QKeyEvent(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier));
     }
 }

@@ -1,6 +1,7 @@
 #include "uiRentTab.h"
 #include "DialogService.h"
 #include "FlexGrid.h"
+#include "FlexGridModel.h"
 #include "Globals.h"
 #include "Messages.h"
 #include "QmpError.h"
@@ -11,10 +12,19 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 
 using namespace qmp;
+
+namespace {
+// The open cell editor of a grid cell.
+QWidget *editorAt(FlexGrid *grid, int row, int col)
+{
+    return grid->view()->indexWidget(grid->model()->index(row - grid->fixedRows(), col));
+}
+}
 
 namespace {
 const char *kButtons[] = {"cmdAddItem", "cmdSelectEqp", "cmdDeleteItem", "cmdSelectEqptSet", "cmdSelectSuppSet"};
@@ -217,16 +227,16 @@ void uiRentTab::onValidateEdit(int row, int col, QString &text, bool &cancel)
         m_grid->setTextMatrix(row, RentAmt, *check.amount);
 }
 
-void uiRentTab::onKeyDownEdit(int, int, int &key, Qt::KeyboardModifiers)
+void uiRentTab::onKeyDownEdit(int row, int col, int &key, Qt::KeyboardModifiers)
 {
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         // Enter moves to the next cell as Tab does and is not typed into the cell.
         key = 0;
-        if (QWidget *editor = QApplication::focusWidget())
+        if (QWidget *editor = editorAt(m_grid, row, col))
             QApplication::postEvent(editor, new QKeyEvent(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier));
     } else if (key == Qt::Key_F1) {
         key = 0;
-        if (QWidget *editor = QApplication::focusWidget())
+        if (QWidget *editor = editorAt(m_grid, row, col))
             QApplication::postEvent(editor, new QKeyEvent(QEvent::KeyPress, Qt::Key_Down, Qt::AltModifier));
     }
 }
