@@ -58,7 +58,9 @@ GridQuery DeptNotesOf(const QString &code)
             {code}};
 }
 
-GridQuery NoteDepartments() { return {QStringLiteral("select Code From xxCode  Where codetype = 'rsvDept' Order by Code"), {}}; }
+GridQuery NoteDepartments() { return {QStringLiteral("select Code, Dscp From xxCode  Where codetype = 'rsvDept' Order by Code"), {}}; }
+
+QString DepartmentName(const QString &code, const QString &dscp) { return dscp.trimmed().isEmpty() ? code.trimmed() : dscp.trimmed(); }
 
 GridQuery NoteTemplateNames() { return {QStringLiteral("Select Distinct SpecFlag  From RSVPRE Order by SpecFlag"), {}}; }
 
@@ -75,8 +77,11 @@ NoteImport NoteTemplateRows(DbConn &cnn, const QString &templateName, const QStr
     NoteImport out;
     QSet<QString> depts{kGeneralNoteDept};
     QSqlQuery d = cnn.query(NoteDepartments().sql);
-    while (d.next())
+    while (d.next()) {
         depts.insert(d.value(0).toString().trimmed());
+        depts.insert(d.value(1).toString().trimmed());
+    }
+    depts.remove(QString());
     QSqlQuery q = cnn.query(QStringLiteral("SELECT PreDay, PreTitle,  Dept , Remark, Remark1 From RSVPRE Where SpecFlag = ? "
                                            "ORDER BY PreDay Desc, RNo"),
                             {templateName});

@@ -45,8 +45,11 @@ void RecomputeDueDates(std::vector<NoteRow> &rows, const QString &bookDate);
 
 // The notes of a booking in the grid's columns (due date empty), by lead time and record number.
 GridQuery DeptNotesOf(const QString &code);
-// The departments a note may be for (code list "rsvDept").
+// The departments a note may be for (code list "rsvDept": code and description).
 GridQuery NoteDepartments();
+// The department name a note takes from a picked department: its description, or the code
+// when the description is empty.
+QString DepartmentName(const QString &code, const QString &dscp);
 // The names of the note templates.
 GridQuery NoteTemplateNames();
 
@@ -54,7 +57,8 @@ GridQuery NoteTemplateNames();
 NoteRow NewNoteRow(const QString &deptName, const QString &userId);
 
 // The rows of a template for a booking date, largest lead time first. A template row whose
-// department is neither in the department list nor the general-note department is left out
+// department is neither a code or description of the department list nor the general-note
+// department is left out
 // and named in skipped ("部門: 事項"); a template row whose lead time is unreadable likewise.
 struct NoteImport
 {

@@ -131,7 +131,9 @@ void uiDeptNoteTab::cmdAddDeptNote_Click()
         // Leaving the list adds nothing.
         if (!Dialogs().pickList(PickRequest::Combo(q.sql, q.params).withTitle(QStringLiteral("選取項目")), pick) || !pick.picked)
             return;
-        appendRows({NewNoteRow(pick.code, gvUserID)});
+        NoteRow row = NewNoteRow(DepartmentName(pick.code, pick.dscp), gvUserID);
+        row[NoteDeptNo] = pick.code;
+        appendRows({row});
         m_grid->setCurrentCell(m_grid->rows() - 1, NotePreDay);
         m_grid->setFocus();
     });

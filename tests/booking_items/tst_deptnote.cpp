@@ -122,8 +122,12 @@ private slots:
     {
         QFETCH(QString, kind);
         QMP_OPEN_DB(kind);
-        for (const char *d : {"廚房", "宴會廳", "工程部"})
+        for (const char *d : {"廚房", "宴會廳"})
             addDept(QString::fromUtf8(d));
+        // A department listed under a numeric code is known by its description too.
+        gvCnn.exec(QStringLiteral("INSERT INTO xxCode (CodeType, Code, Dscp) VALUES ('rsvDept', '03', '工程部')"));
+        QCOMPARE(DepartmentName(QStringLiteral("03"), QStringLiteral("工程部")), QStringLiteral("工程部"));
+        QCOMPARE(DepartmentName(QStringLiteral("廚房"), QString()), QStringLiteral("廚房"));
         const QString wedding = QStringLiteral("婚宴 'A' 方案");
         addPre(wedding, 7, QStringLiteral("確認菜單"), QStringLiteral("廚房"), QStringLiteral("素食2桌"));
         addPre(wedding, 30, QStringLiteral("場地勘查"), QStringLiteral("工程部"));
