@@ -2,12 +2,14 @@
 // the commands, the pickers they ask, cell editing with its refusals, the due dates
 // following the booking date, deleting, storing the notes; a picture of each tab.
 #include "DbConn.h"
+#include "DemoData.h"
 #include "DeptNotes.h"
 #include "FlexGrid.h"
 #include "FlexGridModel.h"
 #include "Globals.h"
 #include "RentItems.h"
 #include "TestSupport.h"
+#include "fmQMP460.h"
 #include "fmSelectEqp.h"
 #include "uiApplication.h"
 #include "uiBookingPage.h"
@@ -334,6 +336,59 @@ private slots:
         QCOMPARE(g->rows(), 3);
         QCOMPARE(g->row(), 2);
         QCOMPARE(gvCnn.scalar(QStringLiteral("SELECT RsvCode FROM DEPTNOTE WHERE RNo = ?"), {last}).toString(), QStringLiteral("202403-0010B"));
+    }
+
+    // The demo site's equipment and notes, and a demo booking shown in the booking window.
+    void demoBooking_data() { testdb::AddKindRows(); }
+    void demoBooking()
+    {
+        QFETCH(QString, kind);
+        QMP_OPEN_DB(kind);
+        FillDemoBookingDb(gvCnn, QDate(2026, 12, 13), 120);
+        const RentContext c{QStringLiteral("X"), QStringLiteral("2026/12/20"), QStringLiteral("18:00"), QStringLiteral("21:30")};
+        // The templates expand to themselves and their members.
+        for (const char *t : {"DC100", "PJ100", "ST100"})
+            QVERIFY2(EquipmentTemplateRows(gvCnn, QString::fromLatin1(t), c).size() >= 3, t);
+        QVERIFY(EquipmentSuppliers(gvCnn).size() >= 6);
+        // The note templates import for a booking, lead times from 1 to 30 days, no department missing.
+        for (const char *t : {"婚宴標準", "會議標準", "尾牙春酒"}) {
+            const NoteImport imp = NoteTemplateRows(gvCnn, QString::fromUtf8(t), QStringLiteral("2026/12/20"), QStringLiteral("sales1"));
+            QVERIFY2(imp.rows.size() >= 4 && imp.skipped.isEmpty(), t);
+            for (const NoteRow &r : imp.rows)
+                QVERIFY(r[NotePreDay].toInt() >= 1 && r[NotePreDay].toInt() <= 30);
+        }
+        // Many bookings carry equipment and notes; show one that has both, with a general note.
+        const int withNotes = gvCnn.scalar(QStringLiteral("SELECT count(DISTINCT RsvCode) FROM DEPTNOTE")).toInt();
+        QVERIFY2(withNotes >= 40, qPrintable(QString::number(withNotes)));
+        const QString code = gvCnn.scalar(QStringLiteral("SELECT b.RsvCode FROM RSVBOOK b WHERE b.FuncType = ? AND "
+                                                         "(SELECT count(*) FROM RSVRENT r WHERE r.RsvCode = b.RsvCode) >= 3 AND "
+                                                         "EXISTS (SELECT 1 FROM DEPTNOTE n WHERE n.RsvCode = b.RsvCode AND n.DeptNo = 'NOTE') "
+                                                         "ORDER BY b.RsvCode"),
+                                          {QStringLiteral("婚宴")})
+                                 .toString();
+        QVERIFY(!code.isEmpty());
+        qputenv("QMP_SETTINGS", (testdb::TempDir() + QStringLiteral("/settings.ini")).toLocal8Bit());
+        gvGrpID = QStringLiteral("SALES");
+        gvAFlag = QStringLiteral("Y");
+        fmQMP460 w;
+        QVERIFY(w.InitForm());
+        w.resize(1280, 860);
+        w.pages()->setTabEnabled(fmQMP460::PageBooking, true);
+        w.pages()->setCurrentIndex(fmQMP460::PageBooking);
+        QVERIFY(w.DataDisp(code));
+        FlexGrid *rent = w.control<FlexGrid>(QStringLiteral("fgRsvRent"));
+        FlexGrid *notes = w.control<FlexGrid>(QStringLiteral("fgDeptNote"));
+        QCOMPARE(rent->rows() - 1, gvCnn.scalar(QStringLiteral("SELECT count(*) FROM RSVRENT WHERE RsvCode = ?"), {code}).toInt());
+        QCOMPARE(notes->rows() - 1, gvCnn.scalar(QStringLiteral("SELECT count(*) FROM DEPTNOTE WHERE RsvCode = ?"), {code}).toInt());
+        // Due dates from the booking date.
+        const QString bookDate = w.bookingPage()->text("txtBookDate");
+        for (int r = 1; r < notes->rows(); ++r)
+            QCOMPARE(notes->textMatrix(r, NoteDueDate), DueDateText(bookDate, notes->textMatrix(r, NotePreDay)));
+        QVERIFY(notes->findRow(QStringLiteral("NOTE"), 1, NoteDeptName) > 0);
+        w.bookingPage()->childTabs()->setCurrentIndex(0);
+        QVERIFY(w.grab().save(shots + QStringLiteral("/demo_rent_%1.png").arg(kind)));
+        w.bookingPage()->childTabs()->setCurrentIndex(2);
+        QVERIFY(w.grab().save(shots + QStringLiteral("/demo_notes_%1.png").arg(kind)));
     }
 };
 
