@@ -6,6 +6,7 @@
 #include "fdDEPTNOTE.h"
 #include <QSet>
 #include <QSqlQuery>
+#include <algorithm>
 #include <cmath>
 
 namespace qmp {
@@ -16,6 +17,11 @@ bool NoteColEditable(int col) { return col == NotePreDay || (col >= NoteDeptNo &
 
 bool ParseLeadTime(const QString &text, int &days, QString *error)
 {
+    // The common case, one to three plain digits, without the general number reader.
+    if (!text.isEmpty() && text.size() <= 3 && std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; })) {
+        days = text.toInt();
+        return true;
+    }
     double v = 0;
     if (!ParseGridNumber(text, v)) {
         if (error) *error = QStringLiteral("本欄位一定要是數字");
@@ -36,19 +42,24 @@ QDate bookingDate(const QString &bookDate)
 }
 }
 
-QString DueDateText(const QString &bookDate, const QString &preDay)
+DueDates::DueDates(const QString &bookDate) : m_date(bookingDate(bookDate)) {}
+
+QString DueDates::of(const QString &preDay) const
 {
-    const QDate d = bookingDate(bookDate);
     int days = 0;
-    if (!d.isValid() || !ParseLeadTime(preDay, days))
+    if (!m_date.isValid() || !ParseLeadTime(preDay, days))
         return {};
-    return d.addDays(-days).toString(QStringLiteral("MM/dd"));
+    const QDate d = m_date.addDays(-days);
+    return QStringLiteral("%1/%2").arg(d.month(), 2, 10, QLatin1Char('0')).arg(d.day(), 2, 10, QLatin1Char('0'));
 }
+
+QString DueDateText(const QString &bookDate, const QString &preDay) { return DueDates(bookDate).of(preDay); }
 
 void RecomputeDueDates(std::vector<NoteRow> &rows, const QString &bookDate)
 {
+    const DueDates due(bookDate);
     for (NoteRow &r : rows)
-        r[NoteDueDate] = DueDateText(bookDate, r[NotePreDay]);
+        r[NoteDueDate] = due.of(r[NotePreDay]);
 }
 
 GridQuery DeptNotesOf(const QString &code)

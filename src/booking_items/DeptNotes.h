@@ -40,6 +40,15 @@ bool ParseLeadTime(const QString &text, int &days, QString *error = nullptr);
 // The due date "MM/dd" of a lead time before the booking date (any form the date helpers
 // read); empty when the date or the lead time cannot be read.
 QString DueDateText(const QString &bookDate, const QString &preDay);
+// The due dates of many notes for one booking date (the date is read once).
+class DueDates
+{
+public:
+    explicit DueDates(const QString &bookDate);
+    QString of(const QString &preDay) const;
+private:
+    QDate m_date;
+};
 // Recomputes the due-date column of every row.
 void RecomputeDueDates(std::vector<NoteRow> &rows, const QString &bookDate);
 

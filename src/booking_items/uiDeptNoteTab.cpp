@@ -72,19 +72,23 @@ void uiDeptNoteTab::DispDeptNote(const QString &code, const QString &bookDate)
     Guard(QStringLiteral("fmQMP460_DispDeptNote"), Reporter::Msg, [&] {
         const GridQuery q = DeptNotesOf(code);
         LoadFG(m_grid, q.sql, false, q.params);
-        for (int r = m_grid->fixedRows(); r < m_grid->rows(); ++r)
-            m_grid->setTextMatrix(r, NoteDueDate, DueDateText(bookDate, m_grid->textMatrix(r, NotePreDay)));
+        setDueDates(bookDate);
         if (m_grid->rows() > m_grid->fixedRows())
             m_grid->setRow(m_grid->fixedRows());
         m_grid->autoSize();
     });
 }
 
-void uiDeptNoteTab::RecomputeDueDates()
+void uiDeptNoteTab::RecomputeDueDates() { setDueDates(m_context().bookDate); }
+
+void uiDeptNoteTab::setDueDates(const QString &bookDate)
 {
-    const QString bookDate = m_context().bookDate;
+    const DueDates due(bookDate);
+    const bool was = m_grid->redraw();
+    m_grid->setRedraw(false);
     for (int r = m_grid->fixedRows(); r < m_grid->rows(); ++r)
-        m_grid->setTextMatrix(r, NoteDueDate, DueDateText(bookDate, m_grid->textMatrix(r, NotePreDay)));
+        m_grid->setTextMatrix(r, NoteDueDate, due.of(m_grid->textMatrix(r, NotePreDay)));
+    m_grid->setRedraw(was);
 }
 
 std::vector<NoteRow> uiDeptNoteTab::rows() const

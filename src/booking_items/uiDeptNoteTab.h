@@ -43,6 +43,7 @@ signals:
 
 private:
     void appendRows(const std::vector<qmp::NoteRow> &rows);
+    void setDueDates(const QString &bookDate);
     void onBeforeEdit(int row, int col, bool &cancel);
     void onValidateEdit(int row, int col, QString &text, bool &cancel);
     void onKeyDownEdit(int row, int col, int &key, Qt::KeyboardModifiers mods);
