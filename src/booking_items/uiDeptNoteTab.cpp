@@ -84,11 +84,8 @@ void uiDeptNoteTab::RecomputeDueDates() { setDueDates(m_context().bookDate); }
 void uiDeptNoteTab::setDueDates(const QString &bookDate)
 {
     const DueDates due(bookDate);
-    const bool was = m_grid->redraw();
-    m_grid->setRedraw(false);
     for (int r = m_grid->fixedRows(); r < m_grid->rows(); ++r)
         m_grid->setTextMatrix(r, NoteDueDate, due.of(m_grid->textMatrix(r, NotePreDay)));
-    m_grid->setRedraw(was);
 }
 
 std::vector<NoteRow> uiDeptNoteTab::rows() const
