@@ -17,8 +17,9 @@ fmSelectEqp::fmSelectEqp(QWidget *parent) : QDialog(parent)
     m_grid->setFormatString(QStringLiteral("類別|代號|設備"));
     m_grid->setSelectionMode(FlexGrid::SelectByRow);
     m_grid->setOutlineCol(0);
+    m_grid->setExtendLastCol(true);
     v->addWidget(m_grid);
-    resize(460, 520);
+    resize(380, 520);
     connect(m_grid, &FlexGrid::clicked, this, [this] {
         if (m_grid->mouseRow() >= m_grid->fixedRows())
             pickRow(m_grid->mouseRow(), true);

@@ -121,6 +121,8 @@ private slots:
         QVERIFY(g->isSubtotal(1));
         QCOMPARE(g->textMatrix(2, 1), QStringLiteral("ST01"));
         QCOMPARE(g->textMatrix(4, 0), QStringLiteral("音響"));
+        w.show();
+        QVERIFY(w.grab().save(shots + QStringLiteral("/equipment_picker.png")));
         // A click on a heading folds its group and picks nothing.
         w.pickRow(1, true);
         QVERIFY(!w.picked());
