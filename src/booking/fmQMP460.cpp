@@ -421,7 +421,7 @@ bool fmQMP460::DataDisp(const QString &code)
         m_booking->ShowRecord(*rec, mask);
         if (mask)
             control("cmdUpdate")->setEnabled(false);
-        // Equipment and dishes of the booking: the booking page's print copy and the menu page's list.
+        // Equipment, department notes and dishes of the booking (dishes: the booking page's print copy and the menu page's list).
         m_booking->rent()->DataDisp(code);
         m_booking->notes()->DispDeptNote(code, m_booking->text("txtBookDate"));
         const GridQuery dishes = DishRowsOf(code);
