@@ -15,6 +15,7 @@
 #include "fmQMP460Qry.h"
 #include "uiBookingPage.h"
 #include "uiCalendarPages.h"
+#include "uiDeptNoteTab.h"
 #include "uiEdit.h"
 #include "uiGridLoad.h"
 #include "uiListPage.h"
@@ -22,6 +23,7 @@
 #include "uiOptionsPage.h"
 #include "uiPageParts.h"
 #include "uiPrintGrid.h"
+#include "uiRentTab.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -73,6 +75,8 @@ void fmQMP460::buildUi()
     v->addWidget(buildHeader());
 
     m_booking = new uiBookingPage;
+    connect(m_booking->rent(), &uiRentTab::statusMessage, this, [this](const QString &t) { DispMsg(t); });
+    connect(m_booking->notes(), &uiDeptNoteTab::statusMessage, this, [this](const QString &t) { DispMsg(t); });
     m_menu = new uiMenuPage;
     m_list = new uiListPage;
     m_options = new uiOptionsPage;
@@ -417,11 +421,9 @@ bool fmQMP460::DataDisp(const QString &code)
         m_booking->ShowRecord(*rec, mask);
         if (mask)
             control("cmdUpdate")->setEnabled(false);
-        // Equipment and dishes of the booking: the booking page's print copy and the menu page's list.
-        const GridQuery rent = RentRowsOf(code);
-        FlexGrid *rentGrid = control<FlexGrid>("fgRsvRent");
-        LoadFG(rentGrid, rent.sql, false, rent.params);
-        rentGrid->autoSize();
+        // Equipment, department notes and dishes of the booking (dishes: the booking page's print copy and the menu page's list).
+        m_booking->rent()->DataDisp(code);
+        m_booking->notes()->DispDeptNote(code, m_booking->text("txtBookDate"));
         const GridQuery dishes = DishRowsOf(code);
         LoadFG(control<FlexGrid>("fg1"), dishes.sql, false, dishes.params);
         LoadFG(m_menu->bookingDishes(), dishes.sql, false, dishes.params);

@@ -2,7 +2,9 @@
 #include "BookingFields.h"
 #include "FlexGrid.h"
 #include "Helpers.h"
+#include "uiDeptNoteTab.h"
 #include "uiPageParts.h"
+#include "uiRentTab.h"
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -15,11 +17,6 @@
 
 using namespace qmp;
 using namespace qmp::ui;
-
-namespace {
-const char *kRentButtons[] = {"cmdSelectEqptSet", "cmdSelectSuppSet", "cmdSelectEqp", "cmdAddItem", "cmdDeleteItem"};
-const char *kNoteButtons[] = {"cmdAddDeptNote", "cmdDeleteDeptNote", "cmdAutoDeptNote"};
-}
 
 uiBookingPage::uiBookingPage(QWidget *parent) : QWidget(parent)
 {
@@ -40,9 +37,13 @@ uiBookingPage::uiBookingPage(QWidget *parent) : QWidget(parent)
 
     m_vsIndexTab1 = new QTabWidget;
     m_vsIndexTab1->setObjectName(QStringLiteral("vsIndexTab1"));
-    m_vsIndexTab1->addTab(rentTab(), QStringLiteral("酒水/設備"));
+    m_rent = new uiRentTab([this] { return RentContext{text("txtRsvCode"), text("txtBookDate"), text("txtTimeB"), text("txtTimeE")}; });
+    m_notes = new uiDeptNoteTab([this] { return uiDeptNoteTab::Context{text("txtRsvCode"), text("txtBookDate")}; });
+    m_vsIndexTab1->addTab(m_rent, QStringLiteral("酒水/設備"));
     m_vsIndexTab1->addTab(printTab(), QStringLiteral("菜單"));
-    m_vsIndexTab1->addTab(notesTab(), QStringLiteral("部門備註"));
+    m_vsIndexTab1->addTab(m_notes, QStringLiteral("部門備註"));
+    // The due dates of the notes follow the booking date.
+    connect(field("txtBookDate"), &QLineEdit::textChanged, m_notes, &uiDeptNoteTab::RecomputeDueDates);
     h->addWidget(m_vsIndexTab1, 1);
     v->addLayout(h, 1);
 }
@@ -92,25 +93,6 @@ QWidget *uiBookingPage::fieldSection(int section)
     return w;
 }
 
-QWidget *uiBookingPage::rentTab()
-{
-    return buttonsOverGrid({"設備範本", "酒水範本", "選擇設備", "新增", "刪除"}, kRentButtons, "fgRsvRent");
-}
-
-QWidget *uiBookingPage::buttonsOverGrid(std::initializer_list<const char *> captions, const char *const *names, const char *grid)
-{
-    auto *tab = new QWidget;
-    auto *v = new QVBoxLayout(tab);
-    auto *row = new QHBoxLayout;
-    int i = 0;
-    for (const char *caption : captions)
-        row->addWidget(Button(names[i++], QString::fromUtf8(caption)));
-    row->addStretch();
-    v->addLayout(row);
-    v->addWidget(Grid(grid), 1);
-    return tab;
-}
-
 QWidget *uiBookingPage::printTab()
 {
     // The dishes as they are printed with the booking; the menu page edits its own copy.
@@ -128,11 +110,6 @@ QWidget *uiBookingPage::printTab()
     mv->addLayout(mb);
     mv->addWidget(Grid("fg1"), 1);
     return menu;
-}
-
-QWidget *uiBookingPage::notesTab()
-{
-    return buttonsOverGrid({"新增備註", "刪除備註", "帶入範本"}, kNoteButtons, "fgDeptNote");
 }
 
 QLineEdit *uiBookingPage::field(const char *name) const { return findChild<QLineEdit *>(QString::fromLatin1(name)); }
@@ -163,15 +140,11 @@ void uiBookingPage::ApplyEdition(const FormParams &params)
 
 void uiBookingPage::SetupGrids()
 {
-    const std::pair<const char *, QString> heads[] = {
-        {"fgDeptNote", QStringLiteral("RNO|前置|日期|部門|部門名稱|事  項|備註|登錄者|建檔日期|修改日期")},
-        {"fg1", DishGridHeading()},
-        {"fgRsvRent", QStringLiteral("記錄序號|訂席代號|編號|名稱|單位|數量|單價|金額|起始時間|歸還時間|備註說明|消費日期|建檔日期|修改日期")}};
-    for (const auto &[name, head] : heads) {
-        FlexGrid *g = findChild<FlexGrid *>(QString::fromLatin1(name));
-        g->setFormatString(head);
-        g->setRows(1);
-    }
+    m_notes->SetupGrid();
+    FlexGrid *g = findChild<FlexGrid *>(QStringLiteral("fg1"));
+    g->setFormatString(DishGridHeading());
+    g->setRows(1);
+    m_rent->SetupGrid();
 }
 
 void uiBookingPage::ShowRecord(const QSqlRecord &rec, bool maskContacts)
@@ -203,17 +176,14 @@ void uiBookingPage::ShowRecord(const QSqlRecord &rec, bool maskContacts)
 
 void uiBookingPage::SetChildEditing(bool on)
 {
-    for (const char *b : kRentButtons)
-        findChild<QWidget *>(QString::fromLatin1(b))->setEnabled(on);
-    for (const char *b : kNoteButtons)
-        findChild<QWidget *>(QString::fromLatin1(b))->setEnabled(on);
-    findChild<FlexGrid *>(QStringLiteral("fgDeptNote"))->setEditable(on);
+    m_rent->SetEditing(on);
+    m_notes->SetEditing(on);
 }
 
 void uiBookingPage::ClearChildGrids()
 {
-    for (const char *g : {"fg1", "fgRsvRent", "fgDeptNote"}) {
-        FlexGrid *grid = findChild<FlexGrid *>(QString::fromLatin1(g));
-        grid->setRows(qMax(1, grid->fixedRows()));
-    }
+    FlexGrid *grid = findChild<FlexGrid *>(QStringLiteral("fg1"));
+    grid->setRows(qMax(1, grid->fixedRows()));
+    m_rent->Clear();
+    m_notes->Clear();
 }

@@ -5,12 +5,13 @@
 // department notes.
 #include "BookingFormRules.h"
 #include <QWidget>
-#include <initializer_list>
 
 class FlexGrid;
 class QLineEdit;
 class QSqlRecord;
 class QTabWidget;
+class uiDeptNoteTab;
+class uiRentTab;
 
 class uiBookingPage : public QWidget
 {
@@ -20,6 +21,9 @@ public:
 
     QTabWidget *fieldTabs() const { return m_vsIndexTab2; }
     QTabWidget *childTabs() const { return m_vsIndexTab1; }
+    // The equipment tab and the department-notes tab.
+    uiRentTab *rent() const { return m_rent; }
+    uiDeptNoteTab *notes() const { return m_notes; }
     QLineEdit *field(const char *name) const;
     QString text(const char *name) const;
 
@@ -36,12 +40,10 @@ public:
 
 private:
     QWidget *fieldSection(int section);
-    QWidget *rentTab();
     QWidget *printTab();
-    QWidget *notesTab();
-    // A row of buttons (captions with their names) over a grid.
-    QWidget *buttonsOverGrid(std::initializer_list<const char *> captions, const char *const *names, const char *grid);
 
     QTabWidget *m_vsIndexTab2 = nullptr;
     QTabWidget *m_vsIndexTab1 = nullptr;
+    uiRentTab *m_rent = nullptr;
+    uiDeptNoteTab *m_notes = nullptr;
 };

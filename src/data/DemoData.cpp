@@ -1,4 +1,5 @@
 #include "DemoData.h"
+#include "DemoChildren.h"
 #include "DbConn.h"
 #include "Globals.h"
 #include "IniFile.h"
@@ -432,6 +433,7 @@ void FillDemoBookingDb(DbConn &c, const QDate &today, int bookings, quint32 seed
                                               {"NoteText", u(i % 2 ? "大廳花藝更換，請各廳配合" : "當日停車場部分施工，請提醒客人")},
                                               {"Remark", QString()}, {"UserID", u("admin")}, {"FileDate", stamp}});
     tx.commit();
+    FillDemoChildren(c, seed + 52);
 }
 
 bool CreateDemoSite(const QString &site, const QString &bookingDb, QString *error, int bookings)

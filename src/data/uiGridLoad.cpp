@@ -71,6 +71,17 @@ QVector<QStringList> readRows(QSqlQuery &q, bool formatDates)
             it = shown.insert(key, DBDateDisp(v));
         return *it;
     };
+    // Stamps of rows written together repeat as well: each distinct one is formatted once.
+    QHash<QString, QString> stamps;
+    auto stampText = [&](const QVariant &v) {
+        if (v.typeId() != QMetaType::QString)
+            return dateTimeText(v);
+        const QString key = v.toString();
+        auto it = stamps.constFind(key);
+        if (it == stamps.cend())
+            it = stamps.insert(key, dateTimeText(v));
+        return *it;
+    };
     QVector<QStringList> rows;
     while (q.next()) {
         QStringList cells;
@@ -80,7 +91,7 @@ QVector<QStringList> readRows(QSqlQuery &q, bool formatDates)
             if (v.isNull() || kind[i] == Plain)
                 cells << qmp::CellText(v);
             else
-                cells << (kind[i] == Display ? displayDate(v) : dateTimeText(v));
+                cells << (kind[i] == Display ? displayDate(v) : stampText(v));
         }
         cells << QString();
         rows.push_back(std::move(cells));
