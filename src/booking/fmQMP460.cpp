@@ -13,6 +13,7 @@
 #include "Startup.h"
 #include "UserSettings.h"
 #include "fmQMP460Qry.h"
+#include "uiBookingFields.h"
 #include "uiBookingPage.h"
 #include "uiCalendarPages.h"
 #include "uiEdit.h"
@@ -206,6 +207,7 @@ bool fmQMP460::InitForm()
                 control(QString::fromLatin1(f))->setFocusPolicy(Qt::StrongFocus);
         m_options->SetNote(ParamNote());
         m_booking->ApplyEdition(m_params);
+        m_booking->entry()->SetHost({[this] { return m_mode; }, [this](const QString &m) { DispMsg(m); }, m_params, m_policy.isAdmin()});
 
         m_lblStatus->setText(gvUserID);
         const ConnInfo source = ParseConnStr(gvCnn.connectionString());

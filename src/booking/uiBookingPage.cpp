@@ -2,6 +2,7 @@
 #include "BookingFields.h"
 #include "FlexGrid.h"
 #include "Helpers.h"
+#include "uiBookingFields.h"
 #include "uiPageParts.h"
 #include <QCheckBox>
 #include <QGridLayout>
@@ -45,6 +46,7 @@ uiBookingPage::uiBookingPage(QWidget *parent) : QWidget(parent)
     m_vsIndexTab1->addTab(notesTab(), QStringLiteral("部門備註"));
     h->addWidget(m_vsIndexTab1, 1);
     v->addLayout(h, 1);
+    m_entry = new uiBookingFields(this);
 }
 
 QWidget *uiBookingPage::fieldSection(int section)

@@ -11,6 +11,7 @@ class FlexGrid;
 class QLineEdit;
 class QSqlRecord;
 class QTabWidget;
+class uiBookingFields;
 
 class uiBookingPage : public QWidget
 {
@@ -21,6 +22,8 @@ public:
     QTabWidget *fieldTabs() const { return m_vsIndexTab2; }
     QTabWidget *childTabs() const { return m_vsIndexTab1; }
     QLineEdit *field(const char *name) const;
+    // The field entry: pick lists, pickers, lookups and leave checks of the fields.
+    uiBookingFields *entry() const { return m_entry; }
     QString text(const char *name) const;
 
     // Captions and enabled field tabs of the site's edition.
@@ -44,4 +47,5 @@ private:
 
     QTabWidget *m_vsIndexTab2 = nullptr;
     QTabWidget *m_vsIndexTab1 = nullptr;
+    uiBookingFields *m_entry = nullptr;
 };
