@@ -28,6 +28,7 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QFrame>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -207,7 +208,6 @@ bool fmQMP460::InitForm()
                 control(QString::fromLatin1(f))->setFocusPolicy(Qt::StrongFocus);
         m_options->SetNote(ParamNote());
         m_booking->ApplyEdition(m_params);
-        m_booking->entry()->SetHost({[this] { return m_mode; }, [this](const QString &m) { DispMsg(m); }, m_params, m_policy.isAdmin()});
 
         m_lblStatus->setText(gvUserID);
         const ConnInfo source = ParseConnStr(gvCnn.connectionString());
@@ -247,6 +247,10 @@ bool fmQMP460::InitForm()
             Dialogs().sureShowMsg(sure);
         }
         DispMsg(QStringLiteral("範本檔路徑: ") + m_docPath);
+        m_booking->entry()->SetHost({[this] { return m_mode; }, [this](const QString &m) { DispMsg(m); }, m_params, m_policy.isAdmin(), m_docPath});
+        for (QGroupBox *frame : m_options->findChildren<QGroupBox *>())
+            if (frame->title() == u"設定顏色")
+                m_booking->entry()->WatchWorkbookFrame(frame);
         m_backPath = GetBackPath();
 
         // Without halls there is nothing to book.

@@ -1,7 +1,10 @@
 #include "uiBookingFields.h"
 #include "DialogService.h"
 #include "Globals.h"
+#include "BookingShortcuts.h"
 #include "Helpers.h"
+#include "Launcher.h"
+#include "Startup.h"
 #include "QmpError.h"
 #include "uiEdit.h"
 #include <QApplication>
@@ -31,7 +34,6 @@ uiBookingFields::uiBookingFields(QWidget *page) : QObject(page), m_page(page)
         if (!e->objectName().startsWith(QLatin1String("txt")))
             continue;
         e->installEventFilter(this);
-        RefuseNul(e);
     }
     for (QLabel *l : page->findChildren<QLabel *>())
         if (l->objectName().startsWith(QLatin1String("lbl")))
@@ -95,6 +97,16 @@ bool uiBookingFields::eventFilter(QObject *watched, QEvent *event)
         }
         return false;
     }
+    if (watched == m_workbookFrame && event->type() == QEvent::MouseButtonDblClick) {
+        OpenConfirmWorkbook();
+        return true;
+    }
+    if (auto *l = qobject_cast<QLabel *>(watched); l && event->type() == QEvent::MouseButtonDblClick) {
+        if (l->objectName() == u"lblRsvCode")
+            OpenFloorPlan();
+        else if (l->objectName() == u"lblTblName")
+            OpenHallPicture();
+    }
     if (auto *l = qobject_cast<QLabel *>(watched); l && event->type() == QEvent::MouseButtonPress) {
         for (const auto &[name, trigger] : kCustLabels)
             if (l->objectName() == QLatin1String(name)) {
@@ -149,6 +161,10 @@ void uiBookingFields::FieldDblClick(QLineEdit *e)
 {
     Guard(QStringLiteral("fmQMP460_") + e->objectName() + QStringLiteral("_DblClick"), Reporter::Msg, [&] {
         const QString name = e->objectName();
+        if (name == u"txtFileDate" || name == u"txtUpdDate") {
+            ShowChangeHistory();
+            return;
+        }
         if (name == u"txtTimeB" || name == u"txtTimeE") {
             if (editable(e))
                 timeKeypad(e);
@@ -250,5 +266,81 @@ void uiBookingFields::CustomerLookup(CustTrigger trigger)
             for (const auto &[name, value] : CustomerFill(trigger, *cust))
                 if (QLineEdit *f = field(name))
                     f->setText(value);
+    });
+}
+
+// ---- caption shortcuts ------------------------------------------------------------------
+
+void uiBookingFields::WatchWorkbookFrame(QWidget *frame)
+{
+    m_workbookFrame = frame;
+    if (frame)
+        frame->installEventFilter(this);
+}
+
+void uiBookingFields::openFile(const QString &folder, const QStringList &candidates)
+{
+    for (const QString &file : candidates)
+        if (IsFile(file) && StaysInFolder(folder, file)) {
+            Launcher().open(file);
+            return;
+        }
+    const QString shown = candidates.isEmpty() ? folder : candidates.first();
+    Dialogs().messageBox(DialogService::Icon::Information, AppTitle(), MissingFileMsg(shown));
+}
+
+void uiBookingFields::OpenFloorPlan()
+{
+    Guard(QStringLiteral("fmQMP460_lblRsvCode_DblClick"), Reporter::Msg, [&] {
+        const QString code = text("txtRsvCode").trimmed();
+        if (code.isEmpty()) {
+            Dialogs().messageBox(DialogService::Icon::Information, AppTitle(), QStringLiteral("尚無訂席編號"));
+            return;
+        }
+        QString eoPath;
+        getParamValue(QStringLiteral("EOPath"), eoPath);
+        const QString file = FloorPlanFile(eoPath, code);
+        openFile(eoPath, file.isEmpty() ? QStringList{eoPath + QStringLiteral("/平面圖/") + code + QStringLiteral(".doc")} : QStringList{file});
+    });
+}
+
+void uiBookingFields::OpenHallPicture()
+{
+    Guard(QStringLiteral("fmQMP460_lblTblName_DblClick"), Reporter::Msg, [&] {
+        const QString hall = text("txtTblName");
+        const QStringList files = HallPictureFiles(gvProgDir, hall);
+        const QString dat = gvProgDir + QStringLiteral("/../DAT");
+        openFile(dat, files.isEmpty() ? QStringList{dat + QLatin1Char('/') + hall + QStringLiteral(".ppt")} : files);
+    });
+}
+
+void uiBookingFields::OpenConfirmWorkbook()
+{
+    Guard(QStringLiteral("fmQMP460_Frame_DblClick"), Reporter::Msg, [&] {
+        const QString folder = m_host.docPath;
+        const QString templ = FileInFolder(folder, text("txtFile"));
+        if (templ.isEmpty() || !IsFile(templ)) {
+            say(QStringLiteral("範本檔案不存在"));
+            return;
+        }
+        const QString book = ConfirmWorkbookFile(folder, text("txtBookDate"), text("txtCorpName"));
+        openFile(folder, book.isEmpty() ? QStringList{folder + QLatin1Char('/') + text("txtCorpName") + QStringLiteral("_訂席確認單.xls")}
+                                        : QStringList{book});
+    });
+}
+
+void uiBookingFields::ShowChangeHistory()
+{
+    Guard(QStringLiteral("fmQMP460_txtFileDate_DblClick"), Reporter::Msg, [&] {
+        const QString code = text("txtRsvCode").trimmed();
+        if (code.isEmpty())
+            return;
+        const DlgRecordSet rows = ChangeHistory(gvCnn, QString::fromLatin1(kBookingProgId), code);
+        if (rows.records.isEmpty()) {
+            say(QStringLiteral("沒有找到修改的記錄"));
+            return;
+        }
+        PickResult picked;
+        Dialogs().pickList(PickRequest::Select(rows, QString::fromUtf8(kChangeHistoryHead), QString::fromUtf8(kChangeHistoryTitle)), picked);
     });
 }

@@ -20,6 +20,7 @@ public:
         std::function<void(const QString &)> message;   // the message panel
         qmp::FormParams params;
         bool admin = false;                              // ADMIN, ADMINK
+        QString docPath;                                 // the template folder
     };
     // Installs the handlers on the page's "txt" boxes and captions.
     explicit uiBookingFields(QWidget *page);
@@ -33,6 +34,14 @@ public:
     void CustomerLookup(qmp::CustTrigger trigger);
     // The sales-person list, as F8 in txtRsvName opens it.
     void PickSalesPerson();
+    // The caption shortcuts: floor plan ("訂席編號"), hall picture ("廳別/場地"), the
+    // confirmation workbook (the frame "設定顏色", watched with WatchWorkbookFrame) and the
+    // change history (double-click on the creation or change stamp).
+    void OpenFloorPlan();
+    void OpenHallPicture();
+    void OpenConfirmWorkbook();
+    void ShowChangeHistory();
+    void WatchWorkbookFrame(QWidget *frame);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -45,8 +54,10 @@ private:
     bool pickCode(QLineEdit *target, const qmp::CodePick &pick);
     void timeKeypad(QLineEdit *e);
     void datePicker(QLineEdit *e);
+    void openFile(const QString &folder, const QStringList &candidates);
 
     QWidget *m_page;
+    QWidget *m_workbookFrame = nullptr;
     Host m_host;
     bool m_refocusing = false;
 };

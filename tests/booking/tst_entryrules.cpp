@@ -3,11 +3,14 @@
 // and their lock rules, the customer lookups on both database kinds.
 #include "BookingEntryRules.h"
 #include "BookingFields.h"
+#include "BookingShortcuts.h"
 #include "DbConn.h"
 #include "Globals.h"
 #include "Messages.h"
 #include "PickRows.h"
 #include "TestSupport.h"
+#include <QDir>
+#include <QFile>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -447,6 +450,85 @@ private slots:
             if (f.bno)
                 QCOMPARE(got.value(QStringLiteral("txtCorpBNo")), QStringLiteral("12345678"));
         }
+    }
+
+    // Paths of the caption shortcuts: built inside their folder, or not at all.
+    void shortcutPaths_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("path");   // "" = no path
+        QTest::newRow("plan") << "plan" << "/srv/eo" << "202612-0001" << "/srv/eo/平面圖/202612-0001.doc";
+        QTest::newRow("plan folder with sep") << "plan" << "/srv/eo/" << "202612-0001" << "/srv/eo/平面圖/202612-0001.doc";
+        QTest::newRow("plan no folder") << "plan" << "" << "202612-0001" << "";
+        QTest::newRow("plan climbing code") << "plan" << "/srv/eo" << "../../etc/passwd" << "";
+        QTest::newRow("hall") << "hall" << "/opt/qmp/BIN" << "牡丹廳" << "/opt/qmp/BIN/../DAT/牡丹廳.ppt";
+        QTest::newRow("hall slash") << "hall" << "/opt/qmp/BIN" << "A/B廳" << "";
+        QTest::newRow("hall backslash") << "hall" << "/opt/qmp/BIN" << "..\\x" << "";
+        QTest::newRow("hall dotdot") << "hall" << "/opt/qmp/BIN" << ".." << "";
+        QTest::newRow("hall dots inside") << "hall" << "/opt/qmp/BIN" << "A..B" << "/opt/qmp/BIN/../DAT/A..B.ppt";
+        QTest::newRow("hall empty") << "hall" << "/opt/qmp/BIN" << "" << "";
+        QTest::newRow("workbook") << "book" << "/srv/doc" << "台北市立大學" << "/srv/doc/261224台北市立大學_訂席確認單.xls";
+        QTest::newRow("workbook slash name") << "book" << "/srv/doc" << "../../甲" << "";
+    }
+    void shortcutPaths()
+    {
+        QFETCH(QString, which);
+        QFETCH(QString, folder);
+        QFETCH(QString, name);
+        QFETCH(QString, path);
+        QString got;
+        if (which == u"plan")
+            got = FloorPlanFile(folder, name);
+        else if (which == u"hall")
+            got = HallPictureFiles(folder, name).value(0);
+        else
+            got = ConfirmWorkbookFile(folder, QStringLiteral("2026/12/24"), name);
+        QCOMPARE(got, path);
+        if (which == u"hall" && !path.isEmpty())
+            QCOMPARE(HallPictureFiles(folder, name).value(1), path + QLatin1Char('x'));
+    }
+
+    // A link inside the folder that points out of it is no file of the folder.
+    void linksStayInFolder()
+    {
+        const QString dir = testdb::TempDir() + QStringLiteral("/links");
+        QDir().mkpath(dir + QStringLiteral("/in"));
+        QFile outside(dir + QStringLiteral("/secret.ppt"));
+        QVERIFY(outside.open(QIODevice::WriteOnly));
+        outside.close();
+        QFile inside(dir + QStringLiteral("/in/廳.ppt"));
+        QVERIFY(inside.open(QIODevice::WriteOnly));
+        inside.close();
+        QVERIFY(QFile::link(dir + QStringLiteral("/secret.ppt"), dir + QStringLiteral("/in/link.ppt")));
+        QVERIFY(StaysInFolder(dir + QStringLiteral("/in"), dir + QStringLiteral("/in/廳.ppt")));
+        QVERIFY(!StaysInFolder(dir + QStringLiteral("/in"), dir + QStringLiteral("/in/link.ppt")));
+        QVERIFY(!StaysInFolder(dir + QStringLiteral("/in"), dir + QStringLiteral("/in/none.ppt")));
+        QCOMPARE(MissingFileMsg(QStringLiteral("/a/b.ppt")), QStringLiteral("查無檔案 : /a/b.ppt"));
+    }
+
+    void changeHistory_data() { testdb::AddKindRows(); }
+    void changeHistory()
+    {
+        QFETCH(QString, kind);
+        QMP_OPEN_DB(kind);
+        const char *ins = "INSERT INTO xxAPLOG (UserID, LoginWS, ProgID, ActionID, LogMsg, Remark, FileDate) VALUES (?, ?, ?, ?, ?, ?, ?)";
+        gvCnn.exec(QString::fromLatin1(ins), {QStringLiteral("u2"), QStringLiteral("ws2"), QStringLiteral("QMP460"), QStringLiteral("202612-0001"),
+                                              QStringLiteral("修改"), QStringLiteral("改桌數"), QDateTime(QDate(2026, 12, 2), QTime(9, 0))});
+        gvCnn.exec(QString::fromLatin1(ins), {QStringLiteral("u1"), QStringLiteral("ws1"), QStringLiteral("QMP460"), QStringLiteral("202612-0001"),
+                                              QStringLiteral("新增"), QString(), QDateTime(QDate(2026, 12, 1), QTime(9, 0))});
+        gvCnn.exec(QString::fromLatin1(ins), {QStringLiteral("u3"), QStringLiteral("ws3"), QStringLiteral("QMP160"), QStringLiteral("202612-0001"),
+                                              QStringLiteral("其它程式"), QString(), QDateTime(QDate(2026, 12, 3), QTime(9, 0))});
+        gvCnn.exec(QString::fromLatin1(ins), {QStringLiteral("u4"), QStringLiteral("ws4"), QStringLiteral("QMP460"), QStringLiteral("202612-0001-1"),
+                                              QStringLiteral("另一筆"), QString(), QDateTime(QDate(2026, 12, 3), QTime(9, 0))});
+        const DlgRecordSet rows = ChangeHistory(gvCnn, QStringLiteral("QMP460"), QStringLiteral("202612-0001"));
+        QCOMPARE(rows.fields.size(), 5);
+        QCOMPARE(rows.records.size(), 2);
+        QCOMPARE(rows.records[0].value(0).toString(), QStringLiteral("u1"));
+        QCOMPARE(rows.records[1].value(2).toString(), QStringLiteral("修改"));
+        QCOMPARE(rows.records[1].value(4).toString(), QStringLiteral("改桌數"));
+        QVERIFY(ChangeHistory(gvCnn, QStringLiteral("QMP460"), QStringLiteral("'; --")).records.isEmpty());
     }
 
     // Hostile texts in every field: nothing throws, nothing but the named neighbours changes,

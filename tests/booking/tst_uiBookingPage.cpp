@@ -7,14 +7,19 @@
 #include "FlexGrid.h"
 #include "Globals.h"
 #include "Helpers.h"
+#include "Launcher.h"
 #include "Startup.h"
 #include "TestSupport.h"
 #include "fmQMP460.h"
 #include "uiApplication.h"
 #include "uiBookingFields.h"
 #include "uiBookingPage.h"
+#include "uiOptionsPage.h"
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QMouseEvent>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,11 +29,34 @@
 
 using namespace qmp;
 
+namespace {
+// Records the files the page would open instead of starting programs.
+class RecordingLauncher : public LauncherService
+{
+public:
+    explicit RecordingLauncher(QStringList *opened) : m_opened(opened) {}
+    bool open(const QString &file) override
+    {
+        m_opened->append(file);
+        return true;
+    }
+private:
+    QStringList *m_opened;
+};
+bool touch(const QString &path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly);
+}
+}
+
 class tst_uiBookingPage : public QObject
 {
     Q_OBJECT
     ScriptedDialogs *dialogs = nullptr;
     QString shots;
+    QStringList opened;
 
     std::unique_ptr<fmQMP460> openWindow(const QString &group = QStringLiteral("SALES"))
     {
@@ -83,6 +111,7 @@ private slots:
         SetupUiApplication(*qApp);
         qputenv("QMP_SETTINGS", (testdb::TempDir() + QStringLiteral("/settings.ini")).toLocal8Bit());
         dialogs = InstallScriptedDialogs();
+        SetLauncherService(std::make_unique<RecordingLauncher>(&opened));
         shots = qEnvironmentVariable("QMP_SHOTS", testdb::TempDir() + QStringLiteral("/shots"));
         QDir().mkpath(shots);
         QVERIFY(!testdb::MakeProgramFolder().isEmpty());
@@ -100,6 +129,7 @@ private slots:
         dialogs->pickAnswers.clear();
         dialogs->keypadAnswers.clear();
         dialogs->dateAnswers.clear();
+        opened.clear();
     }
 
     // Typing and leaving by Enter: the message, whether the focus comes back, the text left.
@@ -205,7 +235,7 @@ private slots:
         QVERIFY(w);
         FormParams params = w->params();
         params.rsvNameHold = hold;
-        w->bookingPage()->entry()->SetHost({[&w] { return w->mode(); }, [&w](const QString &m) { w->DispMsg(m); }, params, admin});
+        w->bookingPage()->entry()->SetHost({[&w] { return w->mode(); }, [&w](const QString &m) { w->DispMsg(m); }, params, admin, QString()});
         QLineEdit *e = field(*w, name);
         showTabOf(*w, e);
         e->setText(QStringLiteral("舊值"));
@@ -328,6 +358,83 @@ private slots:
         // A NUL is refused at the field.
         type(QStringLiteral("A") + QChar(u'\0'));
         QVERIFY(!name->text().contains(QChar(u'\0')));
+    }
+
+    // Caption shortcuts: files opened through the launcher, missing or escaping ones refused.
+    void shortcuts()
+    {
+        QSqlQuery q = gvCnn.query(QStringLiteral("SELECT RsvCode, TblName, CorpName, BookDate FROM RSVBOOK WHERE RsvType = ? ORDER BY RNo"),
+                                  {QStringLiteral("確認")});
+        QVERIFY(q.next());
+        const QString code = q.value(0).toString(), hall = q.value(1).toString(), cust = q.value(2).toString();
+        auto w = bookingWindow(FormMode::Browse);
+        QVERIFY(w);
+        QVERIFY(w->DataDisp(code));
+        auto dblClick = [](QWidget *target) {
+            QMouseEvent ev(QEvent::MouseButtonDblClick, QPointF(3, 3), target->mapToGlobal(QPointF(3, 3)), Qt::LeftButton, Qt::LeftButton,
+                           Qt::NoModifier);
+            QApplication::sendEvent(target, &ev);
+        };
+        auto lastBox = [&] { const auto b = dialogs->askedOf(QStringLiteral("box")); return b.isEmpty() ? QString() : b.last().text; };
+        const QString dat = gvProgDir + QStringLiteral("/../DAT");
+        // Hall picture: .ppt first, then .pptx.
+        QVERIFY(touch(dat + QLatin1Char('/') + hall + QStringLiteral(".pptx")));
+        dblClick(w->control<QLabel>("lblTblName"));
+        QCOMPARE(opened, QStringList{dat + QLatin1Char('/') + hall + QStringLiteral(".pptx")});
+        QVERIFY(touch(dat + QLatin1Char('/') + hall + QStringLiteral(".ppt")));
+        dblClick(w->control<QLabel>("lblTblName"));
+        QCOMPARE(opened.last(), dat + QLatin1Char('/') + hall + QStringLiteral(".ppt"));
+        // A hall name that climbs out of the folder opens nothing, even when the target exists.
+        QVERIFY(touch(gvProgDir + QStringLiteral("/../secret.ppt")));
+        opened.clear();
+        field(*w, QStringLiteral("txtTblName"))->setText(QStringLiteral("../secret"));
+        dblClick(w->control<QLabel>("lblTblName"));
+        QVERIFY(opened.isEmpty());
+        QVERIFY(lastBox().startsWith(QStringLiteral("查無檔案 : ")));
+        // Floor plan under EOPath.
+        const QString eo = testdb::TempDir() + QStringLiteral("/EO");
+        SetParamValue("EOPath", eo);
+        const QString plan = eo + QStringLiteral("/平面圖/") + code + QStringLiteral(".doc");
+        dblClick(w->control<QLabel>("lblRsvCode"));
+        QVERIFY(opened.isEmpty());
+        QCOMPARE(lastBox(), QStringLiteral("查無檔案 : ") + plan);
+        QVERIFY(touch(plan));
+        dblClick(w->control<QLabel>("lblRsvCode"));
+        QCOMPARE(opened, QStringList{plan});
+        // Confirmation workbook: the template first, then the booking's workbook.
+        QGroupBox *frame = nullptr;
+        for (QGroupBox *g : w->optionsPage()->findChildren<QGroupBox *>())
+            if (g->title() == u"設定顏色")
+                frame = g;
+        QVERIFY(frame);
+        field(*w, QStringLiteral("txtFile"))->setText(QStringLiteral("_訂席確認單.xls"));
+        w->DispMsg(QString());
+        dblClick(frame);
+        QCOMPARE(w->message(), QStringLiteral("範本檔案不存在"));
+        QVERIFY(touch(dat + QStringLiteral("/_訂席確認單.xls")));
+        const QString book = dat + QLatin1Char('/') + DateValue(q.value(3)).toString(QStringLiteral("yyMMdd")) + cust + QStringLiteral("_訂席確認單.xls");
+        QVERIFY(touch(book));
+        opened.clear();
+        dblClick(frame);
+        QCOMPARE(opened, QStringList{book});
+        // Change history of the booking, and of one without log rows.
+        gvCnn.exec(QStringLiteral("INSERT INTO xxAPLOG (UserID, LoginWS, ProgID, ActionID, LogMsg, FileDate) VALUES (?, ?, ?, ?, ?, ?)"),
+                   {QStringLiteral("sales1"), QStringLiteral("ws1"), QStringLiteral("QMP460"), code, QStringLiteral("修改"), QDateTime::currentDateTime()});
+        QLineEdit *stamp = field(*w, QStringLiteral("txtFileDate"));
+        showTabOf(*w, stamp);
+        QTest::mouseDClick(stamp, Qt::LeftButton);
+        const auto picks = dialogs->askedOf(QStringLiteral("pick"));
+        QCOMPARE(picks.size(), 1);
+        QCOMPARE(picks[0].title, QStringLiteral("訂席修改記錄"));
+        QCOMPARE(picks[0].rows.size(), 1);
+        field(*w, QStringLiteral("txtRsvCode"))->setText(QStringLiteral("209901-9999"));
+        QTest::mouseDClick(stamp, Qt::LeftButton);
+        QCOMPARE(w->message(), QStringLiteral("沒有找到修改的記錄"));
+        // Without a booking code there is no floor plan.
+        field(*w, QStringLiteral("txtRsvCode"))->clear();
+        dblClick(w->control<QLabel>("lblRsvCode"));
+        QCOMPARE(lastBox(), QStringLiteral("尚無訂席編號"));
+        gvCnn.exec(QStringLiteral("DELETE FROM xxPARAM WHERE ParamID = ?"), {QStringLiteral("EOPath")});
     }
 
     // The expiry of a hold and the masking of booked weddings on NOSHOWAMT sites.
