@@ -487,8 +487,12 @@ private slots:
                    {code.left(11) + QStringLiteral("-1"), QDate(2026, 12, 20), hall.value(0), QStringLiteral("已訂")});
         gvCnn.exec(QStringLiteral("INSERT INTO RSVBOOK (RsvCode, BookDate, TblName, RsvType) VALUES (?, ?, ?, ?)"),
                    {code.left(11) + QStringLiteral("-2"), QDate(2026, 12, 21), QStringLiteral("不該出現"), QStringLiteral("取消")});
+        // A wedding site, so that the marketing tab is open too.
+        SetParamValue("CustApp", "WEDDING");
         auto w = bookingWindow(FormMode::Browse);
+        gvCnn.exec(QStringLiteral("DELETE FROM xxPARAM WHERE ParamID = ?"), {QStringLiteral("CustApp")});
         QVERIFY(w);
+        QVERIFY(w->bookingPage()->fieldTabs()->isTabEnabled(3));
         QVERIFY(w->DataDisp(code));
         QCOMPARE(field(*w, QStringLiteral("txtKeep"))->text(), DBDateDisp(take.addDays(days)));
         QCOMPARE(field(*w, QStringLiteral("txtKeepDay"))->text(), QString::number(days));
