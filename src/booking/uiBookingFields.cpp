@@ -70,9 +70,18 @@ bool uiBookingFields::eventFilter(QObject *watched, QEvent *event)
 {
     if (auto *e = qobject_cast<QLineEdit *>(watched)) {
         switch (event->type()) {
-        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonDblClick: {
+            // Boxes without a double-click of their own keep the word selection of the box.
+            const QString n = e->objectName();
+            bool own = n == u"txtFileDate" || n == u"txtUpdDate" || n == u"txtTimeB" || n == u"txtTimeE" || HasDatePicker(n)
+                       || CodePickOf(n).has_value();
+            for (const auto &[f, trigger] : kCustFields)
+                own = own || n == QLatin1String(f);
+            if (!own)
+                break;
             FieldDblClick(e);
             return true;
+        }
         case QEvent::KeyPress: {
             const int key = static_cast<QKeyEvent *>(event)->key();
             if (key == Qt::Key_F1 && e->objectName() == u"txtCustNo") {

@@ -137,7 +137,16 @@ QWidget *uiBookingPage::notesTab()
     return buttonsOverGrid({"新增備註", "刪除備註", "帶入範本"}, kNoteButtons, "fgDeptNote");
 }
 
-QLineEdit *uiBookingPage::field(const char *name) const { return findChild<QLineEdit *>(QString::fromLatin1(name)); }
+QLineEdit *uiBookingPage::field(const char *name) const
+{
+    const QString key = QString::fromLatin1(name);
+    if (QLineEdit *e = m_fields.value(key))
+        return e;
+    QLineEdit *e = findChild<QLineEdit *>(key);
+    if (e)
+        m_fields.insert(key, e);
+    return e;
+}
 
 QString uiBookingPage::text(const char *name) const { return field(name)->text(); }
 

@@ -4,6 +4,7 @@
 // (vsIndexTab1): equipment, the dish list printed with the booking (fg1), and the
 // department notes.
 #include "BookingFormRules.h"
+#include <QHash>
 #include <QWidget>
 #include <initializer_list>
 
@@ -48,4 +49,6 @@ private:
     QTabWidget *m_vsIndexTab2 = nullptr;
     QTabWidget *m_vsIndexTab1 = nullptr;
     uiBookingFields *m_entry = nullptr;
+    // The field boxes by name, found once: showing a booking fills about eighty of them.
+    mutable QHash<QString, QLineEdit *> m_fields;
 };
