@@ -18,10 +18,10 @@ using namespace qmp;
 
 namespace {
 // "a=1;b=2" as a field lookup.
-std::function<QString(const char *)> fieldsOf(const QString &spec)
+std::function<QString(const char *)> fieldsOf(const QString &pairs)
 {
     QHash<QString, QString> map;
-    for (const QString &pair : spec.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+    for (const QString &pair : pairs.split(QLatin1Char(';'), Qt::SkipEmptyParts))
         map.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
     return [map](const char *name) { return map.value(QString::fromLatin1(name)); };
 }
