@@ -6,6 +6,7 @@
 #include "DemoData.h"
 #include "FlexGrid.h"
 #include "Globals.h"
+#include "BookingFields.h"
 #include "Helpers.h"
 #include "Launcher.h"
 #include "Startup.h"
@@ -435,6 +436,54 @@ private slots:
         dblClick(w->control<QLabel>("lblRsvCode"));
         QCOMPARE(lastBox(), QStringLiteral("尚無訂席編號"));
         gvCnn.exec(QStringLiteral("DELETE FROM xxPARAM WHERE ParamID = ?"), {QStringLiteral("EOPath")});
+    }
+
+    // Hostile texts typed into every editable field and left: nothing hangs or throws, the
+    // text stays as typed (or as the field's rule rewrites it), no other field changes but
+    // the neighbours a rule names.
+    void hostileTexts()
+    {
+        auto w = bookingWindow(FormMode::AddNew);
+        QVERIFY(w);
+        const QStringList texts{QString(QStringLiteral("訂席")).repeated(1000), QStringLiteral("'\"%_\\ 1,500")};
+        const QSet<QString> neighbours{QStringLiteral("txtCorpName"), QStringLiteral("txtKeepDay"), QStringLiteral("txtKeep")};
+        // Every box holds a text of its own, so that a change shows.
+        const QList<QLineEdit *> boxes = w->bookingPage()->findChildren<QLineEdit *>();
+        for (QLineEdit *o : boxes)
+            o->setText(QStringLiteral("值") + o->objectName());
+        QLineEdit *previous = nullptr;
+        for (const FieldDef &d : BookingFieldDefs()) {
+            QLineEdit *e = field(*w, QString::fromLatin1(d.name));
+            if (!e || d.hidden || !d.tabStop || e->isReadOnly() || d.section == FieldSection::Options || d.section == FieldSection::Menu)
+                continue;
+            showTabOf(*w, e);
+            if (!e->isVisible() || !e->isEnabled())   // a tab this site does not open
+                continue;
+            for (const QString &t : texts) {
+                e->setFocus();
+                QTRY_VERIFY2(e->hasFocus(), d.name);
+                if (previous)
+                    previous->setText(QStringLiteral("值") + previous->objectName());
+                previous = e;
+                e->clear();
+                QHash<QString, QString> before;
+                for (QLineEdit *o : boxes)
+                    before.insert(o->objectName(), o->text());
+                QInputMethodEvent im;
+                im.setCommitString(t);
+                QApplication::sendEvent(e, &im);
+                QCOMPARE(e->text(), t);
+                QTest::keyClick(e, Qt::Key_Return);
+                QTest::qWait(1);
+                for (QLineEdit *o : boxes)
+                    if (o != e && !neighbours.contains(o->objectName()))
+                        QVERIFY2(o->text() == before.value(o->objectName()), qPrintable(QString::fromLatin1(d.name) + QStringLiteral(" changed ") + o->objectName()));
+                // Only the service rate is trimmed; every other field keeps what was typed.
+                QCOMPARE(e->text(), d.name == QByteArray("txtServiceRate") ? t.trimmed() : t);
+                e->clear();
+            }
+        }
+        QVERIFY(dialogs->askedOf(QStringLiteral("pick")).isEmpty());
     }
 
     // The expiry of a hold and the masking of booked weddings on NOSHOWAMT sites.
