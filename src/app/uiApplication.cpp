@@ -1,4 +1,5 @@
 #include "uiApplication.h"
+#include "uiDesktopLauncher.h"
 #include "QtDialogService.h"
 #include <QApplication>
 #include <QFont>
@@ -25,6 +26,8 @@ QRect screenRect(const QWidget *w)
 void qmp::SetupUiApplication(QApplication &app)
 {
     app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // Files are opened with the desktop's associated programs.
+    SetLauncherService(std::make_unique<uiDesktopLauncher>());
     const QStringList families = QFontDatabase::families();
     auto first = [&](std::initializer_list<const char *> names) {
         for (const char *n : names)

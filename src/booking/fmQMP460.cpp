@@ -13,6 +13,7 @@
 #include "Startup.h"
 #include "UserSettings.h"
 #include "fmQMP460Qry.h"
+#include "uiBookingFields.h"
 #include "uiBookingPage.h"
 #include "uiCalendarPages.h"
 #include "uiDeptNoteTab.h"
@@ -29,6 +30,7 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QFrame>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -249,6 +251,10 @@ bool fmQMP460::InitForm()
             Dialogs().sureShowMsg(sure);
         }
         DispMsg(QStringLiteral("範本檔路徑: ") + m_docPath);
+        m_booking->entry()->SetHost({[this] { return m_mode; }, [this](const QString &m) { DispMsg(m); }, m_params, m_policy.isAdmin(), m_docPath});
+        for (QGroupBox *frame : m_options->findChildren<QGroupBox *>())
+            if (frame->title() == u"設定顏色")
+                m_booking->entry()->WatchWorkbookFrame(frame);
         m_backPath = GetBackPath();
 
         // Without halls there is nothing to book.

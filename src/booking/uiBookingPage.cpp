@@ -3,6 +3,7 @@
 #include "FlexGrid.h"
 #include "Helpers.h"
 #include "uiDeptNoteTab.h"
+#include "uiBookingFields.h"
 #include "uiPageParts.h"
 #include "uiRentTab.h"
 #include <QCheckBox>
@@ -46,6 +47,7 @@ uiBookingPage::uiBookingPage(QWidget *parent) : QWidget(parent)
     connect(field("txtBookDate"), &QLineEdit::textChanged, m_notes, &uiDeptNoteTab::RecomputeDueDates);
     h->addWidget(m_vsIndexTab1, 1);
     v->addLayout(h, 1);
+    m_entry = new uiBookingFields(this);
 }
 
 QWidget *uiBookingPage::fieldSection(int section)
@@ -112,7 +114,16 @@ QWidget *uiBookingPage::printTab()
     return menu;
 }
 
-QLineEdit *uiBookingPage::field(const char *name) const { return findChild<QLineEdit *>(QString::fromLatin1(name)); }
+QLineEdit *uiBookingPage::field(const char *name) const
+{
+    const QString key = QString::fromLatin1(name);
+    if (QLineEdit *e = m_fields.value(key))
+        return e;
+    QLineEdit *e = findChild<QLineEdit *>(key);
+    if (e)
+        m_fields.insert(key, e);
+    return e;
+}
 
 QString uiBookingPage::text(const char *name) const { return field(name)->text(); }
 

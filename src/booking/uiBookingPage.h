@@ -4,6 +4,7 @@
 // (vsIndexTab1): equipment, the dish list printed with the booking (fg1), and the
 // department notes.
 #include "BookingFormRules.h"
+#include <QHash>
 #include <QWidget>
 
 class FlexGrid;
@@ -12,6 +13,7 @@ class QSqlRecord;
 class QTabWidget;
 class uiDeptNoteTab;
 class uiRentTab;
+class uiBookingFields;
 
 class uiBookingPage : public QWidget
 {
@@ -25,6 +27,8 @@ public:
     uiRentTab *rent() const { return m_rent; }
     uiDeptNoteTab *notes() const { return m_notes; }
     QLineEdit *field(const char *name) const;
+    // The field entry: pick lists, pickers, lookups and leave checks of the fields.
+    uiBookingFields *entry() const { return m_entry; }
     QString text(const char *name) const;
 
     // Captions and enabled field tabs of the site's edition.
@@ -46,4 +50,7 @@ private:
     QTabWidget *m_vsIndexTab1 = nullptr;
     uiRentTab *m_rent = nullptr;
     uiDeptNoteTab *m_notes = nullptr;
+    uiBookingFields *m_entry = nullptr;
+    // The field boxes by name, found once: showing a booking fills about eighty of them.
+    mutable QHash<QString, QLineEdit *> m_fields;
 };
