@@ -1,0 +1,351 @@
+#include "Cost.h"
+#include "DbConn.h"
+#include "QmpError.h"
+#include <QLocale>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSqlQuery>
+#include <cmath>
+
+namespace qmp::cost {
+
+using namespace qmp::menu;
+
+namespace {
+
+// Floor division (the cut of a negative quotient goes down, as Int() does).
+qint64 FloorDiv(qint64 a, qint64 b)
+{
+    qint64 q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0)))
+        --q;
+    return q;
+}
+
+// "-12.345" -> integer of 10^decimals units, rounded half away from zero at the last place.
+std::optional<qint64> ParseDecimal(const QString &text, int decimals)
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*([+-]?)(\\d*)(?:\\.(\\d*))?"));
+    const QRegularExpressionMatch m = re.match(text);
+    if (!m.hasMatch() || (m.captured(2).isEmpty() && m.captured(3).isEmpty()))
+        return std::nullopt;
+    qint64 whole = 0;
+    for (QChar ch : m.captured(2)) {
+        whole = whole * 10 + ch.digitValue();
+        if (whole > 100000000000LL)
+            return std::nullopt;
+    }
+    QString frac = m.captured(3);
+    qint64 v = whole;
+    for (int i = 0; i < decimals; ++i)
+        v = v * 10 + (i < frac.size() ? frac.at(i).digitValue() : 0);
+    if (frac.size() > decimals && frac.at(decimals).digitValue() >= 5)
+        ++v;
+    return m.captured(1) == u"-" ? -v : v;
+}
+
+const QString kRecipeCols = QStringLiteral("WNLno, UQty1, UQty2, UQty3, UQty4, UQty5");
+
+RecipeLine LineOf(const QSqlQuery &q, int first)
+{
+    RecipeLine l;
+    l.wnlNo = q.value(first).toString();
+    for (int i = 0; i < 5; ++i)
+        l.usage4[i] = Scaled(q.value(first + 1 + i), 4);
+    return l;
+}
+
+QString Marks(int n)
+{
+    QString s;
+    for (int i = 0; i < n; ++i)
+        s += i ? QStringLiteral(", ?") : QStringLiteral("?");
+    return s;
+}
+
+// The per-row form: the recipe rows by the condition, one stock read per line.
+bool RecipeCostPerRow(const QString &proc, const QString &where, const QString &key, int costType, DbConn &stock, SubCents &cost,
+                      double surchargeRate)
+{
+    cost = 0;
+    return Guard(proc, Reporter::Log, [&] {
+        QSqlQuery q = stock.query(QStringLiteral("SELECT DISTINCT ") + kRecipeCols + QStringLiteral(" FROM MATUSAGE WHERE ") + where, {key});
+        bool any = false;
+        while (q.next()) {
+            any = true;
+            const RecipeLine line = LineOf(q, 0);
+            Cents unit = 0;   // a material without a stock row costs nothing
+            QSqlQuery w = stock.query(QStringLiteral("SELECT AvgPrice, UQty FROM WNL WHERE WNLNo = ?"), {line.wnlNo});
+            if (w.next())
+                unit = UnitPriceCents(w.value(0), w.value(1));
+            if (costType >= 1 && costType <= 5)
+                cost += line.usage4[costType - 1] * unit;
+        }
+        if (!any)
+            return false;
+        cost += std::llround(double(cost) * surchargeRate);
+        return true;
+    });
+}
+
+} // namespace
+
+qint64 Scaled(const QVariant &value, int decimals)
+{
+    if (!value.isValid() || value.isNull())
+        return 0;
+    QString text;
+    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
+        text = QString::number(value.toDouble(), 'f', decimals + 2);   // SQLite reals: the nearest decimal text
+    else
+        text = value.toString();
+    return ParseDecimal(text, decimals).value_or(0);
+}
+
+Cents LeadingCents(const QString &text)
+{
+    return ParseDecimal(text, 2).value_or(0);
+}
+
+Cents UnitPriceCents(const QVariant &avgPrice, const QVariant &units)
+{
+    const qint64 price4 = Scaled(avgPrice, 4);
+    qint64 units4 = Scaled(units, 4);
+    if (units4 == 0)
+        units4 = 10000;
+    // Int(100 * AvgPrice / units) with both values in 1/10000.
+    return FloorDiv(price4 * 100, units4);
+}
+
+Cents RoundToCents(SubCents cost)
+{
+    return FloorDiv(cost + kSubPerCent / 2, kSubPerCent);
+}
+
+QString CentsText(Cents c)
+{
+    const QString sign = c < 0 ? QStringLiteral("-") : QString();
+    const qint64 a = c < 0 ? -c : c;
+    return sign + QString::number(a / 100) + QLatin1Char('.') + QStringLiteral("%1").arg(a % 100, 2, 10, QLatin1Char('0'));
+}
+
+QString PlainNumber(Cents c)
+{
+    QString t = CentsText(c);
+    while (t.endsWith(QLatin1Char('0')))
+        t.chop(1);
+    if (t.endsWith(QLatin1Char('.')))
+        t.chop(1);
+    return t;
+}
+
+QString FormatAmount(Cents c, const QString &fmt)
+{
+    const int dot = fmt.indexOf(QLatin1Char('.'));
+    const int decimals = dot < 0 ? 0 : int(fmt.size() - dot - 1);
+    const bool thousands = fmt.contains(QLatin1Char(','));
+    // Rounded half away from zero to the format's decimals (at most two: amounts are cents).
+    const int d = qMin(decimals, 2);
+    qint64 scale = d == 2 ? 1 : (d == 1 ? 10 : 100);
+    const qint64 a = c < 0 ? -c : c;
+    const qint64 v = (a + scale / 2) / scale;
+    const qint64 unitsPer = d == 2 ? 100 : (d == 1 ? 10 : 1);
+    QString whole = QString::number(v / unitsPer);
+    if (thousands)
+        for (int i = int(whole.size()) - 3; i > 0; i -= 3)
+            whole.insert(i, QLatin1Char(','));
+    QString out = (c < 0 && v != 0 ? QStringLiteral("-") : QString()) + whole;
+    if (decimals > 0) {
+        QString frac = d > 0 ? QStringLiteral("%1").arg(v % unitsPer, d, 10, QLatin1Char('0')) : QString();
+        out += QLatin1Char('.') + frac.leftJustified(decimals, QLatin1Char('0'));
+    }
+    return out;
+}
+
+int CostType(const QString &kind)
+{
+    const QString k = kind.trimmed().toUpper();
+    if (k == u"S1" || k == u"SN")
+        return 0;
+    if (k == u"S2")
+        return 5;
+    if (k.isEmpty())
+        return 4;
+    if (k.size() == 1 && k.at(0) >= u'1' && k.at(0) <= u'5')
+        return k.at(0).digitValue();
+    return 0;
+}
+
+SubCents RecipeCost(const QVector<RecipeLine> &lines, int costType, const QHash<QString, Cents> &unitPrices, double surchargeRate)
+{
+    SubCents cost = 0;
+    if (costType < 1 || costType > 5)
+        return 0;
+    for (const RecipeLine &l : lines)
+        cost += l.usage4[costType - 1] * unitPrices.value(l.wnlNo, 0);
+    cost += std::llround(double(cost) * surchargeRate);
+    return cost;
+}
+
+bool QryCost(const QString &dishName, int costType, DbConn &stock, SubCents &cost, double surchargeRate)
+{
+    return RecipeCostPerRow(QStringLiteral("QryCost"), QStringLiteral("ItemName = ?"), dishName, costType, stock, cost, surchargeRate);
+}
+
+bool QryCostByItemCode(const QString &itemCode, int costType, DbConn &stock, SubCents &cost, double surchargeRate)
+{
+    return RecipeCostPerRow(QStringLiteral("QryCostByItemCode"), QStringLiteral("WNLNO = ?"), itemCode, costType, stock, cost, surchargeRate);
+}
+
+std::optional<Cents> ItemRowCost(SubCents byCode, bool foundByCode, SubCents byName, Cents priceCents)
+{
+    SubCents cost = foundByCode ? byCode : byName;
+    if (cost == 0 && priceCents > 0)
+        cost = priceCents * kSubPerCent;
+    return RoundToCents(cost);
+}
+
+// ---- the cache ------------------------------------------------------------------------
+
+void CostCache::setConnection(DbConn *stock)
+{
+    m_stock = stock;
+    clear();
+}
+
+bool CostCache::available() const
+{
+    return m_stock && m_stock->isOpen();
+}
+
+void CostCache::clear()
+{
+    m_byCode.clear();
+    m_byName.clear();
+    m_prices.clear();
+    m_knownStock.clear();
+}
+
+bool CostCache::readRecipes(const QStringList &keys, bool byCode)
+{
+    QHash<QString, Recipe> &map = byCode ? m_byCode : m_byName;
+    QVariantList params;
+    for (const QString &k : keys)
+        if (!map.contains(k) && !params.contains(k))
+            params << k;
+    if (params.isEmpty())
+        return true;
+    const QString keyCol = byCode ? QStringLiteral("WNLNo") : QStringLiteral("ItemName");
+    for (const QVariant &k : params)
+        map.insert(k.toString(), Recipe{});
+    ++m_queries;
+    // DISTINCT per dish, as the per-row read takes each distinct material line once.
+    QSqlQuery q = m_stock->query(QStringLiteral("SELECT DISTINCT ") + keyCol + QStringLiteral(", ") + kRecipeCols +
+                                     QStringLiteral(" FROM MATUSAGE WHERE ") + keyCol + QStringLiteral(" IN (") + Marks(int(params.size())) +
+                                     QStringLiteral(")"),
+                                 params);
+    while (q.next()) {
+        Recipe &r = map[q.value(0).toString()];
+        r.found = true;
+        r.lines << LineOf(q, 1);
+    }
+    return true;
+}
+
+bool CostCache::readPrices(const QStringList &wnlNos)
+{
+    QVariantList params;
+    for (const QString &n : wnlNos)
+        if (!m_knownStock.contains(n) && !params.contains(n))
+            params << n;
+    if (params.isEmpty())
+        return true;
+    for (const QVariant &n : params)
+        m_knownStock.insert(n.toString());
+    ++m_queries;
+    QSqlQuery q = m_stock->query(QStringLiteral("SELECT WNLNo, AvgPrice, UQty FROM WNL WHERE WNLNo IN (") + Marks(int(params.size())) +
+                                     QStringLiteral(") ORDER BY RNo"),
+                                 params);
+    while (q.next())
+        if (!m_prices.contains(q.value(0).toString()))   // the first stock row of a number, as a single read takes it
+            m_prices.insert(q.value(0).toString(), UnitPriceCents(q.value(1), q.value(2)));
+    return true;
+}
+
+bool CostCache::prefetch(const DishList &rows)
+{
+    if (!available())
+        return false;
+    return Guard(QStringLiteral("CostCache_prefetch"), Reporter::Log, [&] {
+        QStringList codes, names;
+        for (const DishRow &r : rows) {
+            if (CostType(r.value(ColType)) == 0)
+                continue;
+            codes << r.value(ColCode);
+            names << r.value(ColName);
+        }
+        readRecipes(codes, true);
+        // Names are needed only where the code finds no recipe.
+        QStringList byName;
+        for (int i = 0; i < codes.size(); ++i)
+            if (!m_byCode.value(codes[i]).found)
+                byName << names[i];
+        readRecipes(byName, false);
+        QStringList stockNos;
+        for (const QString &c : codes)
+            for (const RecipeLine &l : m_byCode.value(c).lines)
+                stockNos << l.wnlNo;
+        for (const QString &n : byName)
+            for (const RecipeLine &l : m_byName.value(n).lines)
+                stockNos << l.wnlNo;
+        readPrices(stockNos);
+        return true;
+    });
+}
+
+bool CostCache::fillCosts(DishList &rows, const QVector<Cents> *prices)
+{
+    if (!prefetch(rows))
+        return false;
+    for (int i = 0; i < rows.size(); ++i) {
+        DishRow &r = rows[i];
+        const int type = CostType(r.value(ColType));
+        if (type == 0) {
+            r[ColCost].clear();
+            continue;
+        }
+        const Recipe byCode = m_byCode.value(r.value(ColCode));
+        const SubCents codeCost = byCode.found ? RecipeCost(byCode.lines, type, m_prices) : 0;
+        const SubCents nameCost = byCode.found ? 0 : RecipeCost(m_byName.value(r.value(ColName)).lines, type, m_prices);
+        const Cents price = prices && i < prices->size() ? prices->at(i) : LeadingCents(r.value(ColRemark));
+        r[ColCost] = CentsText(*ItemRowCost(codeCost, byCode.found, nameCost, price));
+    }
+    return true;
+}
+
+SetPriceCheck CalcSetCost(const DishList &rows, Cents setPrice, const QString &amtFmt)
+{
+    SetPriceCheck c;
+    for (const DishRow &r : rows) {
+        const Cents p = LeadingCents(r.value(ColRemark));
+        if (p > 0)
+            c.total += p;
+    }
+    c.status = QStringLiteral("桌菜: ") + FormatAmount(c.total, amtFmt);
+    if (setPrice > 0 && setPrice < c.total)
+        c.warning = c.status + QStringLiteral("\r\n超過價格: ") + FormatAmount(setPrice, amtFmt);
+    return c;
+}
+
+QString CostReport(const DishList &rows, Cents amount)
+{
+    Cents cost = 0;
+    for (const DishRow &r : rows)
+        cost += LeadingCents(r.value(ColCost));
+    const Cents profit = amount - cost;
+    const QString margin = amount > 0 ? QString::number(FloorDiv(100 * profit, amount)) : QStringLiteral("0");
+    return QStringLiteral("點餐成本:") + PlainNumber(cost) + QStringLiteral("\r\n點餐毛利:") + PlainNumber(profit) + QStringLiteral("\r\n毛利率:") + margin +
+           QStringLiteral("%");
+}
+
+}
