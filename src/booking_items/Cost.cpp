@@ -69,11 +69,16 @@ bool RecipeCostPerRow(const QString &proc, const QString &where, const QString &
 {
     cost = 0;
     return Guard(proc, Reporter::Log, [&] {
-        QSqlQuery q = stock.query(QStringLiteral("SELECT DISTINCT ") + kRecipeCols + QStringLiteral(" FROM MATUSAGE WHERE ") + where, {key});
-        bool any = false;
-        while (q.next()) {
-            any = true;
-            const RecipeLine line = LineOf(q, 0);
+        // The recipe lines are read to the end first: a second statement on a PostgreSQL
+        // connection discards the rest of a forward-only result still being read.
+        QVector<RecipeLine> lines;
+        {
+            QSqlQuery q = stock.query(QStringLiteral("SELECT DISTINCT ") + kRecipeCols + QStringLiteral(" FROM MATUSAGE WHERE ") + where, {key});
+            while (q.next())
+                lines << LineOf(q, 0);
+        }
+        const bool any = !lines.isEmpty();
+        for (const RecipeLine &line : lines) {
             Cents unit = 0;   // a material without a stock row costs nothing
             QSqlQuery w = stock.query(QStringLiteral("SELECT AvgPrice, UQty FROM WNL WHERE WNLNo = ?"), {line.wnlNo});
             if (w.next())
