@@ -168,6 +168,14 @@ QString GeneralNoteOf(DbConn &cnn, const QString &rsvCode)
         .toString();
 }
 
+GridQuery CustomerBookings(const QString &corpName, const QString &contact, const QString &exceptCode)
+{
+    return {QStringLiteral("SELECT BookDate, TimeCode, TitlePrint, Contact, Amt, Tel, Mobil, RsvCode FROM RSVBOOK"
+                           " WHERE ((CorpName = ? AND CorpName <> '') OR (Contact = ? AND Contact <> '')) AND RsvCode <> ?"
+                           " ORDER BY BookDate DESC, RsvCode DESC"),
+            {corpName.trimmed(), contact.trimmed(), exceptCode}};
+}
+
 QString MemoCodesSql()
 {
     return QStringLiteral("select Code From xxCode Where codetype = 'TRITEM' ");

@@ -4,6 +4,7 @@
 // move, renumber, memo, name search) work on these rows so that the menu page only
 // moves rows between its grids and these functions; the reads work on the
 // connection they are given.
+#include "BookingStore.h"
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -55,6 +56,10 @@ DishList ItemsNamed(DbConn &cnn, const QString &text);
 DishList BookingDishesWithPictures(DbConn &cnn, const QString &rsvCode);
 // The booking's general note: DeptRmk of its "NOTE" department note; empty when none.
 QString GeneralNoteOf(DbConn &cnn, const QString &rsvCode);
+// The customer's earlier bookings, newest first, for the customer-history grid: booking date,
+// time code, title, contact, table price, telephone, mobile, booking code. Bookings of the same
+// company name or of the same contact (each only when filled), the given booking left out.
+GridQuery CustomerBookings(const QString &corpName, const QString &contact, const QString &exceptCode);
 // The memo texts of the dishes (code list "TRITEM"), as a pick-list statement.
 QString MemoCodesSql();
 // The catalogue price (Remark, read as a number) of the dish with this code, in cents;
