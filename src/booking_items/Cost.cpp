@@ -167,6 +167,14 @@ QString FormatAmount(Cents c, const QString &fmt)
     return out;
 }
 
+QString RecipeName(const DishRow &row)
+{
+    const QString name = row.value(ColName);
+    if (KindOf(row) == u"S2" && name.startsWith(QStringLiteral("    ")))
+        return name.mid(4);
+    return name;
+}
+
 int CostType(const QString &kind)
 {
     const QString k = kind.trimmed().toUpper();
@@ -287,7 +295,7 @@ bool CostCache::prefetch(const DishList &rows)
             if (CostType(r.value(ColType)) == 0)
                 continue;
             codes << r.value(ColCode);
-            names << r.value(ColName);
+            names << RecipeName(r);
         }
         readRecipes(codes, true);
         // Names are needed only where the code finds no recipe.
@@ -321,7 +329,7 @@ bool CostCache::fillCosts(DishList &rows, const QVector<Cents> *prices)
         }
         const Recipe byCode = m_byCode.value(r.value(ColCode));
         const SubCents codeCost = byCode.found ? RecipeCost(byCode.lines, type, m_prices) : 0;
-        const SubCents nameCost = byCode.found ? 0 : RecipeCost(m_byName.value(r.value(ColName)).lines, type, m_prices);
+        const SubCents nameCost = byCode.found ? 0 : RecipeCost(m_byName.value(RecipeName(r)).lines, type, m_prices);
         const Cents price = prices && i < prices->size() ? prices->at(i) : LeadingCents(r.value(ColRemark));
         r[ColCost] = CentsText(*ItemRowCost(codeCost, byCode.found, nameCost, price));
     }

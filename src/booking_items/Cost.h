@@ -37,6 +37,8 @@ QString CentsText(Cents c);
 QString PlainNumber(Cents c);
 // An amount in the site's amount format ("#,##0", "#,##0.00", "0", ...).
 QString FormatAmount(Cents c, const QString &fmt);
+// The dish name the recipes know: a combo member without the four spaces the lists show it with.
+QString RecipeName(const menu::DishRow &row);
 // The usage column of a dish kind: "S2" -> 5, empty -> 4, "1".."5" -> that number;
 // 0 = no cost (kinds "S1" and "SN", and kinds naming no usage column).
 int CostType(const QString &kind);

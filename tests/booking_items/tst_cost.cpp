@@ -150,9 +150,9 @@ private slots:
         use("W3", QStringLiteral("炒飯"), 0, 0, 0.3, 0);
         use("WX", QStringLiteral("炒飯"), 0, 0, 2, 0);
         // 炒麵: kind 2 uses 3 units at the cut price 3.33 (9.99, not 10.00); kind 4 uses 0.5 (1.665 -> 1.67, half up).
-        use("W1", QStringLiteral("炒麵"), 0, 3, 0.5, 0);
+        use("W1", QStringLiteral("炒麵"), 0, 3, 0.5, 0.5);
         // The same line twice counts once (distinct material lines).
-        use("W1", QStringLiteral("炒麵"), 0, 3, 0.5, 0);
+        use("W1", QStringLiteral("炒麵"), 0, 3, 0.5, 0.5);
         // A recipe found by the dish code (stock number): 0.25 x 99.99 = 24.9975 -> 25.00 for a member.
         use("W2", QStringLiteral("別名"), 0, 0, 0, 0.25);
         // A recipe whose material has no stock row: found, costs 0, so the price is taken.
@@ -168,6 +168,8 @@ private slots:
             {dish(QStringLiteral("茶"), QString()), QStringLiteral("0.00")},
             {dish(QStringLiteral("空料"), QString(), QString(), QStringLiteral("88.5")), QStringLiteral("88.50")},
             {dish(QStringLiteral("炒飯"), QStringLiteral("S1")), QString()},
+            // A member is shown indented; its recipe is found by the name without the indent (0.5 x 3.33).
+            {dish(QStringLiteral("    炒麵"), QStringLiteral("S2")), QStringLiteral("1.67")},
             {dish(QStringLiteral("炒飯"), QStringLiteral("SN")), QString()},
         };
         DishList rows;
@@ -185,7 +187,7 @@ private slots:
             SubCents byCode = 0, byName = 0;
             const bool found = QryCostByItemCode(cases[i].row[ColCode], type, stock, byCode);
             if (!found)
-                QryCost(cases[i].row[ColName], type, stock, byName);
+                QryCost(RecipeName(cases[i].row), type, stock, byName);
             QCOMPARE(CentsText(*ItemRowCost(byCode, found, byName, LeadingCents(cases[i].row[ColRemark]))), cases[i].cost);
         }
         // A list costs a handful of reads, and known stock prices are not read again.
