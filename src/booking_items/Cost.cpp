@@ -239,79 +239,70 @@ void CostCache::clear()
     m_knownStock.clear();
 }
 
-bool CostCache::readRecipes(const QStringList &keys, bool byCode)
-{
-    QHash<QString, Recipe> &map = byCode ? m_byCode : m_byName;
-    QVariantList params;
-    for (const QString &k : keys)
-        if (!map.contains(k) && !params.contains(k))
-            params << k;
-    if (params.isEmpty())
-        return true;
-    const QString keyCol = byCode ? QStringLiteral("WNLNo") : QStringLiteral("ItemName");
-    for (const QVariant &k : params)
-        map.insert(k.toString(), Recipe{});
-    ++m_queries;
-    // DISTINCT per dish, as the per-row read takes each distinct material line once.
-    QSqlQuery q = m_stock->query(QStringLiteral("SELECT DISTINCT ") + keyCol + QStringLiteral(", ") + kRecipeCols +
-                                     QStringLiteral(" FROM MATUSAGE WHERE ") + keyCol + QStringLiteral(" IN (") + Marks(int(params.size())) +
-                                     QStringLiteral(")"),
-                                 params);
-    while (q.next()) {
-        Recipe &r = map[q.value(0).toString()];
-        r.found = true;
-        r.lines << LineOf(q, 1);
-    }
-    return true;
-}
-
-bool CostCache::readPrices(const QStringList &wnlNos)
-{
-    QVariantList params;
-    for (const QString &n : wnlNos)
-        if (!m_knownStock.contains(n) && !params.contains(n))
-            params << n;
-    if (params.isEmpty())
-        return true;
-    for (const QVariant &n : params)
-        m_knownStock.insert(n.toString());
-    ++m_queries;
-    QSqlQuery q = m_stock->query(QStringLiteral("SELECT WNLNo, AvgPrice, UQty FROM WNL WHERE WNLNo IN (") + Marks(int(params.size())) +
-                                     QStringLiteral(") ORDER BY RNo"),
-                                 params);
-    while (q.next())
-        if (!m_prices.contains(q.value(0).toString()))   // the first stock row of a number, as a single read takes it
-            m_prices.insert(q.value(0).toString(), UnitPriceCents(q.value(1), q.value(2)));
-    return true;
-}
-
 bool CostCache::prefetch(const DishList &rows)
 {
     if (!available())
         return false;
     return Guard(QStringLiteral("CostCache_prefetch"), Reporter::Log, [&] {
-        QStringList codes, names;
+        // The codes and names not known yet. Names are asked for together with the codes (one
+        // round trip); a name's recipe is used only where the code finds none.
+        QVariantList codes, names;
         for (const DishRow &r : rows) {
             if (CostType(r.value(ColType)) == 0)
                 continue;
-            codes << r.value(ColCode);
-            names << RecipeName(r);
+            const QString code = r.value(ColCode), name = RecipeName(r);
+            if (!m_byCode.contains(code) && !codes.contains(code))
+                codes << code;
+            if (!m_byName.contains(name) && !names.contains(name))
+                names << name;
         }
-        readRecipes(codes, true);
-        // Names are needed only where the code finds no recipe.
-        QStringList byName;
-        for (int i = 0; i < codes.size(); ++i)
-            if (!m_byCode.value(codes[i]).found)
-                byName << names[i];
-        readRecipes(byName, false);
-        QStringList stockNos;
-        for (const QString &c : codes)
-            for (const RecipeLine &l : m_byCode.value(c).lines)
-                stockNos << l.wnlNo;
-        for (const QString &n : byName)
-            for (const RecipeLine &l : m_byName.value(n).lines)
-                stockNos << l.wnlNo;
-        readPrices(stockNos);
+        if (codes.isEmpty() && names.isEmpty())
+            return true;
+        for (const QVariant &c : codes)
+            m_byCode.insert(c.toString(), Recipe{});
+        for (const QVariant &n : names)
+            m_byName.insert(n.toString(), Recipe{});
+        QString where;
+        if (!codes.isEmpty())
+            where = QStringLiteral("m.WNLNo IN (") + Marks(int(codes.size())) + QStringLiteral(")");
+        if (!names.isEmpty())
+            where += (where.isEmpty() ? QString() : QStringLiteral(" OR ")) + QStringLiteral("m.ItemName IN (") + Marks(int(names.size())) +
+                     QStringLiteral(")");
+        ++m_queries;
+        // One statement for the recipe lines and their stock prices: the first stock row of a
+        // number, as a single read takes it; none = the material costs nothing.
+        QSqlQuery q = m_stock->query(
+            QStringLiteral("SELECT m.ItemName, m.WNLNo, m.UQty1, m.UQty2, m.UQty3, m.UQty4, m.UQty5,"
+                           " (SELECT w.AvgPrice FROM WNL w WHERE w.WNLNo = m.WNLNo ORDER BY w.RNo LIMIT 1),"
+                           " (SELECT w.UQty FROM WNL w WHERE w.WNLNo = m.WNLNo ORDER BY w.RNo LIMIT 1),"
+                           " (SELECT count(*) FROM WNL w WHERE w.WNLNo = m.WNLNo)"
+                           " FROM MATUSAGE m WHERE ") + where,
+            codes + names);
+        QSet<QString> wantedCodes, wantedNames;
+        for (const QVariant &c : codes)
+            wantedCodes.insert(c.toString());
+        for (const QVariant &n : names)
+            wantedNames.insert(n.toString());
+        // Each distinct material line once per dish (as the per-row read's DISTINCT gives it).
+        const auto add = [](Recipe &r, const RecipeLine &l) {
+            r.found = true;
+            for (const RecipeLine &x : r.lines)
+                if (x.wnlNo == l.wnlNo && std::equal(std::begin(x.usage4), std::end(x.usage4), std::begin(l.usage4)))
+                    return;
+            r.lines << l;
+        };
+        while (q.next()) {
+            const RecipeLine line = LineOf(q, 1);
+            if (!m_knownStock.contains(line.wnlNo)) {
+                m_knownStock.insert(line.wnlNo);
+                if (q.value(9).toInt() > 0)
+                    m_prices.insert(line.wnlNo, UnitPriceCents(q.value(7), q.value(8)));
+            }
+            if (wantedCodes.contains(line.wnlNo))
+                add(m_byCode[line.wnlNo], line);
+            if (wantedNames.contains(q.value(0).toString()))
+                add(m_byName[q.value(0).toString()], line);
+        }
         return true;
     });
 }

@@ -72,9 +72,9 @@ bool QryCostByItemCode(const QString &itemCode, int costType, DbConn &stock, Sub
 // stored booking's dish).
 std::optional<Cents> ItemRowCost(SubCents byCode, bool foundByCode, SubCents byName, Cents priceCents);
 
-// The costs of the dishes of a window, with the recipes and stock prices read once: a list
-// is costed with one recipe query by code, one by name and one stock query for the materials
-// not yet known. Stock prices are kept until clear() (the window's life).
+// The costs of the dishes of a window, with the recipes and stock prices read once: a list is
+// costed with one query for the recipe lines (by code and by name) of the dishes not known yet,
+// their stock prices joined in. What was read is kept until clear() (the window's life).
 class CostCache
 {
 public:
@@ -94,8 +94,6 @@ public:
 
 private:
     struct Recipe { bool found = false; QVector<RecipeLine> lines; };
-    bool readRecipes(const QStringList &keys, bool byCode);
-    bool readPrices(const QStringList &wnlNos);
     DbConn *m_stock = nullptr;
     QHash<QString, Recipe> m_byCode, m_byName;
     QHash<QString, Cents> m_prices;

@@ -190,8 +190,8 @@ private slots:
                 QryCost(RecipeName(cases[i].row), type, stock, byName);
             QCOMPARE(CentsText(*ItemRowCost(byCode, found, byName, LeadingCents(cases[i].row[ColRemark]))), cases[i].cost);
         }
-        // A list costs a handful of reads, and known stock prices are not read again.
-        QVERIFY2(cache.queries() <= 3, qPrintable(QString::number(cache.queries())));
+        // A list costs one read, and what is known is not read again.
+        QCOMPARE(cache.queries(), 1);
         const int before = cache.queries();
         DishList again{rows[0]};
         QVERIFY(cache.fillCosts(again));
