@@ -61,6 +61,7 @@ uiMenuPage::uiMenuPage(QWidget *parent) : QWidget(parent)
     m_txtFindText = Field("txtFindText");
     m_txtFindText->setPlaceholderText(QStringLiteral("菜名"));
     m_txtFindText->setToolTip(QStringLiteral("尋找菜名 (Enter)"));
+    m_txtFindText->setMinimumWidth(100);
     connect(m_txtFindText, &QLineEdit::returnPressed, this, &uiMenuPage::cmdFindItem_Click);
     itemHead->addWidget(m_txtFindText);
     connect(Button("cmdFindItem", QStringLiteral("尋找菜名"), this), &QPushButton::clicked, this, &uiMenuPage::cmdFindItem_Click);
@@ -68,11 +69,13 @@ uiMenuPage::uiMenuPage(QWidget *parent) : QWidget(parent)
     m_txtFindItem = Field("txtFindItem");
     m_txtFindItem->setPlaceholderText(QStringLiteral("列出菜名"));
     m_txtFindItem->setToolTip(QStringLiteral("列出名稱含有此文字的菜色 (Enter)"));
+    m_txtFindItem->setMinimumWidth(100);
     connect(m_txtFindItem, &QLineEdit::returnPressed, this, &uiMenuPage::txtFindItem_Enter);
     itemHead->addWidget(m_txtFindItem);
     itemHead->addStretch();
     auto *dispCost = Button("cmdDispCost", QStringLiteral("顯示"));
     dispCost->setToolTip(QStringLiteral("切換成本 / 明細"));
+    dispCost->setMaximumWidth(dispCost->fontMetrics().horizontalAdvance(dispCost->text()) + 24);
     dispCost->hide();
     connect(dispCost, &QPushButton::clicked, this, &uiMenuPage::cmdDispCost_Click);
     itemHead->addWidget(dispCost);
@@ -108,21 +111,25 @@ uiMenuPage::uiMenuPage(QWidget *parent) : QWidget(parent)
                                               [this] { cmdTrItemMemo_Click(); }};
     for (size_t i = 0; i < std::size(commands); ++i) {
         auto *b = Button(commands[i].first, commands[i].second);
-        b->setAutoDefault(false);
+        // Narrow buttons, so that the memo box beside them keeps its room.
+        b->setMaximumWidth(b->fontMetrics().horizontalAdvance(commands[i].second) + 24);
         connect(b, &QPushButton::clicked, this, handlers[i]);
         listHead->addWidget(b);
     }
     m_txtItemRemark = Field("txtItemRemark");
     m_txtItemRemark->setToolTip(QStringLiteral("菜式說明 (本次訂席)"));
+    m_txtItemRemark->setMinimumWidth(140);
     connect(m_txtItemRemark, &QLineEdit::textEdited, this, &uiMenuPage::txtItemRemark_Change);
     listHead->addWidget(m_txtItemRemark, 1);
     auto *calc = Button("cmdCalcCost", QStringLiteral("計算"));
     calc->setToolTip(QStringLiteral("點餐成本、毛利、毛利率"));
+    calc->setMaximumWidth(calc->fontMetrics().horizontalAdvance(calc->text()) + 24);
     calc->hide();
     connect(calc, &QPushButton::clicked, this, &uiMenuPage::cmdCalcCost_Click);
     listHead->addWidget(calc);
     auto *dispCost2 = Button("cmdDispCost2", QStringLiteral("顯示"));
     dispCost2->setToolTip(QStringLiteral("切換成本 / 明細"));
+    dispCost2->setMaximumWidth(dispCost2->fontMetrics().horizontalAdvance(dispCost2->text()) + 24);
     dispCost2->hide();
     connect(dispCost2, &QPushButton::clicked, this, &uiMenuPage::cmdDispCost2_Click);
     listHead->addWidget(dispCost2);

@@ -14,7 +14,12 @@
 #include "Globals.h"
 #include "MenuItems.h"
 #include "Schema.h"
+#include "DemoData.h"
+#include "Site.h"
+#include "uiApplication.h"
 #include "uiMenuPage.h"
+#include <QApplication>
+#include <QPushButton>
 #include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -94,8 +99,48 @@ QStringList perRowCosts(DbConn &stock, const DishList &rows)
     return out;
 }
 
+// The menu page of a demo site's booking with its dishes and costs, saved as a picture.
+int shot(const QString &file)
+{
+    QTemporaryDir tmp;
+    const QString site = tmp.path() + QStringLiteral("/site");
+    gvErrFile = tmp.path() + QStringLiteral("/QMPBENCH.ERR");
+    gvLogFile = tmp.path() + QStringLiteral("/QMPBENCH.LOG");
+    QString error;
+    if (!CreateDemoSite(site, QString(), &error, 200) || !OpenSiteDb(site)) {
+        std::fprintf(stderr, "qmpbench cost --shot: %s\n", qUtf8Printable(error));
+        return 1;
+    }
+    SetupUiApplication(*qApp);
+    // A wedding booking of the demo whose dishes are stored.
+    const QString code = gvCnn.scalar(QStringLiteral("SELECT b.RsvCode FROM RSVBOOK b WHERE b.PriceCode LIKE 'W%' AND EXISTS "
+                                                     "(SELECT 1 FROM RSVTRITEM i WHERE i.RsvCode = b.RsvCode) ORDER BY b.RsvCode")).toString();
+    const QString corp = gvCnn.scalar(QStringLiteral("SELECT CorpName FROM RSVBOOK WHERE RsvCode = ?"), {code}).toString();
+    const QString contact = gvCnn.scalar(QStringLiteral("SELECT Contact FROM RSVBOOK WHERE RsvCode = ?"), {code}).toString();
+    const QString setCode = gvCnn.scalar(QStringLiteral("SELECT PriceCode FROM RSVBOOK WHERE RsvCode = ?"), {code}).toString();
+    uiMenuPage page;
+    page.SetupGrids();
+    page.LoadSetMenus();
+    page.SetupCostControls(true, QStringLiteral("Provider=SQLite;Data Source=") + site + QStringLiteral("/DAT/WNL.DB"));
+    page.ShowBookingDishes(code);
+    page.LoadCustomerBookings(corp, contact, code);
+    const int r = page.setMenus()->findRow(setCode, 1, 0);
+    page.setMenus()->setRow(r > 0 ? r : 1);
+    page.setItems()->setRow(2);
+    page.cmdDispCost_Click();
+    page.cmdDispCost2_Click();
+    page.bookingDishes()->setRow(1);
+    page.resize(1500, 860);
+    page.show();
+    QApplication::processEvents();
+    std::printf("booking %s (%s), set menu %s\n", qUtf8Printable(code), qUtf8Printable(corp), qUtf8Printable(setCode));
+    return page.grab().save(file) ? 0 : 1;
+}
+
 int runCost(const QStringList &args)
 {
+    if (args.contains(QStringLiteral("--shot")))
+        return shot(OptionValue(args, QStringLiteral("--shot")));
     const int dishes = OptionValue(args, QStringLiteral("--dishes"), QStringLiteral("30")).toInt();
     const int materials = OptionValue(args, QStringLiteral("--materials"), QStringLiteral("8")).toInt();
     const int repeat = qMax(1, OptionValue(args, QStringLiteral("--repeat"), QStringLiteral("15")).toInt());
@@ -228,6 +273,6 @@ int runCost(const QStringList &args)
     return 0;
 }
 
-const RegisterCommand reg("cost", "[--dishes 30] [--materials 8] [--db CONN] [--stock CONN] [--repeat 15]", runCost);
+const RegisterCommand reg("cost", "[--dishes 30] [--materials 8] [--db CONN] [--stock CONN] [--repeat 15] | --shot FILE.png", runCost);
 
 }
