@@ -17,6 +17,8 @@
 #include "DemoData.h"
 #include "Site.h"
 #include "uiApplication.h"
+#include "Startup.h"
+#include "fmQMP460.h"
 #include "uiMenuPage.h"
 #include <QApplication>
 #include <QPushButton>
@@ -199,6 +201,7 @@ int runCost(const QStringList &args)
         tx.commit();
     }
     const DishList rows = SetItemsOf(gvCnn, QStringLiteral("BENCH"));
+    const bool withWindow = args.contains(QStringLiteral("--window"));
 
     // Warm the statements and file caches once on each side.
     perRowCosts(stock, rows);
@@ -250,6 +253,44 @@ int runCost(const QStringList &args)
         return s;
     }();
 
+    // The whole display of a booking (DataDisp) in the booking window, with and without costs:
+    // a demo booking given the bench dishes. Needs halls and bookings: the demo's are added to a
+    // booking database that has none.
+    double windowCold = 0, windowWarm = 0, windowPlain = 0;
+    if (withWindow) {
+        if (gvCnn.scalar(QStringLiteral("SELECT count(*) FROM TblInfo")).toInt() == 0)
+            FillDemoBookingDb(gvCnn, QDate::currentDate(), 200);
+        const QString demoCode = gvCnn.scalar(QStringLiteral("SELECT RsvCode FROM RSVBOOK WHERE RsvType = ? ORDER BY RsvCode"),
+                                              {QStringLiteral("確認")}).toString();
+        gvCnn.exec(QStringLiteral("DELETE FROM RSVTRITEM WHERE RsvCode = ?"), {demoCode});
+        gvCnn.exec(QStringLiteral("INSERT INTO RSVTRITEM (RsvCode, ItemNo, ItemName, ItemType, ItemCode, Remark) "
+                                  "SELECT ?, ItemNo, ItemName, ItemType, ItemCode, '' FROM RSVTRITEM WHERE RsvCode = ?"),
+                   {demoCode, code});
+        gvGrpID = QStringLiteral("ACC");
+        gvUserID = QStringLiteral("bench");
+        gvAFlag = QStringLiteral("Y");
+        SetParamValue(QStringLiteral("CntWNLStr"), stockStr);
+        fmQMP460 costed;
+        costed.InitForm();
+        SetParamValue(QStringLiteral("CntWNLStr"), QString());
+        fmQMP460 plain;
+        plain.InitForm();
+        if (!costed.menuPage()->hasStock() || plain.menuPage()->hasStock()) {
+            std::fprintf(stderr, "qmpbench cost: the windows did not open the stock database as asked\n");
+            return 1;
+        }
+        QVector<double> cold, warm, none;
+        for (int i = 0; i < repeat; ++i) {
+            costed.menuPage()->costCache().clear();
+            cold << timeMs([&] { costed.DataDisp(demoCode); });
+            warm << timeMs([&] { costed.DataDisp(demoCode); });
+            none << timeMs([&] { plain.DataDisp(demoCode); });
+        }
+        windowCold = median(cold);
+        windowWarm = median(warm);
+        windowPlain = median(none);
+    }
+
     cost::Cents total = 0;
     for (const QString &c : joined)
         total += cost::LeadingCents(c);
@@ -264,6 +305,9 @@ int runCost(const QStringList &args)
     std::printf("  menu page show: no costs %.2f ms, costs cold %.2f ms (ratio %.2f), costs warm %.2f ms (ratio %.2f)\n", median(tShowPlain),
                 median(tShowCost), median(tShowCost) / median(tShowPlain), median(tShowWarm), median(tShowWarm) / median(tShowPlain));
     std::printf("  page costs equal the joined costs: %s\n", shown.size() == joined.size() ? "checked" : "row count differs");
+    if (withWindow)
+        std::printf("  booking window DataDisp: no costs %.2f ms, costs cold %.2f ms (ratio %.2f), costs warm %.2f ms (ratio %.2f)\n",
+                    windowPlain, windowCold, windowCold / windowPlain, windowWarm, windowWarm / windowPlain);
     // The page prices a stored dish by its catalogue row; here that is the same remark as the joined form's.
     if (shown != joined) {
         std::fprintf(stderr, "qmpbench cost: the menu page shows other costs\n  page:   %s\n  joined: %s\n", qUtf8Printable(shown.join(u' ')),
@@ -273,6 +317,6 @@ int runCost(const QStringList &args)
     return 0;
 }
 
-const RegisterCommand reg("cost", "[--dishes 30] [--materials 8] [--db CONN] [--stock CONN] [--repeat 15] | --shot FILE.png", runCost);
+const RegisterCommand reg("cost", "[--dishes 30] [--materials 8] [--db CONN] [--stock CONN] [--repeat 15] [--window] | --shot FILE.png", runCost);
 
 }
