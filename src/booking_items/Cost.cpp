@@ -80,7 +80,7 @@ bool RecipeCostPerRow(const QString &proc, const QString &where, const QString &
         const bool any = !lines.isEmpty();
         for (const RecipeLine &line : lines) {
             Cents unit = 0;   // a material without a stock row costs nothing
-            QSqlQuery w = stock.query(QStringLiteral("SELECT AvgPrice, UQty FROM WNL WHERE WNLNo = ?"), {line.wnlNo});
+            QSqlQuery w = stock.query(QStringLiteral("SELECT AvgPrice, UQty FROM WNL WHERE WNLNo = ? ORDER BY RNo"), {line.wnlNo});
             if (w.next())
                 unit = UnitPriceCents(w.value(0), w.value(1));
             if (costType >= 1 && costType <= 5)
@@ -270,13 +270,11 @@ bool CostCache::prefetch(const DishList &rows)
                      QStringLiteral(")");
         ++m_queries;
         // One statement for the recipe lines and their stock prices: the first stock row of a
-        // number, as a single read takes it; none = the material costs nothing.
+        // number (lowest RNo), as a single read takes it; none = the material costs nothing.
         QSqlQuery q = m_stock->query(
-            QStringLiteral("SELECT m.ItemName, m.WNLNo, m.UQty1, m.UQty2, m.UQty3, m.UQty4, m.UQty5,"
-                           " (SELECT w.AvgPrice FROM WNL w WHERE w.WNLNo = m.WNLNo ORDER BY w.RNo LIMIT 1),"
-                           " (SELECT w.UQty FROM WNL w WHERE w.WNLNo = m.WNLNo ORDER BY w.RNo LIMIT 1),"
-                           " (SELECT count(*) FROM WNL w WHERE w.WNLNo = m.WNLNo)"
-                           " FROM MATUSAGE m WHERE ") + where,
+            QStringLiteral("SELECT m.ItemName, m.WNLNo, m.UQty1, m.UQty2, m.UQty3, m.UQty4, m.UQty5, w.AvgPrice, w.UQty"
+                           " FROM MATUSAGE m LEFT JOIN WNL w ON w.RNo = (SELECT min(x.RNo) FROM WNL x WHERE x.WNLNo = m.WNLNo)"
+                           " WHERE ") + where,
             codes + names);
         QSet<QString> wantedCodes, wantedNames;
         for (const QVariant &c : codes)
@@ -295,8 +293,8 @@ bool CostCache::prefetch(const DishList &rows)
             const RecipeLine line = LineOf(q, 1);
             if (!m_knownStock.contains(line.wnlNo)) {
                 m_knownStock.insert(line.wnlNo);
-                if (q.value(9).toInt() > 0)
-                    m_prices.insert(line.wnlNo, UnitPriceCents(q.value(7), q.value(8)));
+                // No stock row (NULL price) costs nothing, as a stock row without a price does.
+                m_prices.insert(line.wnlNo, UnitPriceCents(q.value(7), q.value(8)));
             }
             if (wantedCodes.contains(line.wnlNo))
                 add(m_byCode[line.wnlNo], line);

@@ -141,6 +141,7 @@ private slots:
         wnl("W1", 10, 3);       // 3.33 per unit (cut)
         wnl("W2", 99.99, 0);    // per purchase unit
         wnl("W3", 1.25, 2);     // 0.62 per unit (cut from 0.625)
+        wnl("W1", 500, 1);      // a second stock row of a number: the first one counts
         const auto use = [&](const char *wnlNo, const QString &dishName, double q1, double q2, double q4, double q5) {
             stock.exec(QStringLiteral("INSERT INTO MATUSAGE (WNLNo, ItemName, UQty1, UQty2, UQty3, UQty4, UQty5) VALUES (?, ?, ?, ?, 0, ?, ?)"),
                        {QString::fromLatin1(wnlNo), dishName, q1, q2, q4, q5});
