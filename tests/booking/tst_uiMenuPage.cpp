@@ -10,6 +10,7 @@
 #include "Globals.h"
 #include "Schema.h"
 #include "TestSupport.h"
+#include "UserSettings.h"
 #include "fdTRSET.h"
 #include "fdTRSETITEM.h"
 #include "uiMenuPage.h"
@@ -132,7 +133,12 @@ class tst_uiMenuPage : public QObject
     }
 
 private slots:
-    void initTestCase() { dialogs = InstallScriptedDialogs(); }
+    void initTestCase()
+    {
+        // The user's settings stay inside the test's folder.
+        qputenv("QMP_SETTINGS", (testdb::TempDir() + QStringLiteral("/settings.ini")).toLocal8Bit());
+        dialogs = InstallScriptedDialogs();
+    }
     void init()
     {
         dialogs->asked.clear();
@@ -170,6 +176,18 @@ private slots:
         p->cmdDispCost2_Click();
         QVERIFY(p->bookingDishes()->colHidden(ColRemark));
         QVERIFY(!p->bookingDishes()->colHidden(ColCost));
+
+        // "不顯示" is saved at every click; checked, the next start hides the cost commands.
+        auto *noCost = p->findChild<QCheckBox *>(QStringLiteral("chkNotDispCost"));
+        noCost->click();
+        QCOMPARE(GetSetting(QStringLiteral("QMP"), gvExeName, QStringLiteral("chkNotDispCost"), QStringLiteral("N")), QStringLiteral("Y"));
+        QVERIFY(p->findChild<QPushButton *>(QStringLiteral("cmdDispCost"))->isVisibleTo(p.get()));   // takes effect at the next start
+        auto hidden = page(true);
+        QVERIFY(hidden->findChild<QCheckBox *>(QStringLiteral("chkNotDispCost"))->isChecked());
+        for (const char *b : {"cmdCalcCost", "cmdDispCost", "cmdDispCost2"})
+            QVERIFY2(!hidden->findChild<QPushButton *>(QString::fromLatin1(b))->isVisibleTo(hidden.get()), b);
+        noCost->click();
+        QCOMPARE(GetSetting(QStringLiteral("QMP"), gvExeName, QStringLiteral("chkNotDispCost"), QStringLiteral("Y")), QStringLiteral("N"));
 
         // Without a stock connection string the cost commands show but nothing is costed.
         auto noStock = page(false);
