@@ -250,6 +250,9 @@ void uiMenuPage::SetupCostControls(bool costGroup, const QString &stockConnStr, 
     }
     m_stock = std::move(stock);
     m_costs.setConnection(m_stock.get());
+    // The recipes and stock prices of the whole catalogue are read once here, so that showing a
+    // booking or a set menu costs no stock read; dishes outside the catalogue are read when listed.
+    Guard(QStringLiteral("fmQMP460_LoadCosts"), Reporter::Log, [&] { m_costs.prefetch(ItemsNamed(gvCnn, QString())); });
     noCost->setChecked(GetSetting(QStringLiteral("QMP"), gvExeName, QStringLiteral("chkNotDispCost"), QStringLiteral("N")) == u"Y");
     noCost->setVisible(true);
     showCommands(!noCost->isChecked());

@@ -245,64 +245,80 @@ bool CostCache::prefetch(const DishList &rows)
         return false;
     return Guard(QStringLiteral("CostCache_prefetch"), Reporter::Log, [&] {
         // The codes and names not known yet. Names are asked for together with the codes (one
-        // round trip); a name's recipe is used only where the code finds none.
-        QVariantList codes, names;
+        // round trip per list); a name's recipe is used only where the code finds none.
+        QStringList codes, names;
+        QSet<QString> seenCodes, seenNames;
         for (const DishRow &r : rows) {
             if (CostType(r.value(ColType)) == 0)
                 continue;
             const QString code = r.value(ColCode), name = RecipeName(r);
-            if (!m_byCode.contains(code) && !codes.contains(code))
+            if (!m_byCode.contains(code) && !seenCodes.contains(code)) {
+                seenCodes.insert(code);
                 codes << code;
-            if (!m_byName.contains(name) && !names.contains(name))
-                names << name;
-        }
-        if (codes.isEmpty() && names.isEmpty())
-            return true;
-        for (const QVariant &c : codes)
-            m_byCode.insert(c.toString(), Recipe{});
-        for (const QVariant &n : names)
-            m_byName.insert(n.toString(), Recipe{});
-        QString where;
-        if (!codes.isEmpty())
-            where = QStringLiteral("m.WNLNo IN (") + Marks(int(codes.size())) + QStringLiteral(")");
-        if (!names.isEmpty())
-            where += (where.isEmpty() ? QString() : QStringLiteral(" OR ")) + QStringLiteral("m.ItemName IN (") + Marks(int(names.size())) +
-                     QStringLiteral(")");
-        ++m_queries;
-        // One statement for the recipe lines and their stock prices: the first stock row of a
-        // number (lowest RNo), as a single read takes it; none = the material costs nothing.
-        QSqlQuery q = m_stock->query(
-            QStringLiteral("SELECT m.ItemName, m.WNLNo, m.UQty1, m.UQty2, m.UQty3, m.UQty4, m.UQty5, w.AvgPrice, w.UQty"
-                           " FROM MATUSAGE m LEFT JOIN WNL w ON w.RNo = (SELECT min(x.RNo) FROM WNL x WHERE x.WNLNo = m.WNLNo)"
-                           " WHERE ") + where,
-            codes + names);
-        QSet<QString> wantedCodes, wantedNames;
-        for (const QVariant &c : codes)
-            wantedCodes.insert(c.toString());
-        for (const QVariant &n : names)
-            wantedNames.insert(n.toString());
-        // Each distinct material line once per dish (as the per-row read's DISTINCT gives it).
-        const auto add = [](Recipe &r, const RecipeLine &l) {
-            r.found = true;
-            for (const RecipeLine &x : r.lines)
-                if (x.wnlNo == l.wnlNo && std::equal(std::begin(x.usage4), std::end(x.usage4), std::begin(l.usage4)))
-                    return;
-            r.lines << l;
-        };
-        while (q.next()) {
-            const RecipeLine line = LineOf(q, 1);
-            if (!m_knownStock.contains(line.wnlNo)) {
-                m_knownStock.insert(line.wnlNo);
-                // No stock row (NULL price) costs nothing, as a stock row without a price does.
-                m_prices.insert(line.wnlNo, UnitPriceCents(q.value(7), q.value(8)));
             }
-            if (wantedCodes.contains(line.wnlNo))
-                add(m_byCode[line.wnlNo], line);
-            if (wantedNames.contains(q.value(0).toString()))
-                add(m_byName[q.value(0).toString()], line);
+            if (!m_byName.contains(name) && !seenNames.contains(name)) {
+                seenNames.insert(name);
+                names << name;
+            }
         }
+        // A whole catalogue is read in slices, within every server's limit of bound values.
+        constexpr int kSlice = 250;
+        for (int from = 0; from < qMax(codes.size(), names.size()); from += kSlice)
+            readSlice(codes.mid(from, kSlice), names.mid(from, kSlice));
         return true;
     });
+}
+
+void CostCache::readSlice(const QStringList &codes, const QStringList &names)
+{
+    QString where;
+    QVariantList params;
+    if (!codes.isEmpty())
+        where = QStringLiteral("m.WNLNo IN (") + Marks(int(codes.size())) + QStringLiteral(")");
+    if (!names.isEmpty())
+        where += (where.isEmpty() ? QString() : QStringLiteral(" OR ")) + QStringLiteral("m.ItemName IN (") + Marks(int(names.size())) +
+                 QStringLiteral(")");
+    for (const QString &c : codes)
+        params << c;
+    for (const QString &n : names)
+        params << n;
+    ++m_queries;
+    // One statement for the recipe lines and their stock prices: the first stock row of a
+    // number (lowest RNo), as a single read takes it; none = the material costs nothing.
+    QSqlQuery q = m_stock->query(QStringLiteral("SELECT m.ItemName, m.WNLNo, m.UQty1, m.UQty2, m.UQty3, m.UQty4, m.UQty5, w.AvgPrice, w.UQty"
+                                                " FROM MATUSAGE m LEFT JOIN WNL w ON w.RNo = (SELECT min(x.RNo) FROM WNL x WHERE x.WNLNo = m.WNLNo)"
+                                                " WHERE ") + where,
+                                 params);
+    const QSet<QString> wantedCodes(codes.begin(), codes.end());
+    const QSet<QString> wantedNames(names.begin(), names.end());
+    // Each distinct material line once per dish (as the per-row read's DISTINCT gives it).
+    const auto add = [](Recipe &r, const RecipeLine &l) {
+        r.found = true;
+        for (const RecipeLine &x : r.lines)
+            if (x.wnlNo == l.wnlNo && std::equal(std::begin(x.usage4), std::end(x.usage4), std::begin(l.usage4)))
+                return;
+        r.lines << l;
+    };
+    while (q.next()) {
+        const RecipeLine line = LineOf(q, 1);
+        if (!m_knownStock.contains(line.wnlNo)) {
+            m_knownStock.insert(line.wnlNo);
+            // No stock row (NULL price) costs nothing, as a stock row without a price does.
+            m_prices.insert(line.wnlNo, UnitPriceCents(q.value(7), q.value(8)));
+        }
+        if (wantedCodes.contains(line.wnlNo))
+            add(m_byCode[line.wnlNo], line);
+        if (wantedNames.contains(q.value(0).toString()))
+            add(m_byName[q.value(0).toString()], line);
+    }
+    // Only a read that went through marks its dishes known (without recipe where none came);
+    // after a failure they are asked for again.
+    for (const QString &c : codes)
+        if (!m_byCode.contains(c))
+            m_byCode.insert(c, Recipe{});
+    for (const QString &n : names)
+        if (!m_byName.contains(n))
+            m_byName.insert(n, Recipe{});
 }
 
 bool CostCache::fillCosts(DishList &rows, const QVector<Cents> *prices)

@@ -94,6 +94,7 @@ public:
 
 private:
     struct Recipe { bool found = false; QVector<RecipeLine> lines; };
+    void readSlice(const QStringList &codes, const QStringList &names);
     DbConn *m_stock = nullptr;
     QHash<QString, Recipe> m_byCode, m_byName;
     QHash<QString, Cents> m_prices;

@@ -306,7 +306,8 @@ int runCost(const QStringList &args)
                 median(tShowCost), median(tShowCost) / median(tShowPlain), median(tShowWarm), median(tShowWarm) / median(tShowPlain));
     std::printf("  page costs equal the joined costs: %s\n", shown.size() == joined.size() ? "checked" : "row count differs");
     if (withWindow)
-        std::printf("  booking window DataDisp: no costs %.2f ms, costs cold %.2f ms (ratio %.2f), costs warm %.2f ms (ratio %.2f)\n",
+        std::printf("  booking window DataDisp: no costs %.2f ms, costs with the cache emptied %.2f ms (ratio %.2f),"
+                    " costs with the catalogue read at start %.2f ms (ratio %.2f)\n",
                     windowPlain, windowCold, windowCold / windowPlain, windowWarm, windowWarm / windowPlain);
     // The page prices a stored dish by its catalogue row; here that is the same remark as the joined form's.
     if (shown != joined) {

@@ -199,6 +199,21 @@ private slots:
         QCOMPARE(cache.queries(), before);
         QCOMPARE(again[0][ColCost], QStringLiteral("5.18"));
 
+        // A whole catalogue at once: read in slices of 250 dishes, the same costs in every slice.
+        DishList catalogue;
+        for (int i = 0; i < 600; ++i)
+            catalogue << dish(QStringLiteral("菜%1").arg(i), QString(), QStringLiteral("C%1").arg(i));
+        catalogue[0][ColName] = catalogue[599][ColName] = QStringLiteral("炒飯");
+        catalogue[300][ColCode] = QStringLiteral("W2");
+        catalogue[300][ColType] = QStringLiteral("S2");
+        CostCache whole(&stock);
+        QVERIFY(whole.fillCosts(catalogue));
+        QCOMPARE(whole.queries(), 3);
+        QCOMPARE(catalogue[0][ColCost], QStringLiteral("5.18"));
+        QCOMPARE(catalogue[599][ColCost], QStringLiteral("5.18"));
+        QCOMPARE(catalogue[300][ColCost], QStringLiteral("25.00"));
+        QCOMPARE(catalogue[1][ColCost], QStringLiteral("0.00"));
+
         // A dish without recipe rows: false and 0.
         SubCents none = 7;
         QVERIFY(!QryCost(QStringLiteral("沒有"), 4, stock, none));
