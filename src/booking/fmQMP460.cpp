@@ -80,6 +80,8 @@ void fmQMP460::buildUi()
     connect(m_booking->rent(), &uiRentTab::statusMessage, this, [this](const QString &t) { DispMsg(t); });
     connect(m_booking->notes(), &uiDeptNoteTab::statusMessage, this, [this](const QString &t) { DispMsg(t); });
     m_menu = new uiMenuPage;
+    m_menu->dispMsg = [this](const QString &text) { DispMsg(text); };
+    m_menu->tableAmount = [this] { return m_booking->text("txtAmt"); };
     m_list = new uiListPage;
     m_options = new uiOptionsPage;
     m_tabPage = new QTabWidget;
@@ -239,7 +241,7 @@ bool fmQMP460::InitForm()
         m_menu->SetupGrids();
         m_menu->LoadSetMenus();
         SetInitMode();
-        m_menu->SetupCostControls(m_policy.costGroup(), m_params.cntWNLStr);
+        m_menu->SetupCostControls(m_policy.costGroup(), m_params.cntWNLStr, m_params.calcTRSetCost);
 
         // The template folder: the workstation's own folder names, case kept.
         m_docPath = m_params.docPath.isEmpty() ? gvProgDir + QStringLiteral("/../DAT") : m_params.docPath;
@@ -432,7 +434,7 @@ bool fmQMP460::DataDisp(const QString &code)
         m_booking->notes()->DispDeptNote(code, m_booking->text("txtBookDate"));
         const GridQuery dishes = DishRowsOf(code);
         LoadFG(control<FlexGrid>("fg1"), dishes.sql, false, dishes.params);
-        LoadFG(m_menu->bookingDishes(), dishes.sql, false, dishes.params);
+        m_menu->ShowBookingDishes(code);
         const QString other = OtherHallsOfGroup(gvCnn, code);
         m_booking->field("txtOtherTbl")->setText(other);
         m_booking->childTabs()->setCurrentIndex(other.isEmpty() ? 1 : 0);
@@ -777,7 +779,13 @@ void fmQMP460::onTabChanging(int newPage)
     } else if (newPage == PageCalendar) {
         m_calPages->DoCalendar(m_calPages->procDate().isValid() ? m_calPages->procDate() : QDate::currentDate());
         m_calPages->DoCalWithCDate();
+    } else if (newPage == PageMenu) {
+        // The menu page works on the booking page's list; the customer's earlier bookings beside it.
+        m_menu->TakeFromBooking(control<FlexGrid>("fg1"));
+        m_menu->LoadCustomerBookings(m_booking->text("txtCorpName"), m_booking->text("txtContact"), m_booking->text("txtRsvCode"));
     } else if (newPage == PageBooking) {
+        if (oldPage == PageMenu)
+            m_menu->CopyToBooking(control<FlexGrid>("fg1"), m_booking->field("txtPriceCode"));
         QLineEdit *file = m_booking->field("txtFile");
         if (file->text().isEmpty())
             file->setText(QStringLiteral("_訂席確認單.xls"));

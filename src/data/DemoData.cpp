@@ -1,5 +1,6 @@
 #include "DemoData.h"
 #include "DemoChildren.h"
+#include "DemoStock.h"
 #include "DbConn.h"
 #include "Globals.h"
 #include "IniFile.h"
@@ -200,20 +201,10 @@ void FillDemoRights(DbConn &c)
 
 void FillDemoStock(DbConn &c)
 {
-    struct Mat { const char *no, *name; double price; };
-    const Mat mats[] = {{"M001", "龍蝦", 1200}, {"M002", "石斑魚", 650}, {"M003", "鴨", 380}, {"M004", "排骨", 220},
-                        {"M005", "干貝", 1800}, {"M006", "蘆筍", 160}, {"M007", "魚翅", 2400}, {"M008", "糯米", 45},
-                        {"M009", "鮑魚", 2600}, {"M010", "雞", 260}, {"M011", "時蔬", 60}, {"M012", "水果", 120}};
-    DbTransaction tx(c);
-    for (const Mat &m : mats)
-        insert(c, QStringLiteral("WNL"), {{"WNLNo", u(m.no)}, {"WNLName", u(m.name)}, {"AvgPrice", m.price}, {"UQty", 1}});
-    Rng r(7);
-    for (const Dish &d : kDishes) {
-        const Mat &m = r.pick(mats);
-        insert(c, QStringLiteral("MATUSAGE"), {{"WNLNo", u(m.no)}, {"ItemName", u(d.name)}, {"UQty1", 0.5 + r(20) / 10.0},
-                                               {"UQty2", 0.4 + r(10) / 10.0}, {"UQty3", 0.2}, {"UQty4", 0.1}, {"UQty5", 0}});
-    }
-    tx.commit();
+    QStringList names;
+    for (const Dish &d : kDishes)
+        names << u(d.name);
+    FillDemoRecipes(c, names);
 }
 
 void FillDemoBookingDb(DbConn &c, const QDate &today, int bookings, quint32 seed)
@@ -241,6 +232,7 @@ void FillDemoBookingDb(DbConn &c, const QDate &today, int bookings, quint32 seed
     const std::pair<const char *, const char *> params[] = {
         {"CCLDATE", "2009/12/12"}, {"DEFRSVTYPE", "已訂"}, {"ReportHeader", "晴川國際大飯店"}, {"LimitAmt", "Y"},
         {"GoodDateColorA", "12632319"}, {"GoodDateColorB", "12648384"}, {"GoodDateColorC", "16769216"}, {"TAmt_Service", "Y"},
+        {"CntWNLStr", "Provider=SQLite;Data Source=../DAT/WNL.DB"},
     };
     for (const auto &[id, v] : params)
         insert(c, QStringLiteral("xxPARAM"), {{"ParamID", u(id)}, {"ParamValue", u(v)}, {"FileDate", stamp}});
