@@ -18,7 +18,6 @@
 #include "uiCalendarPages.h"
 #include "uiDeptNoteTab.h"
 #include "uiEdit.h"
-#include "uiGridLoad.h"
 #include "uiListPage.h"
 #include "uiMenuPage.h"
 #include "uiOptionsPage.h"
@@ -429,12 +428,12 @@ bool fmQMP460::DataDisp(const QString &code)
         m_booking->ShowRecord(*rec, mask);
         if (mask)
             control("cmdUpdate")->setEnabled(false);
-        // Equipment, department notes and dishes of the booking (dishes: the booking page's print copy and the menu page's list).
+        // Equipment, department notes and dishes of the booking: the dishes are read once into the
+        // menu page's list (with their costs) and copied to the booking page's print copy.
         m_booking->rent()->DataDisp(code);
         m_booking->notes()->DispDeptNote(code, m_booking->text("txtBookDate"));
-        const GridQuery dishes = DishRowsOf(code);
-        LoadFG(control<FlexGrid>("fg1"), dishes.sql, false, dishes.params);
         m_menu->ShowBookingDishes(code);
+        m_menu->CopyToBooking(control<FlexGrid>("fg1"), nullptr);
         const QString other = OtherHallsOfGroup(gvCnn, code);
         m_booking->field("txtOtherTbl")->setText(other);
         m_booking->childTabs()->setCurrentIndex(other.isEmpty() ? 1 : 0);
