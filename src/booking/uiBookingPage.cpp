@@ -160,12 +160,24 @@ void uiBookingPage::SetupGrids()
 
 void uiBookingPage::ShowRecord(const QSqlRecord &rec, bool maskContacts)
 {
-    for (const FieldDef &d : BookingFieldDefs()) {
-        if (!*d.column)
-            continue;
-        QLineEdit *e = field(d.name);
-        const int i = rec.indexOf(QString::fromLatin1(d.column));
-        if (!e || i < 0)
+    // Every booking is read with the same columns: where each field's column stands is found
+    // once (a search by name per field costs more than the filling itself).
+    const std::vector<FieldDef> &defs = BookingFieldDefs();
+    bool sameColumns = int(m_columnAt.size()) == int(defs.size()) && m_columnCount == rec.count();
+    for (size_t k = 0; sameColumns && k < defs.size(); ++k)
+        sameColumns = m_columnAt[k] < 0 || rec.fieldName(m_columnAt[k]).compare(QLatin1String(defs[k].column), Qt::CaseInsensitive) == 0;
+    if (!sameColumns) {
+        m_columnAt.assign(defs.size(), -1);
+        for (size_t k = 0; k < defs.size(); ++k)
+            if (*defs[k].column)
+                m_columnAt[k] = rec.indexOf(QString::fromLatin1(defs[k].column));
+        m_columnCount = rec.count();
+    }
+    for (size_t k = 0; k < defs.size(); ++k) {
+        const FieldDef &d = defs[k];
+        const int i = m_columnAt[k];
+        QLineEdit *e = i < 0 ? nullptr : field(d.name);
+        if (!e)
             continue;
         const QVariant v = rec.value(i);
         switch (d.show) {

@@ -6,6 +6,7 @@
 #include "BookingFormRules.h"
 #include <QHash>
 #include <QWidget>
+#include <vector>
 
 class FlexGrid;
 class QLineEdit;
@@ -53,4 +54,7 @@ private:
     uiBookingFields *m_entry = nullptr;
     // The field boxes by name, found once: showing a booking fills about eighty of them.
     mutable QHash<QString, QLineEdit *> m_fields;
+    // The record column of each field of the field table (-1: none), for records of m_columnCount columns.
+    std::vector<int> m_columnAt;
+    int m_columnCount = -1;
 };

@@ -1,4 +1,5 @@
 #include "FlexGrid.h"
+#include <QHash>
 #include "FlexGridDelegate.h"
 #include "FlexGridModel.h"
 #include "FlexGridView.h"
@@ -896,12 +897,18 @@ void FlexGrid::autoSize(int c1, int c2, int extraTwips)
         c2 = c1;
     }
     c2 = std::min(c2, cols() - 1);
-    const QFontMetrics fm(m_view->font());
-    const QFontMetrics hfm(m_view->horizontalHeader()->font());
+    const QFont font = m_view->font();
+    const QFont headFont = m_view->horizontalHeader()->font();
+    const QFontMetrics fm(font);
+    const QFontMetrics hfm(headFont);
     const int pad = 10 + twipsToPixelsX(extraTwips);
-    // Widths add up from per-character advances (cached): long lists size fast, and
-    // the few pixels of kerning they leave out are covered by the padding.
-    std::vector<qint16> advance(65536, -1);
+    // Widths add up from per-character advances, measured once per font for every grid of the
+    // program: a grid sized again for each shown booking measures nothing new. The few pixels
+    // of kerning this leaves out are covered by the padding.
+    static QHash<QString, std::vector<qint16>> advances;
+    std::vector<qint16> &advance = advances[font.key()];
+    if (advance.empty())
+        advance.assign(65536, -1);
     auto widthOf = [&](const QString &t) {
         int w = 0;
         for (QChar ch : t) {
@@ -912,9 +919,18 @@ void FlexGrid::autoSize(int c1, int c2, int extraTwips)
         }
         return w;
     };
+    // Headings keep their texts: their widths are kept per heading font as well.
+    static QHash<QString, QHash<QString, int>> headWidths;
+    QHash<QString, int> &heads = headWidths[headFont.key()];
+    auto headWidthOf = [&](const QString &t) {
+        auto it = heads.constFind(t);
+        if (it == heads.cend())
+            it = heads.insert(t, hfm.horizontalAdvance(t));
+        return *it;
+    };
     for (int c = std::max(c1, 0); c <= c2; ++c) {
         int w = 0;
-        for (int r = 0; r < fixedRows(); ++r) w = std::max(w, hfm.horizontalAdvance(m_model->text(r, c)) + 8);
+        for (int r = 0; r < fixedRows(); ++r) w = std::max(w, headWidthOf(m_model->text(r, c)) + 8);
         for (int r = fixedRows(); r < rows(); ++r) {
             const QStringList &cells = m_model->row(r).cells;
             if (c >= cells.size() || cells[c].isEmpty()) continue;
