@@ -276,7 +276,9 @@ SaveResult SaveChangedBooking(DbConn &cnn, RsvBookRecord &rec, BookingChildren &
         const QString changedBy = q.value(1).toString().trimmed();
         const QString storedFunc = q.value(2).toString().trimmed();
         const QString storedType = q.value(3).toString().trimmed();
-        if (q.value(4).toString().trimmed() != code)
+        const QString storedCode = q.value(4).toString().trimmed();
+        q.finish();
+        if (storedCode != code)
             return Refused(SaveOutcome::Missing, QStringLiteral("本筆訂席資料已被其他工作站刪除,無法存檔"));
         if (storedVersion != expectedVersion) {
             SaveResult r = Refused(SaveOutcome::Stale, QStringLiteral("本筆訂席資料已被 ") + changedBy
