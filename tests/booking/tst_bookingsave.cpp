@@ -8,8 +8,12 @@
 #include "Helpers.h"
 #include "TestSupport.h"
 #include "fdRSVBOOK.h"
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QSqlQuery>
 #include <QTest>
+#include <cstdio>
 #include <atomic>
 #include <chrono>
 #include <latch>
@@ -101,6 +105,26 @@ SaveResult stored(RsvBookRecord &rec, BookingChildren &kids)
     rec = booking();
     kids = sampleChildren();
     return SaveNewBooking(gvCnn, rec, kids, context(), slotHolder, kToday);
+}
+
+constexpr int kManyDishes = 10000;
+
+// The child process of the kill test: saves one booking with many dishes on the database given,
+// saying "saving" just before the save begins.
+int ChildSave(const QString &connStr)
+{
+    DbConn c(QStringLiteral("child"));
+    if (!c.open(connStr))
+        return 2;
+    RsvBookRecord rec = booking();
+    BookingChildren k = sampleChildren();
+    k.dishes.clear();
+    for (int i = 1; i <= kManyDishes; ++i)
+        k.dishes << menu::MakeDishRow({QString::number(i), QStringLiteral("菜%1").arg(i)});
+    std::fputs("saving\n", stdout);
+    std::fflush(stdout);
+    const SaveResult r = SaveNewBooking(c, rec, k, context(), slotHolder, kToday);
+    return r.ok() ? 0 : 1;
 }
 
 } // namespace
@@ -497,7 +521,69 @@ private slots:
         QCOMPARE(gvCnn.scalar(QStringLiteral("SELECT COUNT(*) FROM RSVTRITEM")).toInt(), 2 * int(slotCodes.size()));
         QCOMPARE(gvCnn.scalar(QStringLiteral("SELECT COUNT(*) FROM DEPTNOTE")).toInt(), 2 * int(slotCodes.size()));
     }
+
+    // A workstation killed in the middle of a save leaves the whole booking or nothing.
+    void killedSave_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("killAfterMs");   // -1: let it finish
+        for (const QString &k : testdb::Kinds())
+            for (int ms : {0, 30, 120, 500, -1})
+                QTest::addRow("%s-%d", qPrintable(k), ms) << k << ms;
+    }
+    void killedSave()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, killAfterMs);
+        QMP_OPEN_DB(kind);
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QMP_SAVE_CHILD"), gvCnn.connectionString());
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForStarted());
+        QElapsedTimer t;
+        t.start();
+        while (!child.readAllStandardOutput().contains("saving") && t.elapsed() < 20000)
+            child.waitForReadyRead(100);
+        bool killedRunning = false;
+        if (killAfterMs >= 0) {
+            QTest::qWait(killAfterMs);
+            killedRunning = child.state() == QProcess::Running;
+            child.kill();   // SIGKILL
+        }
+        if (child.state() != QProcess::NotRunning)
+            QVERIFY(child.waitForFinished(60000));
+        if (killAfterMs < 0)
+            QCOMPARE(child.exitCode(), 0);
+        // What the next workstation sees after the kill: the booking with all its dishes, or nothing.
+        DbConn after(QStringLiteral("after_kill"));
+        QVERIFY2(after.open(gvCnn.connectionString()), qPrintable(after.lastError()));
+        const int books = after.scalar(QStringLiteral("SELECT COUNT(*) FROM RSVBOOK")).toInt();
+        const int dishes = after.scalar(QStringLiteral("SELECT COUNT(*) FROM RSVTRITEM")).toInt();
+        const int rents = after.scalar(QStringLiteral("SELECT COUNT(*) FROM RSVRENT")).toInt();
+        const int notes = after.scalar(QStringLiteral("SELECT COUNT(*) FROM DEPTNOTE")).toInt();
+        after.close();
+        qInfo("killed while running: %s; bookings %d, dishes %d", killedRunning ? "yes" : "no", books, dishes);
+        if (books == 0) {
+            QVERIFY(killAfterMs >= 0);
+            QCOMPARE(dishes + rents + notes, 0);
+        } else {
+            QCOMPARE(books, 1);
+            QCOMPARE(dishes, kManyDishes);
+            QCOMPARE(rents, 2);
+            QCOMPARE(notes, 2);
+        }
+    }
 };
 
-QTEST_GUILESS_MAIN(tst_bookingsave)
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet("QMP_SAVE_CHILD"))
+        return ChildSave(qEnvironmentVariable("QMP_SAVE_CHILD"));
+    tst_bookingsave tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
 #include "tst_bookingsave.moc"
