@@ -177,6 +177,25 @@ private slots:
         QCOMPARE(r2.code, QStringLiteral("202603-0003"));
     }
 
+    // No code can be drawn: nothing stored, and the numbering's activity row stays.
+    void numberingFails_data() { testdb::AddKindRows(); }
+    void numberingFails()
+    {
+        QFETCH(QString, kind);
+        QMP_OPEN_DB(kind);
+        QMP_REQUIRE_THROWAWAY(gvCnn);
+        gvCnn.exec(gvCnn.isPg() ? QStringLiteral("DROP FUNCTION getnonext(varchar, varchar)") : QStringLiteral("DROP TABLE xxNO"));
+        RsvBookRecord rec = booking();
+        BookingChildren k = sampleChildren();
+        const SaveResult r = SaveNewBooking(gvCnn, rec, k, context(), slotHolder, kToday);
+        QCOMPARE(r.outcome, SaveOutcome::NumberingFailed);
+        QVERIFY(r.message.startsWith(QStringLiteral("產生編號錯誤")));
+        QCOMPARE(bookings(), 0);
+        QCOMPARE(gvCnn.scalar(QStringLiteral("SELECT COUNT(*) FROM RSVTRITEM")).toInt(), 0);
+        QCOMPARE(gvCnn.scalar(QStringLiteral("SELECT COUNT(*) FROM xxAPLOG WHERE ActionID = ?"),
+                              {gvCnn.isPg() ? QStringLiteral("getNo_PGSQL") : QStringLiteral("getNoMDB")}).toInt(), 1);
+    }
+
     // A fault in any table of the save leaves no booking and no child row, new or changed.
     void faultLeavesNothing_data()
     {
