@@ -344,10 +344,8 @@ QString qmp::LeadClass(int days)
 QString qmp::LimitColumn(DbConn &cnn, const QDate &bookDate, const QDate &takeDate)
 {
     const QString remark = cnn.scalar(QStringLiteral("select remark from CGOODDATE  Where gooddate = ?"), {bookDate}).toString().trimmed();
-    QString letter = remark.isEmpty() ? QStringLiteral("C") : remark.left(1).toUpper();
-    // Only the three day classes have columns; anything else is an ordinary day.
-    if (letter != u"A" && letter != u"B")
-        letter = QStringLiteral("C");
+    // A letter that names no class gives a column TBLLIMIT lacks: no limit that day.
+    const QString letter = remark.isEmpty() ? QStringLiteral("C") : remark.left(1).toUpper();
     return letter + LeadClass(int(takeDate.daysTo(bookDate)));
 }
 

@@ -337,14 +337,25 @@ private slots:
         gvCnn.exec(QStringLiteral("INSERT INTO CGoodDate (GoodDate, Remark) VALUES (?, ?)"), {kDay, u8("A大吉")});
         gvCnn.exec(QStringLiteral("INSERT INTO CGoodDate (GoodDate, Remark) VALUES (?, ?)"), {QDate(2026, 12, 22), u8("B")});
         gvCnn.exec(QStringLiteral("INSERT INTO CGoodDate (GoodDate, Remark) VALUES (?, ?)"), {QDate(2026, 12, 23), QString()});
+        gvCnn.exec(QStringLiteral("INSERT INTO CGoodDate (GoodDate, Remark) VALUES (?, ?)"), {QDate(2026, 12, 24), QStringLiteral("d")});
         struct Case { QDate day; int lead; const char *col; };
         const Case cases[] = {
             {kDay, 120, "A90UP"}, {kDay, 90, "A90UP"}, {kDay, 89, "A90IN"}, {kDay, 61, "A90IN"}, {kDay, 60, "A60IN"},
             {kDay, 0, "A60IN"},   {kDay2, 90, "C90UP"}, {kDay2, 75, "C90IN"}, {QDate(2026, 12, 22), 10, "B60IN"},
-            {QDate(2026, 12, 23), 100, "C90UP"},
+            {QDate(2026, 12, 23), 100, "C90UP"}, {QDate(2026, 12, 24), 30, "D60IN"},
         };
         for (const Case &c : cases)
             QCOMPARE(LimitColumn(gvCnn, c.day, c.day.addDays(-c.lead)), QString::fromLatin1(c.col));
+
+        // Only the nine class columns are ever read: a day remark cannot put SQL text into the query.
+        gvCnn.exec(QStringLiteral("INSERT INTO TBLLIMIT (TblName, A90UP, C60IN) VALUES (?, 300000, 100000)"), {u8("獨立廳")});
+        struct Limit { const char *hall; const char *col; qint64 want; };
+        const Limit limits[] = {
+            {"獨立廳", "A90UP", 300000}, {"獨立廳", "C60IN", 100000}, {"獨立廳", "B90UP", 0}, {"宴會廳A", "A90UP", 0},
+            {"獨立廳", "D60IN", 0},      {"獨立廳", "7 as LimitAmt From TBLLIMIT --", 0},
+        };
+        for (const Limit &l : limits)
+            QVERIFY2(HallLimit(gvCnn, u8(l.hall), QString::fromLatin1(l.col)) == l.want, l.col);
     }
 
     void checkLimitAmt_data() { testdb::AddKindRows(); }
@@ -353,6 +364,7 @@ private slots:
         QFETCH(QString, kind);
         QMP_OPEN_DB(kind);
         gvCnn.exec(QStringLiteral("INSERT INTO CGoodDate (GoodDate, Remark) VALUES (?, ?)"), {kDay, u8("A")});
+        gvCnn.exec(QStringLiteral("INSERT INTO CGoodDate (GoodDate, Remark) VALUES (?, ?)"), {QDate(2026, 12, 24), u8("吉")});
         gvCnn.exec(QStringLiteral("INSERT INTO TBLLIMIT (TblName, A90UP, A90IN, A60IN, B90UP, B90IN, B60IN, C90UP, C90IN, C60IN) "
                                   "VALUES (?, 300000, 250000, 200000, 1, 1, 1, 150000, 120000, 100000)"),
                    {u8("獨立廳")});
@@ -385,6 +397,7 @@ private slots:
             {"short lead: lower limit reached", "2026/12/20", "2026/11/01", "獨立廳", "10", "20000", &rights, nullptr, true, {}, false},
             {"ordinary day, short lead", "2026/12/21", "2026/11/01", "獨立廳", "10", "9999", &rights, nullptr, false,
              u8("本訂單總金額低於最低金額\r\n 訂席總金額:99,990\r\n 最低總金額:100,000"), true},
+            {"day class without a column never blocks", "2026/12/24", "2026/12/01", "獨立廳", "1", "1", &rights, nullptr, true, {}, false},
             {"hall not listed never blocks", "2026/12/20", "2026/08/01", "宴會廳A", "1", "1", &rights, nullptr, true, {}, false},
             {"no banquet date", "", "2026/08/01", "獨立廳", "10", "30000", &rights, nullptr, false, u8("請指定宴席/活動日期"), false},
             {"no contact date", "2026/12/20", "", "獨立廳", "10", "30000", &rights, nullptr, false, u8("請指定接洽日期"), false},
