@@ -1,6 +1,8 @@
 #include "BookingCheck.h"
 #include "DbConn.h"
 #include "Logs.h"
+#include "Numbering.h"
+#include "fdCUST.h"
 #include "QmpError.h"
 #include "Rights.h"
 #include <QLocale>
@@ -295,6 +297,17 @@ qmp::CheckResult qmp::DataCheck(DbConn &cnn, DialogService &dlg, BookingCheckRec
         if (rec.titlePrint.trimmed().isEmpty())
             return boxFail(dlg, Icon::Critical, QStringLiteral("需輸入宴客主題(桌卡及立牌列印用)"), QStringLiteral("txtTitlePrint"));
 
+        switch (KeepCustomer(cnn, rec, p)) {
+        case CustKeep::NumberFailed:
+            return boxFail(dlg, Icon::Warning, QStringLiteral("產生客戶編號錯誤"));
+        case CustKeep::AddFailed:
+            // The booking may still be stored; the customer can be added later.
+            dlg.messageBox(Icon::Warning, AppTitle(), QStringLiteral("資料寫入有誤,請檢查 ..."));
+            break;
+        default:
+            break;
+        }
+
         // The same hall: every status counts here.
         const QString hall = rec.tblName.trimmed();
         if (tb.isEmpty() && te.isEmpty())
@@ -328,6 +341,104 @@ qmp::CheckResult qmp::DataCheck(DbConn &cnn, DialogService &dlg, BookingCheckRec
         // The halls above and below: a partition and its ballroom are one space.
         return CheckResult{CheckTblTime(cnn, dlg, bookDate, hall, tb, te, rec.rno, true), {}, {}};
     }, CheckResult{});
+}
+
+// ---- the customer table -------------------------------------------------------------------
+
+qmp::AddressParts qmp::SplitAddress(const QString &address)
+{
+    AddressParts out;
+    QString rest = address.trimmed();
+    auto digits = [&](int n) {
+        if (rest.size() < n)
+            return false;
+        for (int i = 0; i < n; ++i)
+            if (!rest.at(i).isDigit())
+                return false;
+        return true;
+    };
+    if (digits(5)) {
+        out.zip = rest.left(5);
+        rest = rest.mid(5).trimmed();
+    } else if (digits(3)) {
+        out.zip = rest.left(3);
+        rest = rest.mid(3).trimmed();
+    }
+    static const QString marks = QStringLiteral("縣市巿鄉鎮里區");
+    // Positions counted from 1: from min(7, length) back to 2.
+    for (int pos = qMin(7, int(rest.size())); pos >= 2; --pos) {
+        if (marks.contains(rest.at(pos - 1))) {
+            out.line1 = rest.left(pos);
+            out.line2 = rest.mid(pos);
+            return out;
+        }
+    }
+    out.line2 = rest;
+    return out;
+}
+
+QString qmp::CustNoDatePart(const QDate &day, const QString &calendar)
+{
+    const QString mmdd = day.toString(QStringLiteral("MMdd"));
+    if (calendar.startsWith(QLatin1Char('C'), Qt::CaseInsensitive))
+        return QStringLiteral("0") + QString::number(day.year() - 1911) + mmdd;
+    return QStringLiteral("0") + day.toString(QStringLiteral("yy")) + mmdd;
+}
+
+qmp::CustKeep qmp::KeepCustomer(DbConn &cnn, BookingCheckRecord &rec, const CheckParams &p)
+{
+    if (rec.corpName.trimmed().isEmpty() && rec.custNo.trimmed().isEmpty())
+        return CustKeep::Skipped;
+    if (p.autoCustNo.trimmed().toUpper() == u"Y" && rec.custNo.trimmed().isEmpty()) {
+        const QDate today = p.today.isValid() ? p.today : QDate::currentDate();
+        const QString datePart = CustNoDatePart(today, p.calendar);
+        // A number typed by hand earlier may already hold the counter's next value; draw on
+        // until a free one comes (bounded, so a broken counter cannot spin for ever).
+        QString number;
+        for (int tries = 0; tries < 1000 && number.isEmpty(); ++tries) {
+            qint64 n = 0;
+            QString candidate;
+            if (!getXXNo(cnn, QStringLiteral("C"), datePart, n, candidate) || candidate.isEmpty())
+                return CustKeep::NumberFailed;
+            if (!cnn.scalar(QStringLiteral("select RNo from Cust Where CustNo = ?"), {candidate}).isValid())
+                number = candidate;
+        }
+        if (number.isEmpty())
+            return CustKeep::NumberFailed;
+        rec.custNo = number;
+    }
+    const AddressParts addr = rec.mailAddress.trimmed().isEmpty() ? AddressParts{} : SplitAddress(rec.mailAddress);
+    const QString custNo = rec.custNo.trimmed();
+    const QDate bookDate = storedDate(rec.bookDate);
+    const QVariant lastDate = bookDate.isValid() ? QVariant(bookDate) : QVariant();
+    if (cnn.scalar(QStringLiteral("Select RNo from Cust  WHERE CustNo = ?"), {custNo}).isValid()) {
+        const QString sql = QStringLiteral(
+            "UPDATE CUST SET Tel = ? , Custname = ? , LastDate = ? , Contact = ? , CustMark = ? , Remark = ? , CycleFlag = ? ,"
+            " ZIP = ? , BillAddr1 = ? , BillAddr2 = ? , REMARK1 = ? , FAX = ? , Email = ? , BNo1 = ?  WHERE CustNo = ?");
+        cnn.exec(sql, {rec.tel.trimmed(), rec.corpName.trimmed(), lastDate, rec.contact.trimmed(), rec.specialNote.trimmed(),
+                       rec.titlePrint.trimmed(), rec.cycleFlag.trimmed(), addr.zip, addr.line1, addr.line2, rec.mobil.trimmed(),
+                       rec.fax.trimmed(), rec.email.trimmed(), rec.corpBNo.trimmed(), custNo});
+        WriteLog(sql + QStringLiteral(" [CustNo ") + custNo + QLatin1Char(']'));
+        return CustKeep::Updated;
+    }
+    CustRecord c;
+    c.CustNO = custNo;
+    c.CustName = rec.corpName;
+    c.LastDate = lastDate;
+    c.CustMark = rec.specialNote;
+    c.CycleFlag = rec.cycleFlag;
+    c.Remark = rec.titlePrint;
+    c.Tel = rec.tel;
+    c.Remark1 = rec.mobil;
+    c.Contact = rec.contact;
+    c.Zip = addr.zip;
+    c.UserID = p.userID;
+    c.EMail = rec.email;
+    c.Fax = rec.fax;
+    c.BNo1 = rec.corpBNo;
+    c.BillAddr1 = addr.line1;
+    c.BillAddr2 = addr.line2;
+    return ADD_CUST(c, cnn) ? CustKeep::Added : CustKeep::AddFailed;
 }
 
 // ---- minimum spend -----------------------------------------------------------------------

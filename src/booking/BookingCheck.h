@@ -103,6 +103,9 @@ struct BookingCheckRecord
     QString rsvName;         // sales person
     QString tblName;         // hall
     QString titlePrint;
+    // Kept in the customer table by the checks.
+    QString tel, mobil, fax, email, corpBNo, specialNote, cycleFlag;
+    QString mailAddress;     // txtRemark: the customer's mailing address
 };
 
 // The site's switches the checks follow (xxPARAM / INI values as read at start-up).
@@ -113,6 +116,9 @@ struct CheckParams
     QString custNeed;        // "Y": a customer number is required
     QString custApp;         // edition switch ("VX", ...)
     QDate today;             // the day the checks run (invalid = the workstation's date)
+    QString autoCustNo;      // "Y": a customer without a number gets one
+    QString calendar;        // the display date form (gvCalendar); "C..." = ROC years in customer numbers
+    QString userID;          // who adds a customer
 };
 
 // What a check answered. When not ok, panelMsg is the status panel text (empty when the
@@ -129,8 +135,28 @@ struct CheckResult
 // customer number, sales person, hall, contact, title, the same-hall clash and the
 // hall-family clash (strict). May set rec.docDate (today), rec.contact (VX: the customer
 // name) and rec.rsvType ("候補" after the user agreed to an overlap in a new booking).
-// The customer upkeep is not part of it (the save path keeps the customer table).
+// Before the clash checks the customer table is kept up to date (KeepCustomer); a customer
+// added or changed there stays even when a later check fails.
 CheckResult DataCheck(DbConn &cnn, DialogService &dlg, BookingCheckRecord &rec, const CheckParams &params);
+
+// ---- the customer table ---------------------------------------------------------------
+
+struct AddressParts { QString zip, line1, line2; };
+// A mailing address split into zip (five, else three leading digits), the first line up to and
+// including the first of 縣 市 巿 鄉 鎮 里 區 found looking back from the 7th character to the 2nd,
+// and the rest as the second line (all of it when no such character is found).
+AddressParts SplitAddress(const QString &address);
+
+// The date part of a new customer number: "0" + ROC year + MMDD when the display form begins
+// with "C", else "0" + two-digit year + MMDD.
+QString CustNoDatePart(const QDate &day, const QString &calendar);
+
+enum class CustKeep { Skipped, Updated, Added, AddFailed, NumberFailed };
+// The customer upkeep of the checks: nothing when both customer name and number are empty;
+// with AutoCustNo "Y" an empty number is drawn from the counter "C" of the day (again while
+// the number is taken) and put into rec.custNo; then the customer row of the number is
+// updated from the booking, or added when there is none.
+CustKeep KeepCustomer(DbConn &cnn, BookingCheckRecord &rec, const CheckParams &params);
 
 // ---- minimum spend ---------------------------------------------------------------------
 

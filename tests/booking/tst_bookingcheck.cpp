@@ -329,6 +329,104 @@ private slots:
         }
     }
 
+    void splitAddress_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("zip");
+        QTest::addColumn<QString>("line1");
+        QTest::addColumn<QString>("line2");
+        QTest::newRow("five-digit zip") << u8(" 10491台北市中山區南京東路1號 ") << "10491" << u8("台北市中山區") << u8("南京東路1號");
+        QTest::newRow("three-digit zip, blank") << u8("104 台北市中山區南京東路") << "104" << u8("台北市中山區") << u8("南京東路");
+        QTest::newRow("county and township") << u8("宜蘭縣礁溪鄉溫泉路") << "" << u8("宜蘭縣礁溪鄉") << u8("溫泉路");
+        QTest::newRow("the other 市") << u8("台中巿西屯路") << "" << u8("台中巿") << u8("西屯路");
+        QTest::newRow("mark past the 7th character") << u8("台北忠孝東路四段區") << "" << "" << u8("台北忠孝東路四段區");
+        QTest::newRow("mark at the 1st character only") << u8("市民大道") << "" << "" << u8("市民大道");
+        QTest::newRow("short") << u8("台北市") << "" << u8("台北市") << "";
+        QTest::newRow("four digits: the first three") << u8("1234台北市") << "123" << u8("4台北市") << "";
+        QTest::newRow("empty") << "" << "" << "" << "";
+    }
+    void splitAddress()
+    {
+        QFETCH(QString, address);
+        const AddressParts a = SplitAddress(address);
+        QTEST(a.zip, "zip");
+        QTEST(a.line1, "line1");
+        QTEST(a.line2, "line2");
+    }
+
+    void custNoDatePart_data()
+    {
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<QString>("calendar");
+        QTest::addColumn<QString>("part");
+        QTest::newRow("western") << QDate(2026, 3, 7) << "YYYY/MM/DD" << "0260307";
+        QTest::newRow("ROC") << QDate(2026, 3, 7) << "CYY/MM/DD" << "01150307";
+        QTest::newRow("ROC, lower case") << QDate(2009, 12, 31) << "cyy/mm/dd" << "0981231";
+    }
+    void custNoDatePart()
+    {
+        QFETCH(QDate, day);
+        QFETCH(QString, calendar);
+        QTEST(CustNoDatePart(day, calendar), "part");
+    }
+
+    void keepCustomer_data() { testdb::AddKindRows(); }
+    void keepCustomer()
+    {
+        QFETCH(QString, kind);
+        QMP_OPEN_DB(kind);
+        gvCnn.exec(QStringLiteral("INSERT INTO CUST (CustNO, CustName, Tel, CSales) VALUES (?, ?, ?, ?)"),
+                   {QStringLiteral("C001"), u8("舊名"), QStringLiteral("02-0000"), QStringLiteral("S9")});
+        // The counter's first number of the day is taken already: the next one is drawn.
+        gvCnn.exec(QStringLiteral("INSERT INTO CUST (CustNO, CustName) VALUES (?, ?)"), {QStringLiteral("0261201-001"), u8("手打")});
+        BookingCheckRecord rec;
+        rec.bookDate = QStringLiteral("2026/12/20");
+        rec.corpName = u8("王大明");
+        rec.contact = u8("王");
+        rec.titlePrint = u8("王府喜宴");
+        rec.tel = QStringLiteral("02-1234");
+        rec.mobil = QStringLiteral("0912");
+        rec.fax = QStringLiteral("02-9999");
+        rec.email = QStringLiteral("a@b.tw");
+        rec.corpBNo = QStringLiteral("12345678");
+        rec.specialNote = u8("素食");
+        rec.cycleFlag = QStringLiteral("3");
+        rec.mailAddress = u8("10491台北市中山區南京東路1號");
+        CheckParams p;
+        p.today = QDate(2026, 12, 1);
+        p.calendar = QStringLiteral("YYYY/MM/DD");
+        p.userID = QStringLiteral("u1");
+
+        struct Case { const char *name; const char *custNo; const char *corp; const char *autoNo; CustKeep want; const char *custNoAfter; };
+        const Case cases[] = {
+            {"existing customer updated", "C001", "王大明", "N", CustKeep::Updated, "C001"},
+            {"new customer added", "C777", "王大明", "N", CustKeep::Added, "C777"},
+            {"numbered, the taken number skipped", "", "陳小華", "y", CustKeep::Added, "0261201-002"},
+            {"numbered again", "", "林先生", "Y", CustKeep::Added, "0261201-003"},
+            {"neither name nor number", "", "", "Y", CustKeep::Skipped, ""},
+        };
+        for (const Case &c : cases) {
+            BookingCheckRecord r = rec;
+            r.custNo = u8(c.custNo);
+            r.corpName = u8(c.corp);
+            p.autoCustNo = u8(c.autoNo);
+            QVERIFY2(KeepCustomer(gvCnn, r, p) == c.want, c.name);
+            QVERIFY2(r.custNo == u8(c.custNoAfter), qPrintable(r.custNo));
+            if (c.want == CustKeep::Skipped)
+                continue;
+            QSqlQuery q = gvCnn.query(QStringLiteral("Select CustName, Tel, LastDate, Contact, CustMark, Remark, CycleFlag, Zip, BillAddr1, BillAddr2, "
+                                                     "Remark1, Fax, EMail, BNo1, CSales From CUST Where CustNO = ?"), {r.custNo});
+            QVERIFY2(q.next(), c.name);
+            QStringList got;
+            for (int i = 0; i < 15; ++i)
+                got << (i == 2 ? qmp::ToDateTime(q.value(i)).date().toString(QStringLiteral("yyyy/MM/dd")) : q.value(i).toString());
+            const QString sales = c.want == CustKeep::Updated ? QStringLiteral("S9") : QString();   // left as it was
+            QCOMPARE(got.join(QLatin1Char('|')), u8(c.corp) + u8("|02-1234|2026/12/20|王|素食|王府喜宴|3|10491|台北市中山區|南京東路1號|0912|02-9999|a@b.tw|12345678|") + sales);
+            QVERIFY2(!q.next(), c.name);
+        }
+        QCOMPARE(gvCnn.scalar(QStringLiteral("Select count(*) From CUST")).toInt(), 5);
+    }
+
     void limitColumn_data() { testdb::AddKindRows(); }
     void limitColumn()
     {
