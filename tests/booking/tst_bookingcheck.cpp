@@ -268,6 +268,11 @@ private slots:
             {"customer number required", [](Rec &r, P &) { r.custNo.clear(); }, false, "", "請輸入客戶編號,客戶編號不可以空白",
              "txtCustNo", nullptr, "", nullptr},
             {"customer number not required", [](Rec &r, P &p) { r.custNo.clear(); p.custNeed = QStringLiteral("N"); }, true, "", nullptr, "", nullptr, "", nullptr},
+            {"customer numbered on the way", [](Rec &r, P &p) { r.custNo.clear(); p.custNeed = QStringLiteral("N"); p.autoCustNo = QStringLiteral("Y"); },
+             true, "", nullptr, "", nullptr, "", [](const Rec &r) {
+                 return r.custNo == u"0261201-001"
+                     && gvCnn.scalar(QStringLiteral("Select CustName From CUST Where CustNO = ?"), {r.custNo}).toString() == u8("王大明");
+             }},
             {"no sales person", [](Rec &r, P &) { r.rsvName.clear(); }, false, "一定要輸入訂席業務", nullptr, "txtRsvName", nullptr, "", nullptr},
             {"simple site skips deposit, contact, customer, sales", [](Rec &r, P &p) { p.qmpSimple = QStringLiteral("Y"); r.rsvDate.clear(); r.takeDate.clear(); r.custNo.clear(); r.rsvName.clear(); r.amt.clear(); },
              true, "", nullptr, "", nullptr, "", nullptr},
