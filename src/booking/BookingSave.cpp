@@ -114,6 +114,27 @@ SaveResult Refused(SaveOutcome outcome, const QString &message)
     return r;
 }
 
+// A committed save: the code, the record number and the booking's new version.
+SaveResult Saved(DbConn &cnn, const QString &code, qint64 rno)
+{
+    SaveResult r;
+    r.outcome = SaveOutcome::Saved;
+    r.code = code;
+    r.rno = rno;
+    r.version = BookingVersion(cnn, rno).value_or(QString());
+    return r;
+}
+
+// A save that was rolled back; its activity row goes outside the transaction so that it stays.
+SaveResult FailedSave(DbConn &cnn, const SaveContext &ctx, const QString &failText, const QString &code, qint64 rno)
+{
+    WriteAPLog(cnn, ctx.progId, QStringLiteral("寫入訂席資料"), failText);
+    SaveResult r = Refused(SaveOutcome::Failed, failText + (gvMsg.isEmpty() ? QString() : QStringLiteral("\n") + gvMsg));
+    r.code = code;
+    r.rno = rno;
+    return r;
+}
+
 QString NumText(const QVariant &v)
 {
     return QString::number(Val(v), 'g', 15);
@@ -185,23 +206,14 @@ SaveResult SaveNewBooking(DbConn &cnn, RsvBookRecord &rec, BookingChildren &chil
             tx.commit();
             rec = work;
             children = kids;
-            SaveResult r;
-            r.outcome = SaveOutcome::Saved;
-            r.code = code;
-            r.rno = work.RNo;
-            r.version = BookingVersion(cnn, work.RNo).value_or(QString());
-            return r;
+            return Saved(cnn, code, work.RNo);
         }
     } catch (const QmpError &e) {
         gvMsg = e.description;
         if (failText.isEmpty())
             failText = QStringLiteral("SaveNewBooking ERROR, RsvCode: ") + code + QStringLiteral(" ") + e.description;
     }
-    // Rolled back; the activity row goes outside the transaction so that it stays.
-    WriteAPLog(cnn, ctx.progId, QStringLiteral("寫入訂席資料"), failText);
-    SaveResult r = Refused(SaveOutcome::Failed, failText + (gvMsg.isEmpty() ? QString() : QStringLiteral("\n") + gvMsg));
-    r.code = code;
-    return r;
+    return FailedSave(cnn, ctx, failText, code, 0);   // the new row was rolled back: no record number
 }
 
 QStringList ChangeLogTexts(const BookingOldValues &old, const RsvBookRecord &rec)
@@ -322,12 +334,8 @@ SaveResult SaveChangedBooking(DbConn &cnn, RsvBookRecord &rec, BookingChildren &
             tx.commit();
             rec = work;
             children = kids;
-            SaveResult r;
-            r.outcome = SaveOutcome::Saved;
-            r.code = code;
-            r.rno = work.RNo;
+            SaveResult r = Saved(cnn, code, work.RNo);
             r.relatedChanged = related;
-            r.version = BookingVersion(cnn, work.RNo).value_or(QString());
             return r;
         }
     } catch (const QmpError &e) {
@@ -335,11 +343,7 @@ SaveResult SaveChangedBooking(DbConn &cnn, RsvBookRecord &rec, BookingChildren &
         if (failText.isEmpty())
             failText = QStringLiteral("SaveChangedBooking ERROR, RsvCode: ") + code + QStringLiteral(" ") + e.description;
     }
-    WriteAPLog(cnn, ctx.progId, QStringLiteral("寫入訂席資料"), failText);
-    SaveResult r = Refused(SaveOutcome::Failed, failText + (gvMsg.isEmpty() ? QString() : QStringLiteral("\n") + gvMsg));
-    r.code = code;
-    r.rno = work.RNo;
-    return r;
+    return FailedSave(cnn, ctx, failText, code, work.RNo);
 }
 
 SaveResult DeleteBooking(DbConn &cnn, qint64 rno, const QString &code, const SaveContext &ctx)
