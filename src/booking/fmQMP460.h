@@ -59,7 +59,6 @@ public:
     uiCalendarPages *calendarPages() const { return m_calPages; }
     uiBookingPage *bookingPage() const { return m_booking; }
     uiMenuPage *menuPage() const { return m_menu; }
-    uiListPage *listPage() const { return m_list; }
     uiOptionsPage *optionsPage() const { return m_options; }
     QTabWidget *pages() const { return m_tabPage; }
     // The controls by their names.

@@ -32,7 +32,6 @@ public:
     void BeginPrintFieldSelect();
     // Ends the choice and clears every mark (after printing, cancelling or leaving the mode).
     void EndPrintFieldSelect();
-    bool printFieldSelect() const { return m_printFieldSelect; }
 
 private:
     FlexGrid *m_fgRSVList = nullptr;
