@@ -49,8 +49,11 @@ QString DueDates::of(const QString &preDay) const
     int days = 0;
     if (!m_date.isValid() || !ParseLeadTime(preDay, days))
         return {};
+    // "MM/dd", written directly: a list of notes formats one due date per row.
     const QDate d = m_date.addDays(-days);
-    return QStringLiteral("%1/%2").arg(d.month(), 2, 10, QLatin1Char('0')).arg(d.day(), 2, 10, QLatin1Char('0'));
+    const int m = d.month(), day = d.day();
+    const QChar out[5] = {QChar(u'0' + m / 10), QChar(u'0' + m % 10), QChar(u'/'), QChar(u'0' + day / 10), QChar(u'0' + day % 10)};
+    return QString(out, 5);
 }
 
 QString DueDateText(const QString &bookDate, const QString &preDay) { return DueDates(bookDate).of(preDay); }

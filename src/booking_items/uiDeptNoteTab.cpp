@@ -71,6 +71,8 @@ void uiDeptNoteTab::DispDeptNote(const QString &code, const QString &bookDate)
 {
     Guard(QStringLiteral("fmQMP460_DispDeptNote"), Reporter::Msg, [&] {
         const GridQuery q = DeptNotesOf(code);
+        // The rows, their due dates and the column widths reach the view at once.
+        const FlexGrid::RedrawPause pause(m_grid);
         LoadFG(m_grid, q.sql, false, q.params);
         setDueDates(bookDate);
         if (m_grid->rows() > m_grid->fixedRows())
@@ -84,6 +86,7 @@ void uiDeptNoteTab::RecomputeDueDates() { setDueDates(m_context().bookDate); }
 void uiDeptNoteTab::setDueDates(const QString &bookDate)
 {
     const DueDates due(bookDate);
+    const FlexGrid::RedrawPause pause(m_grid);
     for (int r = m_grid->fixedRows(); r < m_grid->rows(); ++r)
         m_grid->setTextMatrix(r, NoteDueDate, due.of(m_grid->textMatrix(r, NotePreDay)));
 }

@@ -76,6 +76,7 @@ void uiRentTab::Clear() { m_grid->setRows(qMax(1, m_grid->fixedRows())); }
 bool uiRentTab::DataDisp(const QString &code)
 {
     const GridQuery q = RentRowsOf(code);
+    const FlexGrid::RedrawPause pause(m_grid);  // rows and column widths reach the view at once
     const bool any = LoadFG(m_grid, q.sql, false, q.params);
     m_grid->autoSize();
     return any;

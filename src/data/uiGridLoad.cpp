@@ -99,20 +99,12 @@ QVector<QStringList> readRows(QSqlQuery &q, bool formatDates)
     return rows;
 }
 
-struct RedrawOff
-{
-    FlexGrid *g;
-    bool was;
-    explicit RedrawOff(FlexGrid *grid) : g(grid), was(grid->redraw()) { g->setRedraw(false); }
-    ~RedrawOff() { g->setRedraw(was); }
-};
-
 bool load(const QString &proc, FlexGrid *grid, const QString &sql, bool append, bool formatDates, int *count,
           const QVariantList &params)
 {
     return qmp::Guard(proc, Reporter::Msg, [&] {
         QSqlQuery q = gvCnn.query(sql, params);
-        RedrawOff off(grid);
+        FlexGrid::RedrawPause off(grid);
         if (!append)
             grid->setRows(grid->fixedRows());
         QVector<QStringList> rows = readRows(q, formatDates);
@@ -148,7 +140,7 @@ bool FGLoadRST(FlexGrid *grid, QSqlQuery &rst, int *count)
         if (!rst.isValid() && !rst.next())
             return false;
         const QSqlRecord rec = rst.record();
-        RedrawOff off(grid);
+        FlexGrid::RedrawPause off(grid);
         grid->setCols(rec.count() + 1);
         grid->setRows(1);
         for (int i = 0; i < rec.count(); ++i) {
@@ -184,7 +176,7 @@ bool FGLoadRow(FlexGrid *grid, const QString &sql, int *count, const QVariantLis
         QVector<QStringList> rows = readRows(q, false);
         if (rows.isEmpty())
             return false;
-        RedrawOff off(grid);
+        FlexGrid::RedrawPause off(grid);
         int pos = grid->row();
         grid->removeItem(pos);
         for (const QStringList &cells : rows)

@@ -183,6 +183,16 @@ public:
     // Switches
     bool redraw() const { return m_redraw; }
     void setRedraw(bool on);
+    // Redraw off for a scope, then back as it was: several changes in a row reach the view once.
+    struct RedrawPause
+    {
+        FlexGrid *grid;
+        bool was;
+        explicit RedrawPause(FlexGrid *g) : grid(g), was(g->redraw()) { grid->setRedraw(false); }
+        ~RedrawPause() { grid->setRedraw(was); }
+        RedrawPause(const RedrawPause &) = delete;
+        RedrawPause &operator=(const RedrawPause &) = delete;
+    };
     bool editable() const;
     void setEditable(bool on);
     double fontSize() const;
