@@ -116,13 +116,13 @@ QWidget *uiBookingPage::printTab()
 
 QLineEdit *uiBookingPage::field(const char *name) const
 {
+    // The page's fields stand from its construction on: each name is searched once, also a
+    // name that is no field here (the search by name costs more than showing the value).
     const QString key = QString::fromLatin1(name);
-    if (QLineEdit *e = m_fields.value(key))
-        return e;
-    QLineEdit *e = findChild<QLineEdit *>(key);
-    if (e)
-        m_fields.insert(key, e);
-    return e;
+    auto it = m_fields.constFind(key);
+    if (it == m_fields.cend())
+        it = m_fields.insert(key, findChild<QLineEdit *>(key));
+    return *it;
 }
 
 QString uiBookingPage::text(const char *name) const { return field(name)->text(); }

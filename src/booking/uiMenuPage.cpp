@@ -557,6 +557,7 @@ void uiMenuPage::cmdTrItemMemo_Click()
 
 void uiMenuPage::CopyToBooking(FlexGrid *fg1, QLineEdit *txtPriceCode)
 {
+    const FlexGrid::RedrawPause pause(fg1);
     SetRows(fg1, RowsOf(m_fgRsvTRItem));
     RefreshMenu(fg1);
     if (txtPriceCode)
@@ -574,6 +575,8 @@ void uiMenuPage::ShowBookingDishes(const QString &rsvCode)
 {
     Guard(QStringLiteral("fmQMP460_DataDisp"), Reporter::Log, [&] {
         const GridQuery q = DishRowsOf(rsvCode);
+        // The rows, their columns, costs and menu marks reach the view at once.
+        const FlexGrid::RedrawPause pause(m_fgRsvTRItem);
         LoadFG(m_fgRsvTRItem, q.sql, false, q.params);
         m_fgRsvTRItem->setCols(DishCols);
         costBookingList();

@@ -6,6 +6,7 @@
 // benchmark adds its own booking group "209912-9999..." and removes it at the end.
 #include "BookingStore.h"
 #include "CommandRegistry.h"
+#include "DeptNotes.h"
 #include "Connection.h"
 #include "DbConn.h"
 #include "DemoData.h"
@@ -117,6 +118,7 @@ int runDataDisp(const QStringList &args)
     // The floor: the statements DataDisp runs, bare.
     const qmp::GridQuery rent = qmp::RentRowsOf(kCode);
     const qmp::GridQuery dishes = qmp::DishRowsOf(kCode);
+    const qmp::GridQuery notes = qmp::DeptNotesOf(kCode);
     auto readAll = [](const QString &sql, const QVariantList &params) {
         QSqlQuery q = gvCnn.query(sql, params);
         const int n = q.record().count();
@@ -130,6 +132,7 @@ int runDataDisp(const QStringList &args)
         qint64 cells = readAll(QStringLiteral("SELECT * FROM RSVBOOK WHERE RsvCode = ?"), {kCode});
         cells += readAll(rent.sql, rent.params);
         cells += readAll(dishes.sql, dishes.params);
+        cells += readAll(notes.sql, notes.params);
         cells += qmp::OtherHallsOfGroup(gvCnn, kCode).size();
         return cells;
     };
