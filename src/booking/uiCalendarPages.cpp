@@ -1,4 +1,7 @@
 #include "uiCalendarPages.h"
+#include "BookingCheck.h"
+#include "BookingRecord.h"
+#include "DbConn.h"
 #include "DialogService.h"
 #include "FlexGrid.h"
 #include "FlexGridModel.h"
@@ -581,11 +584,44 @@ void uiCalendarPages::fgList_DblClick(int row, int col)
     if (row < 1 || row >= m_list->rows() || col < 2 || col > 1 + int(m_slots.size()))
         return;
     const QString code = m_list2->textMatrix(row, col);
-    // A free cell starts a new booking only after the hall and time checks; that path
-    // is not offered here yet.
-    if (code.isEmpty() || !openBooking)
+    if (!code.isEmpty()) {
+        if (openBooking)
+            openBooking(code);
         return;
-    openBooking(code);
+    }
+    // A free cell: a new booking of the hall at the slot, when no hall above or below holds it.
+    Guard(QStringLiteral("fmQMP460_fgList_DblClick"), Reporter::Msg, [&] {
+        if (row > int(m_halls.size()) || m_w->policy().hidesAmounts())
+            return true;
+        const QString hall = m_halls[size_t(row - 1)].name;
+        const QString slot = m_list->textMatrix(0, col).trimmed();
+        const QDate day = procDate();
+        if (!day.isValid() || !CheckTblTime(gvCnn, Dialogs(), day, hall, slot, QString(), 0, true))
+            return true;
+        const QString listPrice = m_w->params().custApp == u"VX" ? VenueListPrice(gvCnn, hall) : QString();
+        m_w->GetRecDetail(QString(), hall, slot, listPrice);
+        return true;
+    });
+}
+
+bool uiCalendarPages::CheckDup(QDate date, const QString &hall, const QString &timeB, const QString &timeE, qint64 skipRNo)
+{
+    return Guard(QStringLiteral("CheckDup"), Reporter::Msg, [&] {
+        int index = -1;
+        for (int i = 0; i < int(m_halls.size()) && index < 0; ++i)
+            if (m_halls[size_t(i)].name == hall.trimmed())
+                index = i;
+        if (index < 0)
+            return false;
+        if (!FindClash(gvCnn, date, TreeFamily(m_halls, index), timeB.trimmed(), timeE.trimmed(), skipRNo, true))
+            return true;
+        SureRequest sure;
+        sure.title = QStringLiteral("訊息視窗");
+        sure.msg = date.toString(QStringLiteral("yyyy/MM/dd")) + QStringLiteral("廳別時段重複!!");
+        sure.pvReturn = QStringLiteral("N");
+        Dialogs().sureShowMsg(sure);
+        return false;
+    });
 }
 
 void uiCalendarPages::fgHoldList_DblClick(int row)

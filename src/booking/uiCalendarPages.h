@@ -50,6 +50,10 @@ public:
     // Double-click on a day-grid cell or a hold-list row: opens the booking shown there.
     void fgList_DblClick(int row, int col);
     void fgHoldList_DblClick(int row);
+    // True when no hall of the hall's family in the day grid (ancestors, the hall, descendants)
+    // holds the span on the date; otherwise "廳別時段重複!!" is told and the result is false.
+    // A hall not in the day grid gives false.
+    bool CheckDup(QDate date, const QString &hall, const QString &timeB, const QString &timeE, qint64 skipRNo);
 
     // Processing date (invalid when the box holds no date).
     QDate procDate() const;
