@@ -181,8 +181,10 @@ QVariant sampleValue(const qmp::Column &c, int i)
 }
 
 // The floor: one booking row, its dishes, equipment rows and notes inserted with prepared
-// statements in one transaction, every column bound, nothing read, no lock, no check.
-qint64 floorSave(int i)
+// statements in one transaction, every column bound, nothing read, no lock, no check. With
+// perRow, each row goes through the connection layer as its own statement (prepared, run and
+// dropped, as the record writers do): how much of the distance is the connection layer's.
+qint64 floorSave(int i, bool perRow = false)
 {
     QElapsedTimer t;
     t.start();
@@ -202,10 +204,16 @@ qint64 floorSave(int i)
         QSqlQuery q(gvCnn.db());
         q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(QString::fromLatin1(name), cols.join(u','), marks.join(u',')));
         for (int r = 0; r < rows; ++r) {
+            QVariantList values;
             for (size_t k = 0; k < bound.size(); ++k)
-                q.addBindValue(gvCnn.bindValue(bound[k]->name.compare(u"RsvCode", Qt::CaseInsensitive) == 0
-                                                   ? QVariant(QStringLiteral("FLOOR-%1").arg(i))
-                                                   : sampleValue(*bound[k], r)));
+                values << (bound[k]->name.compare(u"RsvCode", Qt::CaseInsensitive) == 0 ? QVariant(QStringLiteral("FLOOR-%1").arg(i))
+                                                                                        : sampleValue(*bound[k], r));
+            if (perRow) {
+                gvCnn.exec(q.lastQuery(), values);
+                continue;
+            }
+            for (const QVariant &v : values)
+                q.addBindValue(gvCnn.bindValue(v));
             if (!q.exec())
                 throw QmpError(-1, QStringLiteral("floor insert into %1 failed").arg(QString::fromLatin1(name)));
         }
@@ -272,7 +280,7 @@ int runSave(const QStringList &args)
     }
 
     // Latency of one save (free hall and slot: a new date each time) beside the floor.
-    std::vector<double> saveUs, floorUs;
+    std::vector<double> saveUs, floorUs, perRowUs;
     try {
         for (int i = 0; i < runs; ++i) {
             const QDate d = QDate(2099, 8, 1).addDays(i);
@@ -288,6 +296,7 @@ int runSave(const QStringList &args)
                 return 1;
             }
             floorUs.push_back(double(floorSave(i)));
+            perRowUs.push_back(double(floorSave(i, true)));
         }
     } catch (const QmpError &e) {
         err(QStringLiteral("save: the floor failed: ") + e.description);
@@ -435,6 +444,8 @@ int runSave(const QStringList &args)
             .arg(median(workerUs) / 1000.0, 0, 'f', 2));
     out(QStringLiteral("latency     one save %1 ms, bare inserts %2 ms, ratio %3 (goal <= 2), median of %4")
             .arg(saveMed / 1000.0, 0, 'f', 2).arg(floorMed / 1000.0, 0, 'f', 2).arg(ratio, 0, 'f', 2).arg(runs));
+    out(QStringLiteral("            the same inserts one statement each through the connection layer %1 ms (save / that %2)")
+            .arg(median(perRowUs) / 1000.0, 0, 'f', 2).arg(median(perRowUs) > 0 ? saveMed / median(perRowUs) : 0, 0, 'f', 2));
     out(QStringLiteral("overlaps    %1").arg(overlaps));
     out(QStringLiteral("duplicates  %1").arg(duplicates));
     out(QStringLiteral("incomplete  %1 stored saves without all their rows").arg(incomplete));
