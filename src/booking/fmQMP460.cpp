@@ -424,8 +424,11 @@ bool fmQMP460::DataDisp(const QString &code)
         Dialogs().setBusy(true);
         struct Done { ~Done() { Dialogs().setBusy(false); } } done;
         const std::optional<QSqlRecord> rec = LoadBooking(gvCnn, code);
-        if (!rec)
+        if (!rec) {
+            // Listed here but deleted on another workstation since.
+            DispMsg(QStringLiteral("訂席編號 ") + code + QStringLiteral(" 已不存在,可能已被其他工作站刪除"), 1);
             return false;
+        }
         // Sites that hide amounts also hide the contact data of booked bookings.
         const bool mask = m_policy.hidesAmounts() && rec->value(QStringLiteral("RsvType")).toString().contains(QStringLiteral("已"));
         m_booking->ShowRecord(*rec, mask);
@@ -780,6 +783,17 @@ void fmQMP460::onTabChanging(int newPage)
         m_tabPage->setCurrentIndex(oldPage);
         return;
     }
+    // The booking page chosen from the day grid opens the cell the user picked there.
+    if (newPage == PageBooking && oldPage == PageDay && !m_skipSwitch && !m_listOpen
+        && (m_mode == FormMode::Browse || m_mode == FormMode::Init)) {
+        {
+            QSignalBlocker block(m_tabPage);
+            m_tabPage->setCurrentIndex(PageDay);
+        }
+        if (!m_calPages->OpenPickedCell())
+            DispMsg(QStringLiteral("請選擇一個廳別"));
+        return;
+    }
     m_currentPage = newPage;
     // Leaving the list while print columns are chosen gives the choice up.
     if (m_mode == FormMode::PrintCfg && newPage != PageList) {
@@ -794,6 +808,9 @@ void fmQMP460::onTabChanging(int newPage)
         return;
     }
     if (newPage == PageDay) {
+        // From the day grid the booking page's tab opens the picked cell.
+        if (m_mode != FormMode::AddNew && m_mode != FormMode::Update)
+            m_tabPage->setTabEnabled(PageBooking, true);
         m_tabInitiated = true;
         if (m_mode != FormMode::AddNew && m_mode != FormMode::Update)
             SetBrowseMode();

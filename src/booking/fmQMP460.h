@@ -4,6 +4,7 @@
 // status bar, the modes and the rules that switch buttons, fields and pages
 // between them. Each page is a class of its own; the frame hands over between them.
 #include "BookingFormRules.h"
+#include "BookingCheck.h"
 #include "BookingSave.h"
 #include "FormPolicy.h"
 #include <QMainWindow>
@@ -117,7 +118,9 @@ private:
     void startBooking(const QString &hall, const QString &slotStart, const QString &listPrice);
     void printList(const QString &title, double fontSize);
     qmp::BookingChildren childRows() const;
-    qmp::SaveContext saveContext() const;
+    qmp::CheckParams checkParams() const;
+    // Who saves; with customer, the customer row of the page is written inside the save.
+    qmp::SaveContext saveContext(bool customer = false) const;
     // Tells why a save stored nothing; a booking gone from the database leaves the list.
     void showSaveRefusal(const qmp::SaveResult &r);
     // Takes a booking that no longer exists out of the list and shows the next one (or nothing).

@@ -56,13 +56,34 @@ BookingChildren fmQMP460::childRows() const
     return kids;
 }
 
-SaveContext fmQMP460::saveContext() const
+CheckParams fmQMP460::checkParams() const
+{
+    CheckParams p;
+    p.mustInputTime = m_params.mustInputTime;
+    p.qmpSimple = m_params.qmpSimple;
+    p.custNeed = m_params.custNeed;
+    p.custApp = m_params.custApp;
+    p.autoCustNo = m_params.autoCustNo;
+    p.calendar = gvCalendar;
+    p.userID = gvUserID;
+    // The customer row goes with the booking, in the save's transaction.
+    p.customerInSave = true;
+    return p;
+}
+
+SaveContext fmQMP460::saveContext(bool customer) const
 {
     SaveContext ctx;
     ctx.userId = gvUserID;
     ctx.progId = QStringLiteral("QMP460");
     ctx.cclDate = m_params.cclDate;
     ctx.custApp = m_params.custApp;
+    if (customer) {
+        // The texts after the checks: the customer number they drew is in the page.
+        const BookingCheckRecord rec = CheckRecordFromTexts(m_booking->texts(), m_mode == FormMode::AddNew);
+        const CheckParams p = checkParams();
+        ctx.customer = [rec, p](DbConn &cnn) { return WriteCustomer(cnn, rec, p) != CustKeep::AddFailed; };
+    }
     return ctx;
 }
 
@@ -98,15 +119,7 @@ bool fmQMP460::DataCheck()
             return false;
         }
         BookingCheckRecord rec = CheckRecordFromTexts(texts, m_mode == FormMode::AddNew);
-        CheckParams p;
-        p.mustInputTime = m_params.mustInputTime;
-        p.qmpSimple = m_params.qmpSimple;
-        p.custNeed = m_params.custNeed;
-        p.custApp = m_params.custApp;
-        p.autoCustNo = m_params.autoCustNo;
-        p.calendar = gvCalendar;
-        p.userID = gvUserID;
-        const CheckResult r = qmp::DataCheck(gvCnn, Dialogs(), rec, p);
+        const CheckResult r = qmp::DataCheck(gvCnn, Dialogs(), rec, checkParams());
         // What the checks filled in goes back to the page, passed or not.
         auto put = [&](const char *name, const QString &value) {
             if (m_booking->text(name) != value)
@@ -182,7 +195,7 @@ bool fmQMP460::ExecAddNew(const QString &acceptedHolder)
     return Guard(QStringLiteral("fmQMP460_ExecAddNew"), Reporter::Msg, [&] {
         RsvBookRecord rec = BookingRecordFromTexts(m_booking->texts(), false);
         BookingChildren kids = childRows();
-        const SaveResult r = SaveNewBooking(gvCnn, rec, kids, saveContext(), SaveClashCheck(acceptedHolder));
+        const SaveResult r = SaveNewBooking(gvCnn, rec, kids, saveContext(true), SaveClashCheck(acceptedHolder));
         if (!r.ok()) {
             showSaveRefusal(r);
             return false;
@@ -205,7 +218,7 @@ bool fmQMP460::ExecUpdate(const QString &acceptedHolder)
         }
         RsvBookRecord rec = BookingRecordFromTexts(m_booking->texts(), true);
         BookingChildren kids = childRows();
-        const SaveResult r = SaveChangedBooking(gvCnn, rec, kids, m_version, m_old, saveContext(), SaveClashCheck(acceptedHolder));
+        const SaveResult r = SaveChangedBooking(gvCnn, rec, kids, m_version, m_old, saveContext(true), SaveClashCheck(acceptedHolder));
         if (!r.ok()) {
             showSaveRefusal(r);
             return false;
@@ -281,10 +294,8 @@ void fmQMP460::RefreshFGListRow()
     Guard(QStringLiteral("fmQMP460_RefreshFGListRow"), Reporter::Msg, [&] {
         const qint64 rno = m_booking->text("txtRNo").trimmed().toLongLong();
         FlexGrid *g = resultList();
-        int row = m_list->RowOfRNo(rno);
-        if (row < 1 && m_mode != FormMode::AddNew)
-            row = -1;
-        const int at = m_list->ReloadRow(gvCnn, row, rno);
+        // The booking's row, or a new last row for a booking the list does not hold yet.
+        const int at = m_list->ReloadRow(gvCnn, m_list->RowOfRNo(rno), rno);
         if (at < 1)
             return true;
         // The list follows without showing the booking again.

@@ -186,6 +186,10 @@ uiCalendarPages::uiCalendarPages(fmQMP460 *window) : QObject(window), m_w(window
     });
     connect(m_cal, &FlexGrid::doubleClicked, this, [this] { fgCal_DblClick(m_cal->mouseRow(), m_cal->mouseCol()); });
     connect(m_list, &FlexGrid::doubleClicked, this, [this] { fgList_DblClick(m_list->mouseRow(), m_list->mouseCol()); });
+    connect(m_list, &FlexGrid::clicked, this, [this] {
+        m_pickedRow = m_list->row();
+        m_pickedCol = m_list->col();
+    });
     connect(m_hold, &FlexGrid::doubleClicked, this, [this] { fgHoldList_DblClick(m_hold->mouseRow()); });
     if (auto *b = m_w->control<QAbstractButton>(QStringLiteral("cmdLeft")))
         connect(b, &QAbstractButton::clicked, this, &uiCalendarPages::cmdLeft_Click);
@@ -535,6 +539,7 @@ bool uiCalendarPages::DispTblBook(const QString &date)
             m_w->DispMsg(LocalMsg(QStringLiteral("ErrorDate")));
             return false;
         }
+        m_pickedRow = m_pickedCol = -1;
         const int firstSlot = 2, lastSlot = 1 + int(m_slots.size());
         m_list->setRedraw(false);
         m_list->setCellBackColor(1, 0, m_list->rows() - 1, m_list->cols() - 1, FlexGrid::NoColor);
@@ -602,6 +607,22 @@ void uiCalendarPages::fgList_DblClick(int row, int col)
         m_w->GetRecDetail(QString(), hall, slot, listPrice);
         return true;
     });
+}
+
+bool uiCalendarPages::OpenPickedCell()
+{
+    if (m_pickedRow < 1 || m_pickedRow >= m_list->rows() || m_pickedRow > int(m_halls.size()))
+        return false;
+    if (m_pickedCol >= 2 && m_pickedCol <= 1 + int(m_slots.size())) {
+        fgList_DblClick(m_pickedRow, m_pickedCol);
+        return true;
+    }
+    // The hall alone: a new booking of the hall without a time slot.
+    if (!m_w->policy().hidesAmounts()) {
+        const QString hall = m_halls[size_t(m_pickedRow - 1)].name;
+        m_w->GetRecDetail(QString(), hall, QString(), m_w->params().custApp == u"VX" ? VenueListPrice(gvCnn, hall) : QString());
+    }
+    return true;
 }
 
 bool uiCalendarPages::CheckDup(QDate date, const QString &hall, const QString &timeB, const QString &timeE, qint64 skipRNo)

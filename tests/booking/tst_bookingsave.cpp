@@ -2,6 +2,7 @@
 // fault in any writer leaving nothing, the clash found inside the save, a change made on another
 // workstation never overwritten, cancellation and the change log, deleting, and two
 // workstations saving the same hall and slot at once, on both database kinds.
+#include "BookingCheck.h"
 #include "BookingSave.h"
 #include "DbConn.h"
 #include "Globals.h"
@@ -257,6 +258,53 @@ private slots:
         QVERIFY(gvCnn.scalar(QStringLiteral("SELECT COUNT(*) FROM xxAPLOG WHERE ActionID = ?"), {QStringLiteral("寫入訂席資料")}).toInt() >= 1);
     }
 
+    // The customer row is written inside the save: a save refused or rolled back leaves none.
+    void customerGoesWithTheSave_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("fault");
+        for (const QString &k : testdb::Kinds())
+            for (const char *f : {"none", "clash", "dish"})
+                QTest::addRow("%s-%s", qPrintable(k), f) << k << QString::fromLatin1(f);
+    }
+    void customerGoesWithTheSave()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, fault);
+        QMP_OPEN_DB(kind);
+        if (fault == u"clash") {
+            RsvBookRecord held;
+            BookingChildren heldKids;
+            QVERIFY(stored(held, heldKids).ok());
+        }
+        BookingCheckRecord cust;
+        cust.custNo = QStringLiteral("C900");
+        cust.corpName = QStringLiteral("新客戶");
+        cust.bookDate = QStringLiteral("2026/03/20");
+        CheckParams p;
+        p.userID = QStringLiteral("U1");
+        SaveContext ctx = context();
+        ctx.customer = [&](DbConn &c) { return WriteCustomer(c, cust, p) != CustKeep::AddFailed; };
+        RsvBookRecord rec = booking();
+        rec.CustNo = cust.custNo;
+        BookingChildren k = sampleChildren();
+        if (fault == u"dish")
+            k.dishes << menu::MakeDishRow({"3", QString(101, QChar(u'菜'))});   // longer than ItemName holds
+        const SaveResult r = SaveNewBooking(gvCnn, rec, k, ctx, slotHolder, kToday);
+        const int customers = gvCnn.scalar(QStringLiteral("SELECT COUNT(*) FROM CUST WHERE CustNO = ?"), {cust.custNo}).toInt();
+        if (fault == u"none") {
+            QVERIFY2(r.ok(), qPrintable(r.message));
+            QCOMPARE(customers, 1);
+            QCOMPARE(gvCnn.scalar(QStringLiteral("SELECT CSales FROM CUST WHERE CustNO = ?"), {cust.custNo}).toString(), QStringLiteral("王小明"));
+        } else {
+            QCOMPARE(r.outcome, fault == u"clash" ? SaveOutcome::Clash : SaveOutcome::Failed);
+            QCOMPARE(customers, 0);
+            QCOMPARE(count(QStringLiteral("RSVBOOK"), r.code), 0);
+            if (fault == u"dish")
+                QVERIFY2(r.message.contains(QStringLiteral("ItemName")), qPrintable(r.message));
+        }
+    }
+
     // A booking found in the slot inside the save: nothing written, the holder named.
     void clash_data()
     {
@@ -363,6 +411,39 @@ private slots:
         } else {
             QCOMPARE(bookings(), 0);
             QCOMPARE(count(QStringLiteral("RSVTRITEM"), rec.RSVCODE), 0);
+        }
+    }
+
+    // "確認" stamps the confirmation; any other status clears it; the group follows the status.
+    void confirmStamp_data() { testdb::AddKindRows(); }
+    void confirmStamp()
+    {
+        QFETCH(QString, kind);
+        QMP_OPEN_DB(kind);
+        RsvBookRecord rec;
+        BookingChildren kids;
+        const SaveResult first = stored(rec, kids);
+        QVERIFY2(first.ok(), qPrintable(first.message));
+        // A copy of the booking in its group, on another day.
+        const QString copy = rec.RSVCODE + QStringLiteral("-1");
+        gvCnn.exec(QStringLiteral("INSERT INTO RSVBOOK (RsvCode, BookDate, TblName, RsvType, FuncType) VALUES (?, ?, ?, ?, ?)"),
+                   {copy, QDate(2026, 3, 21), QStringLiteral("A廳"), QStringLiteral("已訂"), QStringLiteral("婚宴")});
+        QString version = first.version;
+        for (const QString &status : {QStringLiteral("確認"), QStringLiteral("已訂")}) {
+            RsvBookRecord changed = rec;
+            changed.RsvType = status;
+            BookingChildren k = kids;
+            const SaveResult r = SaveChangedBooking(gvCnn, changed, k, version, {}, context(QStringLiteral("U2")), slotHolder);
+            QVERIFY2(r.ok(), qPrintable(r.message));
+            version = r.version;
+            const QVariant cfm = gvCnn.scalar(QStringLiteral("SELECT CfmDate FROM RSVBOOK WHERE RsvCode = ?"), {rec.RSVCODE});
+            if (status == u"確認") {
+                QVERIFY(ToDateTime(cfm).isValid());
+                QCOMPARE(column(QStringLiteral("CfmUserID"), rec.RSVCODE), QStringLiteral("U2"));
+            } else {
+                QVERIFY2(cfm.isNull(), qPrintable(cfm.toString()));
+            }
+            QCOMPARE(column(QStringLiteral("RsvType"), copy), status);
         }
     }
 

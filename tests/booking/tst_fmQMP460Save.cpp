@@ -287,6 +287,19 @@ private slots:
             QVERIFY2(w->message().contains(QString::fromUtf8(c.said)), qPrintable(w->message()));
         }
         QCOMPARE(gvCnn.scalar(QStringLiteral("SELECT COUNT(*) FROM RSVBOOK")).toLongLong(), before);
+        // A dish the table cannot hold rolls the whole save back: no booking, no customer row.
+        type(*w, "txtTitlePrint", QStringLiteral("王陳聯姻"));
+        type(*w, "txtTel", QString());
+        type(*w, "txtTimeE", QStringLiteral("14:00"));
+        type(*w, "txtCustNo", QStringLiteral("C777"));
+        type(*w, "txtCorpName", QStringLiteral("新客戶"));
+        uiMenuPage::SetRows(w->control<FlexGrid>("fg1"), {menu::MakeDishRow({"1", QString(101, QChar(u'菜'))})});
+        w->cmdExec_Click();
+        QCOMPARE(w->mode(), FormMode::AddNew);
+        QVERIFY2(w->message().startsWith(LocalMsg(QStringLiteral("ErrorIO"))) && w->message().contains(QStringLiteral("ItemName")),
+                 qPrintable(w->message()));
+        QCOMPARE(gvCnn.scalar(QStringLiteral("SELECT COUNT(*) FROM RSVBOOK")).toLongLong(), before);
+        QCOMPARE(gvCnn.scalar(QStringLiteral("SELECT COUNT(*) FROM CUST WHERE CustNO = ?"), {QStringLiteral("C777")}).toInt(), 0);
         w->cmdCancel_Click();
     }
 
@@ -298,6 +311,36 @@ private slots:
         QVERIFY(w->mode() != FormMode::AddNew);
         QCOMPARE(dialogs->asked.last().text, QStringLiteral("無新增訂席紀錄的權限"));
         QCOMPARE(w->pages()->currentIndex(), int(fmQMP460::PageDay));
+    }
+
+    void bookingTabFromDayGrid()
+    {
+        auto w = openWindow();
+        FlexGrid *g = dayGrid(*w);
+        // No cell picked yet: the day page stays.
+        w->pages()->setCurrentIndex(fmQMP460::PageBooking);
+        QCOMPARE(w->pages()->currentIndex(), int(fmQMP460::PageDay));
+        QCOMPARE(w->message(), QStringLiteral("請選擇一個廳別"));
+        // A picked free cell: the tab acts as a double-click on it.
+        g->setRow(hallRow(g, QStringLiteral("金龍廳")));
+        g->setCol(slotCol(g, QStringLiteral("18:00")));
+        emit g->clicked();
+        w->pages()->setCurrentIndex(fmQMP460::PageBooking);
+        QCOMPARE(w->pages()->currentIndex(), int(fmQMP460::PageBooking));
+        QCOMPARE(w->mode(), FormMode::AddNew);
+        QCOMPARE(field(*w, "txtTblName")->text(), QStringLiteral("金龍廳"));
+        QCOMPARE(field(*w, "txtTimeB")->text(), QStringLiteral("18:00"));
+        w->cmdCancel_Click();
+        // The hall's name picked: a booking of the hall without a time slot.
+        g = dayGrid(*w);
+        g->setRow(hallRow(g, QStringLiteral("金龍廳")));
+        g->setCol(0);
+        emit g->clicked();
+        w->pages()->setCurrentIndex(fmQMP460::PageBooking);
+        QCOMPARE(w->mode(), FormMode::AddNew);
+        QCOMPARE(field(*w, "txtTblName")->text(), QStringLiteral("金龍廳"));
+        QVERIFY(field(*w, "txtTimeB")->text().isEmpty() && field(*w, "txtTimeCode")->text().isEmpty());
+        w->cmdCancel_Click();
     }
 
     void freeCellUnderBookedParent()
