@@ -157,8 +157,8 @@ RsvBookRecord BookingRecordFromTexts(const FieldTexts &t, bool forUpdate)
 
 BookingOldValues OldValuesFromTexts(const FieldTexts &t)
 {
-    return {stored(t, "txtRsvDate"), text(t, "txtRsvType"), text(t, "txtDownPay"), text(t, "txtTblNum"),
-            text(t, "txtTblNumMax"), text(t, "txtAmt"), text(t, "txtRsvName"), text(t, "txtTimeCode")};
+    return {stored(t, "txtRsvDate"), text(t, "txtRsvType"), text(t, "txtDownPay"), text(t, "txtRsvCount"),
+            text(t, "txtRsvCountMax"), text(t, "txtAmt"), text(t, "txtRsvName"), text(t, "txtTimeCode")};
 }
 
 QString LengthRefusal(const FieldTexts &t, QString *field)

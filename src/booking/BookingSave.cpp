@@ -240,8 +240,8 @@ QStringList ChangeLogTexts(const BookingOldValues &old, const RsvBookRecord &rec
         out << QStringLiteral("原付訂日:") + oldDeposit + QStringLiteral("=>") + newDeposit;
     text(QString(), old.rsvType, rec.RsvType, true);
     number(QStringLiteral("原訂金:"), old.downPay, rec.DownPay);
-    number(QStringLiteral("原桌數:"), old.tblNum, rec.TblNum);
-    number(QStringLiteral("原預估桌數:"), old.tblNumMax, rec.TblNumMax);
+    number(QStringLiteral("原桌數:"), old.rsvCount, rec.RsvCount);
+    number(QStringLiteral("原預估桌數:"), old.rsvCountMax, rec.RsvCountMax);
     number(QStringLiteral("原桌金:"), old.amt, rec.Amt);
     text(QStringLiteral("原組員:"), old.rsvName, rec.RsvName);
     text(QStringLiteral("原時段:"), old.timeCode, rec.TimeCode);

@@ -93,8 +93,8 @@ struct BookingOldValues
     QString rsvDate;   // deposit date
     QString rsvType;   // status
     QString downPay;   // deposit
-    QString tblNum;    // guaranteed tables
-    QString tblNumMax; // estimated tables
+    QString rsvCount;    // guaranteed tables (RsvCount)
+    QString rsvCountMax; // estimated tables (RsvCountMax)
     QString amt;       // amount per table
     QString rsvName;   // sales person
     QString timeCode;  // time slot

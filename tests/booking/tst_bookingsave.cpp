@@ -33,8 +33,8 @@ RsvBookRecord booking(const QString &hall = QStringLiteral("A廳"), const QStrin
     r.TimeCode = slot;
     r.RsvType = QStringLiteral("已訂");
     r.TblName = hall;
-    r.TblNum = 10;
-    r.TblNumMax = 12;
+    r.RsvCount = 10;
+    r.RsvCountMax = 12;
     r.Amt = 12000;
     r.DownPay = 5000;
     r.RsvDate = QStringLiteral("2026/03/01");
@@ -378,7 +378,7 @@ private slots:
         QVERIFY2(other.open(gvCnn.connectionString()), qPrintable(other.lastError()));
         if (situation == QLatin1String("changed")) {
             RsvBookRecord theirs = rec;
-            theirs.TblNum = 30;
+            theirs.RsvCount = 30;
             BookingChildren tk = kids;
             const SaveResult t = SaveChangedBooking(other, theirs, tk, readAtEdit, {}, context(QStringLiteral("OTHER")), slotHolder);
             QVERIFY2(t.ok(), qPrintable(t.message));
@@ -389,13 +389,13 @@ private slots:
         other.close();
 
         RsvBookRecord mine = rec;
-        mine.TblNum = 12;
+        mine.RsvCount = 12;
         BookingChildren mk = kids;
         mk.dishes.pop_back();
         const SaveResult r = SaveChangedBooking(gvCnn, mine, mk, readAtEdit, {}, context(QStringLiteral("ME")), slotHolder);
         QCOMPARE(int(r.outcome), outcome);
         if (situation == QLatin1String("current")) {
-            QCOMPARE(column(QStringLiteral("TblNum"), rec.RSVCODE).toDouble(), 12.0);
+            QCOMPARE(column(QStringLiteral("RsvCount"), rec.RSVCODE).toDouble(), 12.0);
             QCOMPARE(column(QStringLiteral("UpdUserID"), rec.RSVCODE), QStringLiteral("ME"));
             QCOMPARE(count(QStringLiteral("RSVTRITEM"), rec.RSVCODE), 1);
             // Saving again over the old version is refused: the first save made a new one.
@@ -406,7 +406,7 @@ private slots:
         } else if (situation == QLatin1String("changed")) {
             QCOMPARE(r.changedBy, QStringLiteral("OTHER"));
             QVERIFY(r.message.contains(QStringLiteral("OTHER")));
-            QCOMPARE(column(QStringLiteral("TblNum"), rec.RSVCODE).toDouble(), 30.0);
+            QCOMPARE(column(QStringLiteral("RsvCount"), rec.RSVCODE).toDouble(), 30.0);
             QCOMPARE(count(QStringLiteral("RSVTRITEM"), rec.RSVCODE), 2);
         } else {
             QCOMPARE(bookings(), 0);
@@ -468,7 +468,7 @@ private slots:
                              QStringLiteral("12"), QStringLiteral("12000"), QStringLiteral("王小明"), QStringLiteral("D")};
         RsvBookRecord cancel = rec;
         cancel.RsvType = QStringLiteral("取消");
-        cancel.TblNum = 12;
+        cancel.RsvCount = 12;
         BookingChildren ck = kids;
         const SaveResult r = SaveChangedBooking(gvCnn, cancel, ck, first.version, old, context(QStringLiteral("U9")), slotHolder);
         QVERIFY2(r.ok(), qPrintable(r.message));
@@ -507,8 +507,8 @@ private slots:
         QTest::newRow("deposit date") << "rsvDate" << "原付訂日:2026/03/01=>2026/03/02";
         QTest::newRow("status") << "rsvType" << " (已訂 ) =>確認";
         QTest::newRow("deposit") << "downPay" << "原訂金:5000=>6000";
-        QTest::newRow("tables") << "tblNum" << "原桌數:10=>11";
-        QTest::newRow("estimated") << "tblNumMax" << "原預估桌數:12=>15";
+        QTest::newRow("tables") << "rsvCount" << "原桌數:10=>11";
+        QTest::newRow("estimated") << "rsvCountMax" << "原預估桌數:12=>15";
         QTest::newRow("amount") << "amt" << "原桌金:12000=>12500.5";
         QTest::newRow("sales") << "rsvName" << "原組員:王小明=>李大同";
         QTest::newRow("slot") << "timeCode" << "原時段:D=>N";
@@ -525,8 +525,8 @@ private slots:
         if (field == QLatin1String("rsvDate")) r.RsvDate = QStringLiteral("2026/03/02");
         if (field == QLatin1String("rsvType")) r.RsvType = QStringLiteral("確認");
         if (field == QLatin1String("downPay")) r.DownPay = 6000;
-        if (field == QLatin1String("tblNum")) r.TblNum = 11;
-        if (field == QLatin1String("tblNumMax")) r.TblNumMax = 15;
+        if (field == QLatin1String("rsvCount")) r.RsvCount = 11;
+        if (field == QLatin1String("rsvCountMax")) r.RsvCountMax = 15;
         if (field == QLatin1String("amt")) r.Amt = QStringLiteral("12500.5");
         if (field == QLatin1String("rsvName")) r.RsvName = QStringLiteral("李大同");
         if (field == QLatin1String("timeCode")) r.TimeCode = QStringLiteral("N");

@@ -184,7 +184,7 @@ private slots:
                                   {code, QStringLiteral("修改")});
         while (q.next())
             log << q.value(0).toString();
-        QVERIFY2(log.contains(QStringLiteral("原桌金:20000=>22000")), qPrintable(log.join(u'|')));
+        QVERIFY2(log.contains(QStringLiteral("原桌金:20000=>22000")) && log.contains(QStringLiteral("原桌數:30=>32")), qPrintable(log.join(u'|')));
         QCOMPARE(Val(list->textMatrix(list->row(), 18)), 22000.0);
 
         // Another workstation changes the booking while it is edited here: nothing is overwritten.
