@@ -769,7 +769,6 @@ void fmQMP460::cmdPrint_Click()
     });
 }
 
-
 // ---- pages -------------------------------------------------------------------------------
 
 void fmQMP460::onTabChanging(int newPage)
