@@ -297,7 +297,7 @@ qmp::CheckResult qmp::DataCheck(DbConn &cnn, DialogService &dlg, BookingCheckRec
         if (rec.titlePrint.trimmed().isEmpty())
             return boxFail(dlg, Icon::Critical, QStringLiteral("需輸入宴客主題(桌卡及立牌列印用)"), QStringLiteral("txtTitlePrint"));
 
-        switch (KeepCustomer(cnn, rec, p)) {
+        switch (p.customerInSave ? DrawCustomerNumber(cnn, rec, p) : KeepCustomer(cnn, rec, p)) {
         case CustKeep::NumberFailed:
             return boxFail(dlg, Icon::Warning, QStringLiteral("產生客戶編號錯誤"));
         case CustKeep::AddFailed:
@@ -387,6 +387,12 @@ QString qmp::CustNoDatePart(const QDate &day, const QString &calendar)
 
 qmp::CustKeep qmp::KeepCustomer(DbConn &cnn, BookingCheckRecord &rec, const CheckParams &p)
 {
+    const CustKeep drawn = DrawCustomerNumber(cnn, rec, p);
+    return drawn == CustKeep::Numbered ? WriteCustomer(cnn, rec, p) : drawn;
+}
+
+qmp::CustKeep qmp::DrawCustomerNumber(DbConn &cnn, BookingCheckRecord &rec, const CheckParams &p)
+{
     if (rec.corpName.trimmed().isEmpty() && rec.custNo.trimmed().isEmpty())
         return CustKeep::Skipped;
     if (p.autoCustNo.trimmed().toUpper() == u"Y" && rec.custNo.trimmed().isEmpty()) {
@@ -407,6 +413,13 @@ qmp::CustKeep qmp::KeepCustomer(DbConn &cnn, BookingCheckRecord &rec, const Chec
             return CustKeep::NumberFailed;
         rec.custNo = number;
     }
+    return CustKeep::Numbered;
+}
+
+qmp::CustKeep qmp::WriteCustomer(DbConn &cnn, const BookingCheckRecord &rec, const CheckParams &p)
+{
+    if (rec.corpName.trimmed().isEmpty() && rec.custNo.trimmed().isEmpty())
+        return CustKeep::Skipped;
     const AddressParts addr = rec.mailAddress.trimmed().isEmpty() ? AddressParts{} : SplitAddress(rec.mailAddress);
     const QString custNo = rec.custNo.trimmed();
     const QDate bookDate = storedDate(rec.bookDate);

@@ -119,6 +119,10 @@ struct CheckParams
     QString autoCustNo;      // "Y": a customer without a number gets one
     QString calendar;        // the display date form (gvCalendar); "C..." = ROC years in customer numbers
     QString userID;          // who adds a customer
+    // The customer row is written by the save, inside its transaction (WriteCustomer): the checks
+    // only draw a missing number (DrawCustomerNumber), so that a save rolled back leaves no
+    // customer behind.
+    bool customerInSave = false;
 };
 
 // What a check answered. When not ok, panelMsg is the status panel text (empty when the
@@ -136,7 +140,8 @@ struct CheckResult
 // hall-family clash (strict). May set rec.docDate (today), rec.contact (VX: the customer
 // name) and rec.rsvType ("候補" after the user agreed to an overlap in a new booking).
 // Before the clash checks the customer table is kept up to date (KeepCustomer); a customer
-// added or changed there stays even when a later check fails.
+// added or changed there stays even when a later check fails. With params.customerInSave only
+// the number is drawn here and the save writes the row.
 CheckResult DataCheck(DbConn &cnn, DialogService &dlg, BookingCheckRecord &rec, const CheckParams &params);
 
 // ---- the customer table ---------------------------------------------------------------
@@ -151,12 +156,17 @@ AddressParts SplitAddress(const QString &address);
 // with "C", else "0" + two-digit year + MMDD.
 QString CustNoDatePart(const QDate &day, const QString &calendar);
 
-enum class CustKeep { Skipped, Updated, Added, AddFailed, NumberFailed };
+enum class CustKeep { Skipped, Updated, Added, AddFailed, NumberFailed, Numbered };
 // The customer upkeep of the checks: nothing when both customer name and number are empty;
 // with AutoCustNo "Y" an empty number is drawn from the counter "C" of the day (again while
 // the number is taken) and put into rec.custNo; then the customer row of the number is
 // updated from the booking, or added when there is none.
 CustKeep KeepCustomer(DbConn &cnn, BookingCheckRecord &rec, const CheckParams &params);
+// The two steps of KeepCustomer. DrawCustomerNumber: Skipped (no customer), NumberFailed, or
+// Numbered (rec.custNo drawn when AutoCustNo asks for one, else left as typed). WriteCustomer:
+// the customer row of rec.custNo updated or added (Skipped, Updated, Added, AddFailed).
+CustKeep DrawCustomerNumber(DbConn &cnn, BookingCheckRecord &rec, const CheckParams &params);
+CustKeep WriteCustomer(DbConn &cnn, const BookingCheckRecord &rec, const CheckParams &params);
 
 // ---- minimum spend ---------------------------------------------------------------------
 

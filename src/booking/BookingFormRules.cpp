@@ -91,6 +91,7 @@ FormParams ReadFormParams()
     // Folder names keep their case: the file system of the workstation tells them apart.
     text("DocPath", p.docPath, false);
     text("MustInputTime", p.mustInputTime, true);
+    text("AutoCustNo", p.autoCustNo, true);
     return p;
 }
 

@@ -53,6 +53,7 @@ struct FormParams
     QString cntWNLStr;
     QString docPath;                // as typed; empty = not set (the caller uses the program's DAT folder)
     QString mustInputTime = QStringLiteral("N");
+    QString autoCustNo = QStringLiteral("N");   // AutoCustNo: customers without a number get one
 };
 // Reads every parameter through getParamValue (gvCnn).
 FormParams ReadFormParams();

@@ -84,7 +84,7 @@ void WriteCust(DbConn &cnn, const RsvBookRecord &rec)
 }
 
 // Writes the children; on failure the activity text to log after the roll-back.
-bool WriteChildren(DbConn &cnn, const RsvBookRecord &rec, BookingChildren &work, QString &failText)
+bool WriteChildren(DbConn &cnn, const RsvBookRecord &rec, BookingChildren &work, const SaveContext &ctx, QString &failText)
 {
     const QString &code = rec.RSVCODE;
     if (!WriteDishes(cnn, work.dishes, code)) {
@@ -100,6 +100,10 @@ bool WriteChildren(DbConn &cnn, const RsvBookRecord &rec, BookingChildren &work,
         failText = QStringLiteral("WriteDeptNote ERROR, RsvCode: ") + code;
         if (!noteError.isEmpty())
             gvMsg = noteError;
+        return false;
+    }
+    if (ctx.customer && !ctx.customer(cnn)) {
+        failText = QStringLiteral("ADD_CUST ERROR, CustNo: ") + rec.CustNo.trimmed();
         return false;
     }
     WriteCust(cnn, rec);
@@ -201,7 +205,7 @@ SaveResult SaveNewBooking(DbConn &cnn, RsvBookRecord &rec, BookingChildren &chil
         }
         if (!ADD_RSVBOOK(work, cnn)) {
             failText = QStringLiteral("ADD_RSVBOOK ERROR, RsvCode: ") + code;
-        } else if (WriteChildren(cnn, work, kids, failText)) {
+        } else if (WriteChildren(cnn, work, kids, ctx, failText)) {
             WriteAPLog(cnn, ctx.progId, code, QStringLiteral("新增"));
             tx.commit();
             rec = work;
@@ -236,8 +240,8 @@ QStringList ChangeLogTexts(const BookingOldValues &old, const RsvBookRecord &rec
         out << QStringLiteral("原付訂日:") + oldDeposit + QStringLiteral("=>") + newDeposit;
     text(QString(), old.rsvType, rec.RsvType, true);
     number(QStringLiteral("原訂金:"), old.downPay, rec.DownPay);
-    number(QStringLiteral("原桌數:"), old.tblNum, rec.TblNum);
-    number(QStringLiteral("原預估桌數:"), old.tblNumMax, rec.TblNumMax);
+    number(QStringLiteral("原桌數:"), old.rsvCount, rec.RsvCount);
+    number(QStringLiteral("原預估桌數:"), old.rsvCountMax, rec.RsvCountMax);
     number(QStringLiteral("原桌金:"), old.amt, rec.Amt);
     text(QStringLiteral("原組員:"), old.rsvName, rec.RsvName);
     text(QStringLiteral("原時段:"), old.timeCode, rec.TimeCode);
@@ -313,7 +317,7 @@ SaveResult SaveChangedBooking(DbConn &cnn, RsvBookRecord &rec, BookingChildren &
         int affected = 0;
         if (!UPD_RSVBOOK(work, cnn, &affected) || affected != 1) {
             failText = QStringLiteral("UPD_RSVBOOK ERROR, RsvCode: ") + code;
-        } else if (WriteChildren(cnn, work, kids, failText)) {
+        } else if (WriteChildren(cnn, work, kids, ctx, failText)) {
             StampVersion(cnn, work.RNo);
             WriteAPLog(cnn, ctx.progId, code, QStringLiteral("修改"));
             for (const QString &t : ChangeLogTexts(old, work))

@@ -43,6 +43,10 @@ struct SaveContext
     QString progId = QStringLiteral("QMP460");   // program id of the activity rows
     QString cclDate = QStringLiteral("2009/12/12"); // parameter CCLDATE: the date of cancelled bookings
     QString custApp;                             // edition switch ("VX": a group is the booking alone)
+    // The customer row of the booking, written inside the save's transaction after the child
+    // rows (none: no customer row is written); false when it could not be written, which rolls
+    // the whole save back.
+    std::function<bool(DbConn &)> customer;
 };
 
 enum class SaveOutcome {
@@ -89,8 +93,8 @@ struct BookingOldValues
     QString rsvDate;   // deposit date
     QString rsvType;   // status
     QString downPay;   // deposit
-    QString tblNum;    // guaranteed tables
-    QString tblNumMax; // estimated tables
+    QString rsvCount;    // guaranteed tables (RsvCount)
+    QString rsvCountMax; // estimated tables (RsvCountMax)
     QString amt;       // amount per table
     QString rsvName;   // sales person
     QString timeCode;  // time slot

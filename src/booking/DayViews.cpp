@@ -351,3 +351,28 @@ void qmp::AddToHoldList(QDate day, quint32 back, std::vector<HoldRow> &hold, DbC
         hold.push_back(holdRow(b, QString(), c < 0 ? back : quint32(c), false));
     }
 }
+
+QStringList qmp::TreeFamily(const std::vector<HallNode> &halls, int index)
+{
+    QStringList out;
+    if (index < 0 || index >= int(halls.size()))
+        return out;
+    // A parent index pointing back into the walk would loop: each row is taken once.
+    std::vector<bool> seen(halls.size(), false);
+    seen[size_t(index)] = true;
+    for (int p = halls[size_t(index)].parent; p >= 0 && p < int(halls.size()) && !seen[size_t(p)]; p = halls[size_t(p)].parent) {
+        seen[size_t(p)] = true;
+        out << halls[size_t(p)].name;
+    }
+    out << halls[size_t(index)].name;
+    const std::function<void(int)> children = [&](int parent) {
+        for (int i = 0; i < int(halls.size()); ++i)
+            if (halls[size_t(i)].parent == parent && !seen[size_t(i)]) {
+                seen[size_t(i)] = true;
+                out << halls[size_t(i)].name;
+                children(i);
+            }
+    };
+    children(index);
+    return out;
+}

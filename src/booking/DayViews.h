@@ -83,6 +83,9 @@ struct HallNode
 // The halls of types R and T without a parent, each followed by its sub-halls (Remark =
 // the parent's name), recursively; a hall is never listed twice (a loop of parents ends).
 std::vector<HallNode> ReadHallTree(DbConn &cnn = gvCnn);
+// The family of the hall at index in the tree: its ancestors (nearest first), the hall itself,
+// then its descendants depth first (FindChild order). Empty for an index outside the tree.
+QStringList TreeFamily(const std::vector<HallNode> &halls, int index);
 // Time-slot codes (code type "BookTime") in code order: their start times "HH:MM".
 QStringList ReadTimeSlots(DbConn &cnn = gvCnn);
 // Slot column of a time: the slot that starts at it, or the slot it falls inside of

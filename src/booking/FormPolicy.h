@@ -32,6 +32,8 @@ public:
     bool costGroup() const;
     // The options page: user ROVO or group QXVEN.
     bool seesOptionsPage() const;
+    // Starting a new booking: the user's add right.
+    bool addsBookings() const { return m_addRight; }
     // Copying and moving bookings to another date: the add right; on VX sites administrators and QXVEN only.
     bool movesBookings() const;
     // Moving a booking to another hall: as movesBookings.

@@ -1,5 +1,7 @@
 #include "fmQMP460.h"
 #include "BackupData.h"
+#include "BookingCheck.h"
+#include "BookingRecord.h"
 #include "BookingQuery.h"
 #include "BookingStore.h"
 #include "DbConn.h"
@@ -157,6 +159,7 @@ QWidget *fmQMP460::buildCommandBar()
     on("cmdQuery", &fmQMP460::cmdQuery_Click);
     on("cmdExec", &fmQMP460::cmdExec_Click);
     on("cmdUpdate", &fmQMP460::cmdUpdate_Click);
+    on("cmdDelete", &fmQMP460::cmdDelete_Click);
     on("cmdBrowse", &fmQMP460::cmdBrowse_Click);
     on("cmdCancel", &fmQMP460::cmdCancel_Click);
     on("cmdFirst", [this] { cmdNavigate(NavCommand::First); });
@@ -421,8 +424,11 @@ bool fmQMP460::DataDisp(const QString &code)
         Dialogs().setBusy(true);
         struct Done { ~Done() { Dialogs().setBusy(false); } } done;
         const std::optional<QSqlRecord> rec = LoadBooking(gvCnn, code);
-        if (!rec)
+        if (!rec) {
+            // Listed here but deleted on another workstation since.
+            DispMsg(QStringLiteral("訂席編號 ") + code + QStringLiteral(" 已不存在,可能已被其他工作站刪除"), 1);
             return false;
+        }
         // Sites that hide amounts also hide the contact data of booked bookings.
         const bool mask = m_policy.hidesAmounts() && rec->value(QStringLiteral("RsvType")).toString().contains(QStringLiteral("已"));
         m_booking->ShowRecord(*rec, mask);
@@ -444,8 +450,17 @@ bool fmQMP460::DataDisp(const QString &code)
 
 void fmQMP460::openBooking(const QString &code)
 {
+    GetRecDetail(code, QString(), QString());
+}
+
+void fmQMP460::GetRecDetail(const QString &code, const QString &hall, const QString &slotStart, const QString &listPrice)
+{
     if (m_policy.hidesAmounts())
         return;
+    if (code.isEmpty()) {
+        startBooking(hall, slotStart, listPrice);
+        return;
+    }
     m_tabPage->setTabEnabled(PageBooking, true);
     m_listOpen = true;
     m_skipSwitch = true;
@@ -587,6 +602,29 @@ void fmQMP460::cmdUpdate_Click()
 {
     if (m_mode != FormMode::Browse || m_booking->text("txtRsvCode").isEmpty())
         return;
+    const QString refusal = EditAgeRefusal(m_params.qmpUpdate, m_booking->text("txtRsvType"),
+                                           DateValue(DBDateSave(m_booking->text("txtBookDate"))).date(), QDate::currentDate());
+    if (!refusal.isEmpty()) {
+        SureRequest sure;
+        sure.title = QStringLiteral("訊息視窗");
+        sure.msg = refusal;
+        sure.pvReturn = QStringLiteral("N");
+        Dialogs().sureShowMsg(sure);
+        return;
+    }
+    // The change is stored only over the version read now.
+    const qint64 rno = m_booking->text("txtRNo").trimmed().toLongLong();
+    const std::optional<QString> version = Guard(QStringLiteral("fmQMP460_cmdUpdate_Click"), Reporter::Msg,
+                                                 [&] { return BookingVersion(gvCnn, rno); }, std::optional<QString>(QString()));
+    if (!version) {
+        SaveResult gone;
+        gone.outcome = SaveOutcome::Missing;
+        gone.rno = rno;
+        gone.message = QStringLiteral("本筆訂席資料已被其他工作站刪除");
+        showSaveRefusal(gone);
+        return;
+    }
+    m_version = *version;
     SetUpdateMode();
     // Confirmed parts of a booked wedding stay fixed for ordinary groups.
     const bool lockBooked = m_policy.locksBookedFields(m_booking->text("txtRsvType"));
@@ -597,9 +635,8 @@ void fmQMP460::cmdUpdate_Click()
         control("txtTimeE")->setEnabled(false);
     }
     control("txtRsvName")->setEnabled(m_policy.changesSalesPerson());
-    auto text = [&](const char *f) { return m_booking->text(f); };
-    m_old = {text("txtRsvType"), text("txtRsvDate"), text("txtRsvName"), text("txtTimeCode"),
-             Val(text("txtDownPay")), Val(text("txtRsvCount")), Val(text("txtRsvCountMax")), Val(text("txtAmt"))};
+    m_old = OldValuesFromTexts(m_booking->texts());
+    m_oldFuncType = m_booking->text("txtFuncType");
 }
 
 void fmQMP460::cmdBrowse_Click()
@@ -732,17 +769,6 @@ void fmQMP460::cmdPrint_Click()
     });
 }
 
-void fmQMP460::cmdExec_Click()
-{
-    Guard(QStringLiteral("fmQMP460_cmdExec_Click"), Reporter::Msg, [&] {
-        if (m_mode == FormMode::PrintCfg) {
-            Dialogs().setBusy(true);
-            printList(QString(), 10);
-        }
-        return true;
-    });
-}
-
 // ---- pages -------------------------------------------------------------------------------
 
 void fmQMP460::onTabChanging(int newPage)
@@ -754,6 +780,17 @@ void fmQMP460::onTabChanging(int newPage)
     if (!TabSwitchAllowed(m_mode, newPage)) {
         QSignalBlocker block(m_tabPage);
         m_tabPage->setCurrentIndex(oldPage);
+        return;
+    }
+    // The booking page chosen from the day grid opens the cell the user picked there.
+    if (newPage == PageBooking && oldPage == PageDay && !m_skipSwitch && !m_listOpen
+        && (m_mode == FormMode::Browse || m_mode == FormMode::Init)) {
+        {
+            QSignalBlocker block(m_tabPage);
+            m_tabPage->setCurrentIndex(PageDay);
+        }
+        if (!m_calPages->OpenPickedCell())
+            DispMsg(QStringLiteral("請選擇一個廳別"));
         return;
     }
     m_currentPage = newPage;
@@ -770,6 +807,9 @@ void fmQMP460::onTabChanging(int newPage)
         return;
     }
     if (newPage == PageDay) {
+        // From the day grid the booking page's tab opens the picked cell.
+        if (m_mode != FormMode::AddNew && m_mode != FormMode::Update)
+            m_tabPage->setTabEnabled(PageBooking, true);
         m_tabInitiated = true;
         if (m_mode != FormMode::AddNew && m_mode != FormMode::Update)
             SetBrowseMode();

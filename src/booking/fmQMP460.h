@@ -4,6 +4,8 @@
 // status bar, the modes and the rules that switch buttons, fields and pages
 // between them. Each page is a class of its own; the frame hands over between them.
 #include "BookingFormRules.h"
+#include "BookingCheck.h"
+#include "BookingSave.h"
 #include "FormPolicy.h"
 #include <QMainWindow>
 #include <functional>
@@ -73,6 +75,23 @@ public:
     void ColorBox_DblClick(int index);
     void cmdPrint_Click();
     void cmdExec_Click();
+    // ---- storing ----
+    // The checks before storing on the page's texts (times, lengths, then the booking rules);
+    // fields the checks change are written back. False when the booking may not be stored.
+    bool DataCheck();
+    // Stores the new booking / the changed booking with its dishes, equipment and notes in one
+    // transaction. acceptedHolder: the booking holding the slot before the checks ran (the
+    // save refuses any other that appeared meanwhile). True when stored and shown again.
+    bool ExecAddNew(const QString &acceptedHolder = QString());
+    bool ExecUpdate(const QString &acceptedHolder = QString());
+    // "&D刪除" and its store step.
+    void cmdDelete_Click();
+    bool ExecDelete();
+    // Reloads the stored booking's row of the result list (appended for a new booking).
+    void RefreshFGListRow();
+    // Opens the booking with the code; without a code starts a new booking for the hall on the
+    // processing date at the slot start (listPrice: the default venue list price).
+    void GetRecDetail(const QString &code, const QString &hall, const QString &slotStart, const QString &listPrice = QString());
     // Picks a report layout (codes and names of code type 'QMP460RPT'); -1 when cancelled.
     std::function<int(const QStringList &codes, const QStringList &names)> pickLayout;
 
@@ -95,7 +114,18 @@ private:
     void onListAfterSort();
     // Opens a booking from the calendar and day pages on the booking page.
     void openBooking(const QString &code);
+    // A new booking for the hall on the processing date at the slot start (GetRecDetail without a code).
+    void startBooking(const QString &hall, const QString &slotStart, const QString &listPrice);
     void printList(const QString &title, double fontSize);
+    qmp::BookingChildren childRows() const;
+    qmp::CheckParams checkParams() const;
+    // Who saves; with customer, the customer row of the page is written inside the save.
+    qmp::SaveContext saveContext(bool customer = false) const;
+    // Tells why a save stored nothing; a booking gone from the database leaves the list.
+    void showSaveRefusal(const qmp::SaveResult &r);
+    // Takes a booking that no longer exists out of the list and shows the next one (or nothing).
+    void dropListedBooking(qint64 rno);
+    void backupAfterSave(const QString &oldFile);
 
     qmp::FormMode m_mode = qmp::FormMode::Init;
     qmp::FormParams m_params;
@@ -117,5 +147,9 @@ private:
     QString m_backupFile;
     QString m_backPath;
     QString m_docPath;
-    struct OldValues { QString rsvType, rsvDate, rsvName, timeCode; double downPay = 0, rsvCount = 0, rsvCountMax = 0, amt = 0; } m_old;
+    // Taken when "&U修正" begins: the values of the change log, the function type, and the
+    // version the change may only be stored over.
+    qmp::BookingOldValues m_old;
+    QString m_oldFuncType;
+    QString m_version;
 };

@@ -127,6 +127,15 @@ QLineEdit *uiBookingPage::field(const char *name) const
 
 QString uiBookingPage::text(const char *name) const { return field(name)->text(); }
 
+qmp::FieldTexts uiBookingPage::texts() const
+{
+    qmp::FieldTexts out;
+    for (const qmp::FieldDef &d : qmp::BookingFieldDefs())
+        if (QLineEdit *e = field(d.name))
+            out.insert(QString::fromLatin1(d.name), e->text());
+    return out;
+}
+
 void uiBookingPage::ApplyEdition(const FormParams &params)
 {
     auto label = [this](const char *name) { return findChild<QLabel *>(QString::fromLatin1(name)); };

@@ -4,6 +4,7 @@
 // (vsIndexTab1): equipment, the dish list printed with the booking (fg1), and the
 // department notes.
 #include "BookingFormRules.h"
+#include "BookingRecord.h"
 #include <QHash>
 #include <QWidget>
 #include <vector>
@@ -31,6 +32,8 @@ public:
     // The field entry: pick lists, pickers, lookups and leave checks of the fields.
     uiBookingFields *entry() const { return m_entry; }
     QString text(const char *name) const;
+    // Every field's text by field name.
+    qmp::FieldTexts texts() const;
 
     // Captions and enabled field tabs of the site's edition.
     void ApplyEdition(const qmp::FormParams &params);

@@ -1,4 +1,7 @@
 #include "uiCalendarPages.h"
+#include "BookingCheck.h"
+#include "BookingRecord.h"
+#include "DbConn.h"
 #include "DialogService.h"
 #include "FlexGrid.h"
 #include "FlexGridModel.h"
@@ -183,6 +186,10 @@ uiCalendarPages::uiCalendarPages(fmQMP460 *window) : QObject(window), m_w(window
     });
     connect(m_cal, &FlexGrid::doubleClicked, this, [this] { fgCal_DblClick(m_cal->mouseRow(), m_cal->mouseCol()); });
     connect(m_list, &FlexGrid::doubleClicked, this, [this] { fgList_DblClick(m_list->mouseRow(), m_list->mouseCol()); });
+    connect(m_list, &FlexGrid::clicked, this, [this] {
+        m_pickedRow = m_list->row();
+        m_pickedCol = m_list->col();
+    });
     connect(m_hold, &FlexGrid::doubleClicked, this, [this] { fgHoldList_DblClick(m_hold->mouseRow()); });
     if (auto *b = m_w->control<QAbstractButton>(QStringLiteral("cmdLeft")))
         connect(b, &QAbstractButton::clicked, this, &uiCalendarPages::cmdLeft_Click);
@@ -532,6 +539,7 @@ bool uiCalendarPages::DispTblBook(const QString &date)
             m_w->DispMsg(LocalMsg(QStringLiteral("ErrorDate")));
             return false;
         }
+        m_pickedRow = m_pickedCol = -1;
         const int firstSlot = 2, lastSlot = 1 + int(m_slots.size());
         m_list->setRedraw(false);
         m_list->setCellBackColor(1, 0, m_list->rows() - 1, m_list->cols() - 1, FlexGrid::NoColor);
@@ -581,11 +589,60 @@ void uiCalendarPages::fgList_DblClick(int row, int col)
     if (row < 1 || row >= m_list->rows() || col < 2 || col > 1 + int(m_slots.size()))
         return;
     const QString code = m_list2->textMatrix(row, col);
-    // A free cell starts a new booking only after the hall and time checks; that path
-    // is not offered here yet.
-    if (code.isEmpty() || !openBooking)
+    if (!code.isEmpty()) {
+        if (openBooking)
+            openBooking(code);
         return;
-    openBooking(code);
+    }
+    // A free cell: a new booking of the hall at the slot, when no hall above or below holds it.
+    Guard(QStringLiteral("fmQMP460_fgList_DblClick"), Reporter::Msg, [&] {
+        if (row > int(m_halls.size()) || m_w->policy().hidesAmounts())
+            return true;
+        const QString hall = m_halls[size_t(row - 1)].name;
+        const QString slot = m_list->textMatrix(0, col).trimmed();
+        const QDate day = procDate();
+        if (!day.isValid() || !CheckTblTime(gvCnn, Dialogs(), day, hall, slot, QString(), 0, true))
+            return true;
+        const QString listPrice = m_w->params().custApp == u"VX" ? VenueListPrice(gvCnn, hall) : QString();
+        m_w->GetRecDetail(QString(), hall, slot, listPrice);
+        return true;
+    });
+}
+
+bool uiCalendarPages::OpenPickedCell()
+{
+    if (m_pickedRow < 1 || m_pickedRow >= m_list->rows() || m_pickedRow > int(m_halls.size()))
+        return false;
+    if (m_pickedCol >= 2 && m_pickedCol <= 1 + int(m_slots.size())) {
+        fgList_DblClick(m_pickedRow, m_pickedCol);
+        return true;
+    }
+    // The hall alone: a new booking of the hall without a time slot.
+    if (!m_w->policy().hidesAmounts()) {
+        const QString hall = m_halls[size_t(m_pickedRow - 1)].name;
+        m_w->GetRecDetail(QString(), hall, QString(), m_w->params().custApp == u"VX" ? VenueListPrice(gvCnn, hall) : QString());
+    }
+    return true;
+}
+
+bool uiCalendarPages::CheckDup(QDate date, const QString &hall, const QString &timeB, const QString &timeE, qint64 skipRNo)
+{
+    return Guard(QStringLiteral("CheckDup"), Reporter::Msg, [&] {
+        int index = -1;
+        for (int i = 0; i < int(m_halls.size()) && index < 0; ++i)
+            if (m_halls[size_t(i)].name == hall.trimmed())
+                index = i;
+        if (index < 0)
+            return false;
+        if (!FindClash(gvCnn, date, TreeFamily(m_halls, index), timeB.trimmed(), timeE.trimmed(), skipRNo, true))
+            return true;
+        SureRequest sure;
+        sure.title = QStringLiteral("訊息視窗");
+        sure.msg = date.toString(QStringLiteral("yyyy/MM/dd")) + QStringLiteral("廳別時段重複!!");
+        sure.pvReturn = QStringLiteral("N");
+        Dialogs().sureShowMsg(sure);
+        return false;
+    });
 }
 
 void uiCalendarPages::fgHoldList_DblClick(int row)

@@ -50,6 +50,14 @@ public:
     // Double-click on a day-grid cell or a hold-list row: opens the booking shown there.
     void fgList_DblClick(int row, int col);
     void fgHoldList_DblClick(int row);
+    // Page 2 chosen by its tab while the day grid shows: the cell last clicked in the day grid
+    // acts as a double-click on it; a click on the hall's name starts a new booking of the hall
+    // without a time slot. False when no cell was clicked since the grid was filled.
+    bool OpenPickedCell();
+    // True when no hall of the hall's family in the day grid (ancestors, the hall, descendants)
+    // holds the span on the date; otherwise "廳別時段重複!!" is told and the result is false.
+    // A hall not in the day grid gives false.
+    bool CheckDup(QDate date, const QString &hall, const QString &timeB, const QString &timeE, qint64 skipRNo);
 
     // Processing date (invalid when the box holds no date).
     QDate procDate() const;
@@ -86,6 +94,7 @@ private:
     QHash<QString, QString> m_hallKeys;
     QString m_lastHoverDate, m_lastClickDate;
     bool m_tipByClick = false;
+    int m_pickedRow = -1, m_pickedCol = -1;   // the day-grid cell last clicked
     static constexpr quint32 kBack = 0xFFFFFF;
     static constexpr quint32 kBackAlt = 0xF6EEE6;
 };

@@ -119,16 +119,58 @@ bool uiListPage::Load(DbConn &cnn, const QString &condition, const QVariantList 
             ++*hiddenRows;
             continue;
         }
-        ComputeListRow(row, timeDscp);
-        for (int c : {2, 3, 6, 22, 26, 59})
-            g->setTextMatrix(r, c, row[c]);
-        const qint64 colour = StatusListColor(statusRemark.value(row[30]));
-        if (colour >= 0)
-            g->setCellBackColor(r, 0, r, cols - 1, quint32(colour));
+        finishRow(r, row, timeDscp, statusRemark);
     }
     g->setRedraw(true);
     CalcTotalAmt();
     return g->rows() >= 2;
+}
+
+void uiListPage::finishRow(int r, QStringList &row, const QHash<QString, QString> &timeDscp,
+                           const QHash<QString, QString> &statusRemark)
+{
+    FlexGrid *g = m_fgRSVList;
+    ComputeListRow(row, timeDscp);
+    for (int c : {2, 3, 6, 22, 26, 59})
+        g->setTextMatrix(r, c, row[c]);
+    const qint64 colour = StatusListColor(statusRemark.value(row[30]));
+    if (colour >= 0)
+        g->setCellBackColor(r, 0, r, g->cols() - 1, quint32(colour));
+}
+
+int uiListPage::ReloadRow(DbConn &cnn, int row, qint64 rno)
+{
+    FlexGrid *g = m_fgRSVList;
+    const int cols = g->cols();
+    const int before = g->rows();
+    // The stored row is read as the query reads it (the same date forms), appended, then moved.
+    if (!LoadFG(g, ResultListSelect() + QStringLiteral(" Where RNo = ?"), true, {rno}) || g->rows() <= before) {
+        g->setCols(cols);
+        return -1;
+    }
+    g->setCols(cols);
+    const int loaded = g->rows() - 1;
+    QStringList cells;
+    for (int c = 0; c < cols; ++c)
+        cells << g->textMatrix(loaded, c);
+    int target = loaded;
+    if (row >= 1 && row < loaded) {
+        g->removeItem(loaded);
+        target = row;
+        for (int c = 0; c < cols; ++c)
+            g->setTextMatrix(target, c, cells[c]);
+    }
+    finishRow(target, cells, CodeDescriptions(cnn, QStringLiteral("TIMECODE")), StatusRemarks(cnn));
+    CalcTotalAmt();
+    return target;
+}
+
+int uiListPage::RowOfRNo(qint64 rno) const
+{
+    for (int r = 1; r < m_fgRSVList->rows(); ++r)
+        if (m_fgRSVList->textMatrix(r, 0).trimmed().toLongLong() == rno)
+            return r;
+    return -1;
 }
 
 void uiListPage::CalcTotalAmt()

@@ -23,6 +23,12 @@ public:
     // row colours are set. With hiddenRows, booked bookings older than the QMPUpdate window
     // are left out for ordinary groups and counted there. False when no row is listed.
     bool Load(DbConn &cnn, const QString &condition, const QVariantList &params, int *hiddenRows);
+    // Reads the stored booking rno into the list: into data row `row`, or appended as a new last
+    // row when row is not a data row; computed columns, colour and totals as in Load. The row it
+    // went into, -1 when the booking is not stored.
+    int ReloadRow(DbConn &cnn, int row, qint64 rno);
+    // The data row listing the booking with this record number (column 0), -1 when none.
+    int RowOfRNo(qint64 rno) const;
     // Fills the total boxes from the listed rows.
     void CalcTotalAmt();
     // The totals as the printed report carries them.
@@ -34,6 +40,8 @@ public:
     void EndPrintFieldSelect();
 
 private:
+    void finishRow(int r, QStringList &row, const QHash<QString, QString> &timeDscp, const QHash<QString, QString> &statusRemark);
+
     FlexGrid *m_fgRSVList = nullptr;
     qmp::FormParams m_params;
     qmp::FormPolicy m_policy;

@@ -579,6 +579,9 @@ void uiMenuPage::ShowBookingDishes(const QString &rsvCode)
         const FlexGrid::RedrawPause pause(m_fgRsvTRItem);
         LoadFG(m_fgRsvTRItem, q.sql, false, q.params);
         m_fgRsvTRItem->setCols(DishCols);
+        // Stored names lose their leading blanks; combo members get their indent back.
+        for (int r = m_fgRsvTRItem->fixedRows(); r < m_fgRsvTRItem->rows(); ++r)
+            m_fgRsvTRItem->setTextMatrix(r, ColName, DisplayName(m_fgRsvTRItem->textMatrix(r, ColName), m_fgRsvTRItem->textMatrix(r, ColType)));
         costBookingList();
         RefreshMenu(m_fgRsvTRItem);
     });

@@ -2,6 +2,7 @@
 // fault in any writer leaving nothing, the clash found inside the save, a change made on another
 // workstation never overwritten, cancellation and the change log, deleting, and two
 // workstations saving the same hall and slot at once, on both database kinds.
+#include "BookingCheck.h"
 #include "BookingSave.h"
 #include "DbConn.h"
 #include "Globals.h"
@@ -32,8 +33,8 @@ RsvBookRecord booking(const QString &hall = QStringLiteral("A廳"), const QStrin
     r.TimeCode = slot;
     r.RsvType = QStringLiteral("已訂");
     r.TblName = hall;
-    r.TblNum = 10;
-    r.TblNumMax = 12;
+    r.RsvCount = 10;
+    r.RsvCountMax = 12;
     r.Amt = 12000;
     r.DownPay = 5000;
     r.RsvDate = QStringLiteral("2026/03/01");
@@ -257,6 +258,53 @@ private slots:
         QVERIFY(gvCnn.scalar(QStringLiteral("SELECT COUNT(*) FROM xxAPLOG WHERE ActionID = ?"), {QStringLiteral("寫入訂席資料")}).toInt() >= 1);
     }
 
+    // The customer row is written inside the save: a save refused or rolled back leaves none.
+    void customerGoesWithTheSave_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("fault");
+        for (const QString &k : testdb::Kinds())
+            for (const char *f : {"none", "clash", "dish"})
+                QTest::addRow("%s-%s", qPrintable(k), f) << k << QString::fromLatin1(f);
+    }
+    void customerGoesWithTheSave()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, fault);
+        QMP_OPEN_DB(kind);
+        if (fault == u"clash") {
+            RsvBookRecord held;
+            BookingChildren heldKids;
+            QVERIFY(stored(held, heldKids).ok());
+        }
+        BookingCheckRecord cust;
+        cust.custNo = QStringLiteral("C900");
+        cust.corpName = QStringLiteral("新客戶");
+        cust.bookDate = QStringLiteral("2026/03/20");
+        CheckParams p;
+        p.userID = QStringLiteral("U1");
+        SaveContext ctx = context();
+        ctx.customer = [&](DbConn &c) { return WriteCustomer(c, cust, p) != CustKeep::AddFailed; };
+        RsvBookRecord rec = booking();
+        rec.CustNo = cust.custNo;
+        BookingChildren k = sampleChildren();
+        if (fault == u"dish")
+            k.dishes << menu::MakeDishRow({"3", QString(101, QChar(u'菜'))});   // longer than ItemName holds
+        const SaveResult r = SaveNewBooking(gvCnn, rec, k, ctx, slotHolder, kToday);
+        const int customers = gvCnn.scalar(QStringLiteral("SELECT COUNT(*) FROM CUST WHERE CustNO = ?"), {cust.custNo}).toInt();
+        if (fault == u"none") {
+            QVERIFY2(r.ok(), qPrintable(r.message));
+            QCOMPARE(customers, 1);
+            QCOMPARE(gvCnn.scalar(QStringLiteral("SELECT CSales FROM CUST WHERE CustNO = ?"), {cust.custNo}).toString(), QStringLiteral("王小明"));
+        } else {
+            QCOMPARE(r.outcome, fault == u"clash" ? SaveOutcome::Clash : SaveOutcome::Failed);
+            QCOMPARE(customers, 0);
+            QCOMPARE(count(QStringLiteral("RSVBOOK"), r.code), 0);
+            if (fault == u"dish")
+                QVERIFY2(r.message.contains(QStringLiteral("ItemName")), qPrintable(r.message));
+        }
+    }
+
     // A booking found in the slot inside the save: nothing written, the holder named.
     void clash_data()
     {
@@ -330,7 +378,7 @@ private slots:
         QVERIFY2(other.open(gvCnn.connectionString()), qPrintable(other.lastError()));
         if (situation == QLatin1String("changed")) {
             RsvBookRecord theirs = rec;
-            theirs.TblNum = 30;
+            theirs.RsvCount = 30;
             BookingChildren tk = kids;
             const SaveResult t = SaveChangedBooking(other, theirs, tk, readAtEdit, {}, context(QStringLiteral("OTHER")), slotHolder);
             QVERIFY2(t.ok(), qPrintable(t.message));
@@ -341,13 +389,13 @@ private slots:
         other.close();
 
         RsvBookRecord mine = rec;
-        mine.TblNum = 12;
+        mine.RsvCount = 12;
         BookingChildren mk = kids;
         mk.dishes.pop_back();
         const SaveResult r = SaveChangedBooking(gvCnn, mine, mk, readAtEdit, {}, context(QStringLiteral("ME")), slotHolder);
         QCOMPARE(int(r.outcome), outcome);
         if (situation == QLatin1String("current")) {
-            QCOMPARE(column(QStringLiteral("TblNum"), rec.RSVCODE).toDouble(), 12.0);
+            QCOMPARE(column(QStringLiteral("RsvCount"), rec.RSVCODE).toDouble(), 12.0);
             QCOMPARE(column(QStringLiteral("UpdUserID"), rec.RSVCODE), QStringLiteral("ME"));
             QCOMPARE(count(QStringLiteral("RSVTRITEM"), rec.RSVCODE), 1);
             // Saving again over the old version is refused: the first save made a new one.
@@ -358,11 +406,44 @@ private slots:
         } else if (situation == QLatin1String("changed")) {
             QCOMPARE(r.changedBy, QStringLiteral("OTHER"));
             QVERIFY(r.message.contains(QStringLiteral("OTHER")));
-            QCOMPARE(column(QStringLiteral("TblNum"), rec.RSVCODE).toDouble(), 30.0);
+            QCOMPARE(column(QStringLiteral("RsvCount"), rec.RSVCODE).toDouble(), 30.0);
             QCOMPARE(count(QStringLiteral("RSVTRITEM"), rec.RSVCODE), 2);
         } else {
             QCOMPARE(bookings(), 0);
             QCOMPARE(count(QStringLiteral("RSVTRITEM"), rec.RSVCODE), 0);
+        }
+    }
+
+    // "確認" stamps the confirmation; any other status clears it; the group follows the status.
+    void confirmStamp_data() { testdb::AddKindRows(); }
+    void confirmStamp()
+    {
+        QFETCH(QString, kind);
+        QMP_OPEN_DB(kind);
+        RsvBookRecord rec;
+        BookingChildren kids;
+        const SaveResult first = stored(rec, kids);
+        QVERIFY2(first.ok(), qPrintable(first.message));
+        // A copy of the booking in its group, on another day.
+        const QString copy = rec.RSVCODE + QStringLiteral("-1");
+        gvCnn.exec(QStringLiteral("INSERT INTO RSVBOOK (RsvCode, BookDate, TblName, RsvType, FuncType) VALUES (?, ?, ?, ?, ?)"),
+                   {copy, QDate(2026, 3, 21), QStringLiteral("A廳"), QStringLiteral("已訂"), QStringLiteral("婚宴")});
+        QString version = first.version;
+        for (const QString &status : {QStringLiteral("確認"), QStringLiteral("已訂")}) {
+            RsvBookRecord changed = rec;
+            changed.RsvType = status;
+            BookingChildren k = kids;
+            const SaveResult r = SaveChangedBooking(gvCnn, changed, k, version, {}, context(QStringLiteral("U2")), slotHolder);
+            QVERIFY2(r.ok(), qPrintable(r.message));
+            version = r.version;
+            const QVariant cfm = gvCnn.scalar(QStringLiteral("SELECT CfmDate FROM RSVBOOK WHERE RsvCode = ?"), {rec.RSVCODE});
+            if (status == u"確認") {
+                QVERIFY(ToDateTime(cfm).isValid());
+                QCOMPARE(column(QStringLiteral("CfmUserID"), rec.RSVCODE), QStringLiteral("U2"));
+            } else {
+                QVERIFY2(cfm.isNull(), qPrintable(cfm.toString()));
+            }
+            QCOMPARE(column(QStringLiteral("RsvType"), copy), status);
         }
     }
 
@@ -387,7 +468,7 @@ private slots:
                              QStringLiteral("12"), QStringLiteral("12000"), QStringLiteral("王小明"), QStringLiteral("D")};
         RsvBookRecord cancel = rec;
         cancel.RsvType = QStringLiteral("取消");
-        cancel.TblNum = 12;
+        cancel.RsvCount = 12;
         BookingChildren ck = kids;
         const SaveResult r = SaveChangedBooking(gvCnn, cancel, ck, first.version, old, context(QStringLiteral("U9")), slotHolder);
         QVERIFY2(r.ok(), qPrintable(r.message));
@@ -426,8 +507,8 @@ private slots:
         QTest::newRow("deposit date") << "rsvDate" << "原付訂日:2026/03/01=>2026/03/02";
         QTest::newRow("status") << "rsvType" << " (已訂 ) =>確認";
         QTest::newRow("deposit") << "downPay" << "原訂金:5000=>6000";
-        QTest::newRow("tables") << "tblNum" << "原桌數:10=>11";
-        QTest::newRow("estimated") << "tblNumMax" << "原預估桌數:12=>15";
+        QTest::newRow("tables") << "rsvCount" << "原桌數:10=>11";
+        QTest::newRow("estimated") << "rsvCountMax" << "原預估桌數:12=>15";
         QTest::newRow("amount") << "amt" << "原桌金:12000=>12500.5";
         QTest::newRow("sales") << "rsvName" << "原組員:王小明=>李大同";
         QTest::newRow("slot") << "timeCode" << "原時段:D=>N";
@@ -444,8 +525,8 @@ private slots:
         if (field == QLatin1String("rsvDate")) r.RsvDate = QStringLiteral("2026/03/02");
         if (field == QLatin1String("rsvType")) r.RsvType = QStringLiteral("確認");
         if (field == QLatin1String("downPay")) r.DownPay = 6000;
-        if (field == QLatin1String("tblNum")) r.TblNum = 11;
-        if (field == QLatin1String("tblNumMax")) r.TblNumMax = 15;
+        if (field == QLatin1String("rsvCount")) r.RsvCount = 11;
+        if (field == QLatin1String("rsvCountMax")) r.RsvCountMax = 15;
         if (field == QLatin1String("amt")) r.Amt = QStringLiteral("12500.5");
         if (field == QLatin1String("rsvName")) r.RsvName = QStringLiteral("李大同");
         if (field == QLatin1String("timeCode")) r.TimeCode = QStringLiteral("N");

@@ -414,16 +414,22 @@ private slots:
         QCOMPARE(w->mode(), FormMode::Browse);
         QCOMPARE(w->control<QLineEdit>("txtRsvCode")->text(), code);
 
-        // A free cell starts nothing here.
+        // A free cell of a hall without a family starts a new booking of that hall and slot.
         w->pages()->setCurrentIndex(1);
         QCOMPARE(w->pages()->currentIndex(), 1);
         int freeRow = -1, freeCol = -1;
         for (int r = 1; r < list->rows() && freeRow < 0; ++r)
             for (int c = 2; c < list->cols() - 1; ++c)
-                if (list2->textMatrix(r, c).isEmpty()) { freeRow = r; freeCol = c; break; }
-        w->calendarPages()->fgList_DblClick(freeRow, freeCol);
-        QCOMPARE(w->pages()->currentIndex(), 1);
-        QCOMPARE(w->mode(), FormMode::Browse);
+                if (list2->textMatrix(r, c).isEmpty() && list->textMatrix(r, 0).trimmed() == u"金龍廳") { freeRow = r; freeCol = c; break; }
+        if (freeRow > 0) {
+            w->calendarPages()->fgList_DblClick(freeRow, freeCol);
+            QCOMPARE(w->pages()->currentIndex(), 2);
+            QCOMPARE(w->mode(), FormMode::AddNew);
+            QCOMPARE(w->control<QLineEdit>("txtTblName")->text(), QStringLiteral("金龍廳"));
+            QCOMPARE(w->control<QLineEdit>("txtTimeB")->text(), list->textMatrix(0, freeCol));
+            w->cmdCancel_Click();
+            QCOMPARE(w->mode(), FormMode::Browse);
+        }
 
         // The hold list opens its bookings too.
         if (hold->rows() > 1) {

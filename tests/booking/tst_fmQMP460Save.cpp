@@ -1,0 +1,386 @@
+// The booking window storing bookings on a demo database: a new booking started from a free
+// cell of the day grid and stored through "&Y確認" with its child rows, a change with its
+// change log, a change refused because another workstation changed the booking first, a
+// cancellation moving the date, deleting, a booking deleted elsewhere, bad input, and the
+// add right of the day grid.
+#include "BackupData.h"
+#include "DbConn.h"
+#include "DemoData.h"
+#include "FlexGrid.h"
+#include "Globals.h"
+#include "Helpers.h"
+#include "Messages.h"
+#include "TestSupport.h"
+#include "fmQMP460.h"
+#include "uiApplication.h"
+#include "uiCalendarPages.h"
+#include "uiMenuPage.h"
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTest>
+
+using namespace qmp;
+
+namespace {
+// A day far from the demo bookings: its day grid starts empty.
+const QDate kDay(2031, 5, 20);
+const QString kHall = QStringLiteral("牡丹廳");
+}
+
+class tst_fmQMP460Save : public QObject
+{
+    Q_OBJECT
+    ScriptedDialogs *dialogs = nullptr;
+    QString shots, backups;
+
+    std::unique_ptr<fmQMP460> openWindow(const QString &addRight = QStringLiteral("Y"))
+    {
+        gvGrpID = QStringLiteral("SALES");
+        gvAFlag = addRight;
+        gvUserID = QStringLiteral("sales1");
+        auto w = std::make_unique<fmQMP460>();
+        w->InitForm();
+        w->resize(1280, 860);
+        return w;
+    }
+    QLineEdit *field(fmQMP460 &w, const char *name) { return w.control<QLineEdit>(QString::fromLatin1(name)); }
+    void type(fmQMP460 &w, const char *name, const QString &text) { field(w, name)->setText(text); }
+    QVariant stored(const QString &column, const QString &code)
+    {
+        return gvCnn.scalar(QStringLiteral("SELECT %1 FROM RSVBOOK WHERE RsvCode = ?").arg(column), {code});
+    }
+    int count(const char *table, const QString &code)
+    {
+        return gvCnn.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE RsvCode = ?").arg(QString::fromLatin1(table)), {code}).toInt();
+    }
+    // The day grid of kDay, and the row of a hall and the column of a slot start in it.
+    FlexGrid *dayGrid(fmQMP460 &w)
+    {
+        type(w, "textProcDate", kDay.toString(QStringLiteral("yyyy/MM/dd")));
+        if (w.pages()->currentIndex() == fmQMP460::PageDay)
+            w.calendarPages()->DispTblBook(field(w, "textProcDate")->text());
+        else
+            w.pages()->setCurrentIndex(fmQMP460::PageDay);
+        return w.control<FlexGrid>("fgList");
+    }
+    int hallRow(FlexGrid *g, const QString &hall)
+    {
+        for (int r = 1; r < g->rows(); ++r)
+            if (g->textMatrix(r, 0).trimmed() == hall)
+                return r;
+        return -1;
+    }
+    int slotCol(FlexGrid *g, const QString &start)
+    {
+        for (int c = 2; c < g->cols() - 1; ++c)
+            if (g->textMatrix(0, c) == start)
+                return c;
+        return -1;
+    }
+    // A new booking of the hall at the slot, started on the day grid, with the fields the
+    // checks ask for and a combo of dishes; stored through "&Y確認". Returns its code.
+    QString addBooking(fmQMP460 &w, const QString &hall, const QString &slot, const QString &status = QStringLiteral("已訂"))
+    {
+        FlexGrid *g = dayGrid(w);
+        const int row = hallRow(g, hall), col = slotCol(g, slot);
+        if (row < 1 || col < 2)
+            return QString();
+        // A taken cell opens its booking: a second booking of the slot starts without the grid.
+        if (w.control<FlexGrid>("fgList2")->textMatrix(row, col).isEmpty())
+            w.calendarPages()->fgList_DblClick(row, col);
+        else
+            w.GetRecDetail(QString(), hall, slot);
+        if (w.mode() != FormMode::AddNew)
+            return QString();
+        type(w, "txtTimeE", slot < u"15:00" ? QStringLiteral("1400") : QStringLiteral("2130"));
+        type(w, "txtRsvType", status);
+        type(w, "txtFuncType", QStringLiteral("婚宴"));
+        type(w, "txtRsvDate", QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd")));
+        type(w, "txtAmt", QStringLiteral("20000"));
+        type(w, "txtRsvCount", QStringLiteral("30"));
+        type(w, "txtRsvName", QStringLiteral("王業務"));
+        type(w, "txtCorpName", QStringLiteral("王'家")); // a quote in a four-character name
+        type(w, "txtContact", QStringLiteral("王大明"));
+        type(w, "txtTitlePrint", QStringLiteral("王陳聯姻"));
+        uiMenuPage::SetRows(w.control<FlexGrid>("fg1"), {menu::MakeDishRow({"1", "四喜拼盤", "", "", "S1", "K1", "D01"}),
+                                                          menu::MakeDishRow({"2", "    烏魚子", "", "", "S2", "K1", "D02"}),
+                                                          menu::MakeDishRow({"3", "佛跳牆", "", "", "2", "K2", "D03"})});
+        w.cmdExec_Click();
+        return w.mode() == FormMode::Browse ? field(w, "txtRsvCode")->text() : QString();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        SetupUiApplication(*qApp);
+        qputenv("QMP_SETTINGS", (testdb::TempDir() + QStringLiteral("/settings.ini")).toLocal8Bit());
+        dialogs = InstallScriptedDialogs();
+        shots = qEnvironmentVariable("QMP_SHOTS", testdb::TempDir() + QStringLiteral("/shots"));
+        QDir().mkpath(shots);
+        backups = testdb::TempDir() + QStringLiteral("/QMPBAK");
+        SetDefaultBackPath(backups);
+        QVERIFY(!testdb::MakeProgramFolder().isEmpty());
+        if (testdb::RunKind() == u"pg" && !testdb::PgWanted())
+            QSKIP("no PostgreSQL test server");
+        QMP_OPEN_DB(testdb::RunKind());
+        FillDemoBookingDb(gvCnn, QDate(2026, 12, 13), 120);
+        QDir().mkpath(testdb::TempDir() + QStringLiteral("/DAT"));
+        QCOMPARE(gvCnn.scalar(QStringLiteral("SELECT COUNT(*) FROM RSVBOOK WHERE BookDate = ?"), {kDay}).toInt(), 0);
+    }
+    void init()
+    {
+        dialogs->asked.clear();
+        dialogs->sureAnswers.clear();
+        dialogs->answers.clear();
+    }
+
+    void newBookingFromFreeCellAndChange()
+    {
+        auto w = openWindow();
+        w->show();
+        const QString code = addBooking(*w, kHall, QStringLiteral("18:00"));
+        QVERIFY2(!code.isEmpty(), qPrintable(w->message()));
+        QVERIFY(QRegularExpression(QStringLiteral("^\\d{6}-\\d{4}$")).match(code).hasMatch());
+        QVERIFY(w->message().startsWith(LocalMsg(QStringLiteral("ADDED"))));
+        QCOMPARE(stored("TblName", code).toString(), kHall);
+        QCOMPARE(stored("TimeB", code).toString(), QStringLiteral("18:00"));
+        QCOMPARE(stored("TimeE", code).toString(), QStringLiteral("21:30"));   // "2130" as typed
+        QCOMPARE(stored("CorpName", code).toString(), QStringLiteral("王'家"));
+        QCOMPARE(stored("UserID", code).toString(), QStringLiteral("sales1"));
+        QCOMPARE(count("RSVTRITEM", code), 3);
+        QCOMPARE(gvCnn.scalar(QStringLiteral("SELECT COUNT(*) FROM xxAPLOG WHERE ActionID = ? AND LogMsg = ?"), {code, QStringLiteral("新增")}).toInt(), 1);
+        // The result list holds the new booking as its current row; its backup file is written.
+        FlexGrid *list = w->resultList();
+        QVERIFY(list->row() >= 1);
+        QCOMPARE(list->textMatrix(list->row(), 1), code);
+        QString bak;
+        QVERIFY(GetBakFileName(kDay.toString(QStringLiteral("yyyy/MM/dd")), code, backups, bak));
+        QVERIFY2(QFile::exists(bak), qPrintable(bak));
+        // The combo member keeps its indent when the booking is shown again.
+        FlexGrid *dishes = w->menuPage()->bookingDishes();
+        QCOMPARE(dishes->textMatrix(dishes->fixedRows() + 1, menu::ColName), QStringLiteral("    烏魚子"));
+        // The day page shows the new booking when it is chosen again.
+        FlexGrid *g = dayGrid(*w);
+        QCOMPARE(w->control<FlexGrid>("fgList2")->textMatrix(hallRow(g, kHall), slotCol(g, QStringLiteral("18:00"))), code);
+        QVERIFY(w->grab().save(shots + QStringLiteral("/fmQMP460Save_day.png")));
+
+        // A change: amount and tables; the change log names both.
+        w->GetRecDetail(code, QString(), QString());
+        w->cmdUpdate_Click();
+        QCOMPARE(w->mode(), FormMode::Update);
+        type(*w, "txtAmt", QStringLiteral("22000"));
+        type(*w, "txtRsvCount", QStringLiteral("32"));
+        w->cmdExec_Click();
+        QCOMPARE(w->mode(), FormMode::Browse);
+        QVERIFY(w->message().startsWith(LocalMsg(QStringLiteral("Updated"))));
+        QCOMPARE(Val(stored("Amt", code)), 22000.0);
+        QStringList log;
+        QSqlQuery q = gvCnn.query(QStringLiteral("SELECT Remark FROM xxAPLOG WHERE ActionID = ? AND LogMsg = ? ORDER BY RNo"),
+                                  {code, QStringLiteral("修改")});
+        while (q.next())
+            log << q.value(0).toString();
+        QVERIFY2(log.contains(QStringLiteral("原桌金:20000=>22000")) && log.contains(QStringLiteral("原桌數:30=>32")), qPrintable(log.join(u'|')));
+        QCOMPARE(Val(list->textMatrix(list->row(), 18)), 22000.0);
+
+        // Another workstation changes the booking while it is edited here: nothing is overwritten.
+        w->cmdUpdate_Click();
+        type(*w, "txtAmt", QStringLiteral("99999"));
+        gvCnn.exec(QStringLiteral("UPDATE RSVBOOK SET Amt = 23000, UpdUserID = 'sales2', UpdDate = ? WHERE RsvCode = ?"),
+                   {gvCnn.bindValue(QDateTime(QDate(2030, 1, 1), QTime(9, 0))), code});
+        dialogs->sureAnswers = {true};   // read it again
+        w->cmdExec_Click();
+        QCOMPARE(Val(stored("Amt", code)), 23000.0);
+        QVERIFY(!dialogs->askedOf(QStringLiteral("sure")).isEmpty());
+        const QString told = dialogs->askedOf(QStringLiteral("sure")).last().text;
+        QVERIFY2(told.contains(QStringLiteral("sales2")) && told.contains(QStringLiteral("其他工作站")), qPrintable(told));
+        QCOMPARE(w->mode(), FormMode::Browse);
+        QCOMPARE(Val(field(*w, "txtAmt")->text()), 23000.0);
+
+        // Cancelling moves the booking to the cancellation date and keeps its date.
+        w->cmdUpdate_Click();
+        type(*w, "txtRsvType", QStringLiteral("取消"));
+        w->cmdExec_Click();
+        QCOMPARE(w->mode(), FormMode::Browse);
+        QCOMPARE(DateValue(stored("BookDate", code)).date(), QDate(2009, 12, 12));
+        QCOMPARE(DateValue(stored("DocDate", code)).date(), kDay);
+        QCOMPARE(stored("CancelUserID", code).toString(), QStringLiteral("sales1"));
+        // The list shows the real date in "活動日期".
+        QCOMPARE(DBDateSave(list->textMatrix(list->row(), 2)), kDay.toString(QStringLiteral("yyyy/MM/dd")));
+    }
+
+    void deleteRemovesEverything()
+    {
+        auto w = openWindow();
+        const QString code = addBooking(*w, kHall, QStringLiteral("12:00"));
+        QVERIFY2(!code.isEmpty(), qPrintable(w->message()));
+        const int listed = w->resultList()->rows();
+        dialogs->sureAnswers = {false};
+        w->cmdDelete_Click();
+        QCOMPARE(count("RSVBOOK", code), 1);   // "取消" keeps it
+        dialogs->sureAnswers = {true};
+        w->cmdDelete_Click();
+        for (const char *t : {"RSVBOOK", "RSVTRITEM", "RSVRENT", "DEPTNOTE"})
+            QVERIFY2(count(t, code) == 0, t);
+        QCOMPARE(w->resultList()->rows(), listed - 1);
+        QCOMPARE(gvCnn.scalar(QStringLiteral("SELECT COUNT(*) FROM xxAPLOG WHERE ActionID = ? AND LogMsg = ?"), {code, QStringLiteral("刪除")}).toInt(), 1);
+    }
+
+    void bookingDeletedElsewhere()
+    {
+        auto w = openWindow();
+        const QString code = addBooking(*w, kHall, QStringLiteral("12:00"));
+        QVERIFY2(!code.isEmpty(), qPrintable(w->message()));
+        // Gone before the change begins.
+        gvCnn.exec(QStringLiteral("DELETE FROM RSVBOOK WHERE RsvCode = ?"), {code});
+        w->cmdUpdate_Click();
+        QCOMPARE(w->mode() == FormMode::Update, false);
+        QVERIFY(dialogs->asked.last().text.contains(QStringLiteral("其他工作站刪除")));
+        QCOMPARE(w->resultList()->textMatrix(w->resultList()->row(), 1) == code, false);
+        // Gone while it is edited.
+        const QString code2 = addBooking(*w, kHall, QStringLiteral("12:00"));
+        QVERIFY2(!code2.isEmpty(), qPrintable(w->message()));
+        w->cmdUpdate_Click();
+        QCOMPARE(w->mode(), FormMode::Update);
+        gvCnn.exec(QStringLiteral("DELETE FROM RSVBOOK WHERE RsvCode = ?"), {code2});
+        type(*w, "txtAmt", QStringLiteral("21000"));
+        w->cmdExec_Click();
+        QVERIFY(dialogs->asked.last().text.contains(QStringLiteral("其他工作站刪除")));
+        QVERIFY(w->mode() != FormMode::Update);
+        QCOMPARE(count("RSVBOOK", code2), 0);
+        gvCnn.exec(QStringLiteral("DELETE FROM RSVTRITEM WHERE RsvCode IN (?, ?)"), {code, code2});
+    }
+
+    void badInputIsNamed()
+    {
+        auto w = openWindow();
+        FlexGrid *g = dayGrid(*w);
+        w->calendarPages()->fgList_DblClick(hallRow(g, kHall), slotCol(g, QStringLiteral("12:00")));
+        QCOMPARE(w->mode(), FormMode::AddNew);
+        type(*w, "txtRsvType", QStringLiteral("已訂"));
+        type(*w, "txtFuncType", QStringLiteral("婚宴"));
+        type(*w, "txtRsvDate", QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd")));
+        type(*w, "txtAmt", QStringLiteral("20000"));
+        type(*w, "txtRsvCount", QStringLiteral("30"));
+        type(*w, "txtRsvName", QStringLiteral("王業務"));
+        type(*w, "txtContact", QStringLiteral("王大明"));
+        const qint64 before = gvCnn.scalar(QStringLiteral("SELECT COUNT(*) FROM RSVBOOK")).toLongLong();
+        struct Case { const char *field; QString text; const char *said; };
+        const Case cases[] = {
+            {"txtTitlePrint", QString(256, QChar(u'宴')), "宴會名稱/活動名稱 最多 255 個字"},
+            {"txtTel", QString(51, QLatin1Char('9')), "電   話 最多 50 個字"},
+            {"txtTimeE", QStringLiteral("2360"), "分鐘必需為在0-59之間"},
+            {"txtTimeE", QStringLiteral("2500"), "小時必需為在0-23之間"},
+        };
+        for (const Case &c : cases) {
+            type(*w, "txtTitlePrint", QStringLiteral("王陳聯姻"));
+            type(*w, "txtTel", QString());
+            type(*w, "txtTimeE", QStringLiteral("21:30"));
+            type(*w, c.field, c.text);
+            dialogs->asked.clear();
+            w->cmdExec_Click();
+            QCOMPARE(w->mode(), FormMode::AddNew);
+            QVERIFY2(w->message().contains(QString::fromUtf8(c.said)), qPrintable(w->message()));
+        }
+        QCOMPARE(gvCnn.scalar(QStringLiteral("SELECT COUNT(*) FROM RSVBOOK")).toLongLong(), before);
+        // A dish the table cannot hold rolls the whole save back: no booking, no customer row.
+        type(*w, "txtTitlePrint", QStringLiteral("王陳聯姻"));
+        type(*w, "txtTel", QString());
+        type(*w, "txtTimeE", QStringLiteral("14:00"));
+        type(*w, "txtCustNo", QStringLiteral("C777"));
+        type(*w, "txtCorpName", QStringLiteral("新客戶"));
+        uiMenuPage::SetRows(w->control<FlexGrid>("fg1"), {menu::MakeDishRow({"1", QString(101, QChar(u'菜'))})});
+        w->cmdExec_Click();
+        QCOMPARE(w->mode(), FormMode::AddNew);
+        QVERIFY2(w->message().startsWith(LocalMsg(QStringLiteral("ErrorIO"))) && w->message().contains(QStringLiteral("ItemName")),
+                 qPrintable(w->message()));
+        QCOMPARE(gvCnn.scalar(QStringLiteral("SELECT COUNT(*) FROM RSVBOOK")).toLongLong(), before);
+        QCOMPARE(gvCnn.scalar(QStringLiteral("SELECT COUNT(*) FROM CUST WHERE CustNO = ?"), {QStringLiteral("C777")}).toInt(), 0);
+        w->cmdCancel_Click();
+    }
+
+    void freeCellNeedsAddRight()
+    {
+        auto w = openWindow(QStringLiteral("N"));
+        FlexGrid *g = dayGrid(*w);
+        w->calendarPages()->fgList_DblClick(hallRow(g, QStringLiteral("玫瑰廳")), slotCol(g, QStringLiteral("18:00")));
+        QVERIFY(w->mode() != FormMode::AddNew);
+        QCOMPARE(dialogs->asked.last().text, QStringLiteral("無新增訂席紀錄的權限"));
+        QCOMPARE(w->pages()->currentIndex(), int(fmQMP460::PageDay));
+    }
+
+    void bookingTabFromDayGrid()
+    {
+        auto w = openWindow();
+        FlexGrid *g = dayGrid(*w);
+        // No cell picked yet: the day page stays.
+        w->pages()->setCurrentIndex(fmQMP460::PageBooking);
+        QCOMPARE(w->pages()->currentIndex(), int(fmQMP460::PageDay));
+        QCOMPARE(w->message(), QStringLiteral("請選擇一個廳別"));
+        // A picked free cell: the tab acts as a double-click on it.
+        g->setRow(hallRow(g, QStringLiteral("金龍廳")));
+        g->setCol(slotCol(g, QStringLiteral("18:00")));
+        emit g->clicked();
+        w->pages()->setCurrentIndex(fmQMP460::PageBooking);
+        QCOMPARE(w->pages()->currentIndex(), int(fmQMP460::PageBooking));
+        QCOMPARE(w->mode(), FormMode::AddNew);
+        QCOMPARE(field(*w, "txtTblName")->text(), QStringLiteral("金龍廳"));
+        QCOMPARE(field(*w, "txtTimeB")->text(), QStringLiteral("18:00"));
+        w->cmdCancel_Click();
+        // The hall's name picked: a booking of the hall without a time slot.
+        g = dayGrid(*w);
+        g->setRow(hallRow(g, QStringLiteral("金龍廳")));
+        g->setCol(0);
+        emit g->clicked();
+        w->pages()->setCurrentIndex(fmQMP460::PageBooking);
+        QCOMPARE(w->mode(), FormMode::AddNew);
+        QCOMPARE(field(*w, "txtTblName")->text(), QStringLiteral("金龍廳"));
+        QVERIFY(field(*w, "txtTimeB")->text().isEmpty() && field(*w, "txtTimeCode")->text().isEmpty());
+        w->cmdCancel_Click();
+    }
+
+    void freeCellUnderBookedParent()
+    {
+        // The ballroom is booked in the evening: its partition's free evening cell starts nothing.
+        auto w = openWindow();
+        const QString code = addBooking(*w, QStringLiteral("國際廳"), QStringLiteral("18:00"));
+        QVERIFY2(!code.isEmpty(), qPrintable(w->message()));
+        dialogs->asked.clear();
+        FlexGrid *g = dayGrid(*w);
+        w->calendarPages()->fgList_DblClick(hallRow(g, QStringLiteral("國際A1廳")), slotCol(g, QStringLiteral("18:00")));
+        QVERIFY(w->mode() != FormMode::AddNew);
+        QVERIFY(dialogs->asked.last().text.endsWith(QStringLiteral("主廳同時段已有訂位")));
+        // At noon the partition is free: a new booking with the slot's defaults.
+        w->calendarPages()->fgList_DblClick(hallRow(g, QStringLiteral("國際A1廳")), slotCol(g, QStringLiteral("12:00")));
+        QCOMPARE(w->mode(), FormMode::AddNew);
+        QCOMPARE(w->pages()->currentIndex(), int(fmQMP460::PageBooking));
+        QCOMPARE(field(*w, "txtTblName")->text(), QStringLiteral("國際A1廳"));
+        QCOMPARE(field(*w, "txtTimeB")->text(), QStringLiteral("12:00"));
+        QCOMPARE(field(*w, "txtTimeCode")->text(), QStringLiteral("1"));
+        QCOMPARE(DBDateSave(field(*w, "txtBookDate")->text()), kDay.toString(QStringLiteral("yyyy/MM/dd")));
+        QVERIFY(w->grab().save(shots + QStringLiteral("/fmQMP460Save_new.png")));
+        w->cmdCancel_Click();
+        // The day grid's family check sees the ballroom from a sub-partition.
+        QVERIFY(!w->calendarPages()->CheckDup(kDay, QStringLiteral("國際A2廳"), QStringLiteral("19:00"), QStringLiteral("20:00"), 0));
+        QVERIFY(w->calendarPages()->CheckDup(kDay, QStringLiteral("金龍廳"), QStringLiteral("19:00"), QStringLiteral("20:00"), 0));
+    }
+
+    void holdOverBookedHallIsStored()
+    {
+        // "保留" over a booked booking of the same hall is let through by the checks; the save's own
+        // re-check accepts the holder that was there before the checks and stores it.
+        auto w = openWindow();
+        const QString booked = addBooking(*w, QStringLiteral("翡翠廳"), QStringLiteral("18:00"));
+        QVERIFY2(!booked.isEmpty(), qPrintable(w->message()));
+        const QString held = addBooking(*w, QStringLiteral("翡翠廳"), QStringLiteral("18:00"), QStringLiteral("保留"));
+        QVERIFY2(!held.isEmpty() && held != booked, qPrintable(w->message()));
+        QCOMPARE(stored("RsvType", held).toString(), QStringLiteral("保留"));
+    }
+};
+
+QTEST_MAIN(tst_fmQMP460Save)
+#include "tst_fmQMP460Save.moc"
