@@ -175,6 +175,7 @@ void DbConn::close()
 {
     if (!QSqlDatabase::contains(m_name))
         return;
+    m_kept.clear();
     {
         QSqlDatabase d = QSqlDatabase::database(m_name, false);
         d.close();
@@ -300,10 +301,68 @@ QSqlQuery DbConn::prepare(const QString &sql, const QVariantList &params)
 
 QSqlQuery DbConn::query(const QString &sql, const QVariantList &params) { return prepare(sql, params); }
 
+namespace {
+// Statements that only change rows are kept prepared: on the server a statement prepared, run
+// and dropped costs three round trips where a kept one costs one. Statements that return rows
+// are handed to their callers and never kept (a kept one would be shared with them).
+bool keepable(const QString &sql)
+{
+    const QStringView head = QStringView(sql).trimmed().left(6);
+    return head.compare(u"INSERT", Qt::CaseInsensitive) == 0 || head.compare(u"UPDATE", Qt::CaseInsensitive) == 0
+           || head.compare(u"DELETE", Qt::CaseInsensitive) == 0;
+}
+
+constexpr size_t kKeptStatements = 256;
+}
+
+QSqlQuery &DbConn::runKept(const QString &sql, const QVariantList &params)
+{
+    if (!isOpen())
+        throw QmpError(3704, QStringLiteral("資料庫連線未開啟"));
+    auto it = m_kept.find(sql);
+    if (it == m_kept.end()) {
+        if (m_kept.size() >= kKeptStatements)
+            m_kept.clear();
+        QSqlQuery q(db());
+        q.setForwardOnly(true);
+        if (!q.prepare(sql))
+            throw QmpError(errorNumber(q.lastError()), qmp::DbErrorText(q.lastError()) + QStringLiteral(" [") + sql + QStringLiteral("]"));
+        it = m_kept.emplace(sql, std::move(q)).first;
+    }
+    QSqlQuery &q = it->second;
+    for (int i = 0; i < params.size(); ++i)
+        q.bindValue(i, bindValue(params[i]));
+    if (!q.exec()) {
+        // A statement that failed is prepared again next time (its table may have changed).
+        const QmpError e(errorNumber(q.lastError()), qmp::DbErrorText(q.lastError()) + QStringLiteral(" [") + sql + QStringLiteral("]"));
+        m_kept.erase(it);
+        throw e;
+    }
+    return q;
+}
+
 int DbConn::exec(const QString &sql, const QVariantList &params)
 {
-    QSqlQuery q = prepare(sql, params);
-    return q.numRowsAffected();
+    if (params.isEmpty() || !keepable(sql)) {
+        QSqlQuery q = prepare(sql, params);
+        return q.numRowsAffected();
+    }
+    QSqlQuery &q = runKept(sql, params);
+    const int n = q.numRowsAffected();
+    q.finish();
+    return n;
+}
+
+QVariant DbConn::insertReturningKey(const QString &sql, const QVariantList &params)
+{
+    QSqlQuery &q = runKept(sql, params);
+    QVariant key;
+    if (isPg())
+        key = q.next() ? q.value(0) : QVariant();
+    else
+        key = q.lastInsertId();
+    q.finish();
+    return key;
 }
 
 bool DbConn::tryExec(const QString &sql, const QVariantList &params, int *affected)

@@ -9,6 +9,7 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
+#include <unordered_map>
 
 struct ConnInfo
 {
@@ -65,6 +66,9 @@ public:
     bool tryExec(const QString &sql, const QVariantList &params = {}, int *affected = nullptr);
     // First column of the first row, or an invalid value when there is no row.
     QVariant scalar(const QString &sql, const QVariantList &params = {});
+    // Runs an INSERT and returns the new row's key: on PostgreSQL the statement ends in
+    // "RETURNING <key>" and the key is its value, on SQLite it is the row id. Raises QmpError.
+    QVariant insertReturningKey(const QString &sql, const QVariantList &params);
 
     // Transactions. On SQLite the transaction takes the write lock at once, so
     // a read-then-update inside it cannot interleave with another workstation.
@@ -79,7 +83,11 @@ public:
 
 private:
     QSqlQuery prepare(const QString &sql, const QVariantList &params);
+    QSqlQuery &runKept(const QString &sql, const QVariantList &params);
     bool finishOpen(QSqlDatabase &d, const QString &firstStatement);
+    // Row-changing statements with bound values, prepared once per connection and run again:
+    // the writers insert many rows with one statement text each.
+    std::unordered_map<QString, QSqlQuery> m_kept;
     QString m_name;
     QString m_connStr;
     QString m_error;

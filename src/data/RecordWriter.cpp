@@ -101,16 +101,11 @@ qint64 Insert(DbConn &c, const QString &table, const std::vector<Value> &values)
     }
     QString sql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" ( ") + names + QStringLiteral(" FileDate  ) VALUES ( ")
                   + marks + c.nowExpr() + QStringLiteral(") ");
-    if (c.isPg()) {
-        // The key comes back with the row: no separate read that another statement could disturb.
-        QSqlQuery q = c.query(sql + QStringLiteral(" RETURNING RNo"), params);
-        if (!q.next())
-            throw QmpError(-1, table + QStringLiteral(": 未傳回新的 RNo"));
-        return q.value(0).toLongLong();
-    }
-    QSqlQuery q = c.query(sql, params);
+    // The key comes back with the row: no separate read that another statement could disturb.
+    if (c.isPg())
+        sql += QStringLiteral(" RETURNING RNo");
     bool ok = false;
-    const qint64 rno = q.lastInsertId().toLongLong(&ok);
+    const qint64 rno = c.insertReturningKey(sql, params).toLongLong(&ok);
     if (!ok || rno < 1)
         throw QmpError(-1, table + QStringLiteral(": 無法讀取新的 RNo"));
     return rno;

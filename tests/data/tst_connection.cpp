@@ -212,6 +212,45 @@ private slots:
         QCOMPARE(gvCnn.scalar(QStringLiteral("SELECT count(*) FROM fkchild")).toInt(), 1);
     }
 
+    // Row-changing statements stay prepared on the connection: a failed run, a rolled-back
+    // transaction, a table built again with other columns and a reopened connection all leave
+    // the next run of the same statement text right.
+    void keptStatements_data() { testdb::AddKindRows(); }
+    void keptStatements()
+    {
+        QFETCH(QString, kind);
+        QMP_OPEN_DB(kind);
+        const QString ins = QStringLiteral("INSERT INTO kept (id, name) VALUES (?, ?)");
+        const QString nameOf = QStringLiteral("SELECT name FROM kept WHERE id = ?");
+        gvCnn.exec(QStringLiteral("CREATE TABLE kept (id integer NOT NULL, name varchar(10))"));
+        QCOMPARE(gvCnn.exec(ins, {1, QStringLiteral("一")}), 1);
+        QCOMPARE(gvCnn.exec(ins, {2, QStringLiteral("二")}), 1);
+        {
+            DbTransaction tx(gvCnn);
+            gvCnn.exec(ins, {3, QStringLiteral("三")});
+            bool raised = false;
+            try {
+                gvCnn.exec(ins, {QVariant(), QStringLiteral("空")});
+            } catch (const QmpError &) {
+                raised = true;
+            }
+            QVERIFY(raised);
+        }
+        QCOMPARE(gvCnn.scalar(QStringLiteral("SELECT count(*) FROM kept")).toInt(), 2);
+        QCOMPARE(gvCnn.exec(ins, {4, QStringLiteral("四")}), 1);
+        QCOMPARE(gvCnn.exec(QStringLiteral("UPDATE kept SET name = ? WHERE id > ?"), {QStringLiteral("多"), 1}), 2);
+        gvCnn.exec(QStringLiteral("DROP TABLE kept"));
+        gvCnn.exec(QStringLiteral("CREATE TABLE kept (note varchar(10), name varchar(10), id integer NOT NULL)"));
+        QCOMPARE(gvCnn.exec(ins, {5, QStringLiteral("五")}), 1);
+        QCOMPARE(gvCnn.scalar(nameOf, {5}).toString(), QStringLiteral("五"));
+        QVERIFY(gvCnn.scalar(QStringLiteral("SELECT note FROM kept WHERE id = 5")).isNull());
+        const QString conn = gvCnn.connectionString();
+        gvCnn.close();
+        QVERIFY(gvCnn.open(conn));
+        QCOMPARE(gvCnn.exec(ins, {6, QStringLiteral("六")}), 1);
+        QCOMPARE(gvCnn.scalar(nameOf, {6}).toString(), QStringLiteral("六"));
+    }
+
     // A date literal of the connection's own dialect finds dates and date-times as they are stored.
     void dateLiteralMatchesStoredValues_data() { testdb::AddKindRows(); }
     void dateLiteralMatchesStoredValues()
