@@ -634,7 +634,7 @@ double WordDocument::fontSize() const
 void WordDocument::setAlignment(Align align)
 {
     static const char *const names[] = {"left", "center", "right", "both"};
-    for (int i = std::min(m_markPara, m_selStart.para); i <= m_selEnd.para && i < paragraphCount(); ++i) {
+    for (int i = m_selStart.para; i <= m_selEnd.para && i < paragraphCount(); ++i) {
         xml_node ppr = FirstProps(d->paras[size_t(i)].p, "w:pPr");
         Impl::xml_node_attr(Prop(ppr, "w:jc", kParaPropOrder), "w:val").set_value(names[int(align)]);
         d->touched(i);
@@ -644,7 +644,7 @@ void WordDocument::setAlignment(Align align)
 void WordDocument::setLineSpacingExact(double points)
 {
     const QByteArray twips = QByteArray::number(qRound(points * 20));
-    for (int i = std::min(m_markPara, m_selStart.para); i <= m_selEnd.para && i < paragraphCount(); ++i) {
+    for (int i = m_selStart.para; i <= m_selEnd.para && i < paragraphCount(); ++i) {
         xml_node sp = Prop(FirstProps(d->paras[size_t(i)].p, "w:pPr"), "w:spacing", kParaPropOrder);
         Impl::xml_node_attr(sp, "w:line").set_value(twips.constData());
         Impl::xml_node_attr(sp, "w:lineRule").set_value("exact");
@@ -654,7 +654,7 @@ void WordDocument::setLineSpacingExact(double points)
 
 void WordDocument::setSnapToGrid(bool on)
 {
-    for (int i = std::min(m_markPara, m_selStart.para); i <= m_selEnd.para && i < paragraphCount(); ++i) {
+    for (int i = m_selStart.para; i <= m_selEnd.para && i < paragraphCount(); ++i) {
         xml_node s = Prop(FirstProps(d->paras[size_t(i)].p, "w:pPr"), "w:snapToGrid", kParaPropOrder);
         Impl::xml_node_attr(s, "w:val").set_value(on ? "1" : "0");
         d->touched(i);

@@ -71,10 +71,13 @@ public:
     void setFontSize(double points);
     // Size in points at the start of the selection.
     double fontSize() const;
-    // Paragraph settings of the paragraphs from the last found text to the cursor.
+    // Paragraph settings of the selection's paragraphs (the cursor's paragraph when nothing
+    // is selected); a paragraph typed next keeps them.
     void setAlignment(Align align);
     void setLineSpacingExact(double points);
     void setSnapToGrid(bool on);
+    // Removes list numbering from the paragraphs from the last found text to the cursor:
+    // a list typed over a numbered marker loses its numbers.
     void removeNumbering();
 
     Pos selectionStart() const { return m_selStart; }
