@@ -434,7 +434,7 @@ DocResult BookingDocuments::PrintEventOrder()
         auto count = [&] {
             if (!counts)
                 return;
-            gvCnn.exec(QStringLiteral("UPDATE RSVBOOK SET PaperOut = PaperOut + 1   WHERE RSVCODE = ?"), {rsv});
+            gvCnn.exec(QStringLiteral("UPDATE RSVBOOK SET PaperOut = COALESCE(PaperOut, 0) + 1   WHERE RSVCODE = ?"), {rsv});
             res.paperOutCounted = true;
         };
         if (name.startsWith(QLatin1String("TF"), Qt::CaseInsensitive)) {
