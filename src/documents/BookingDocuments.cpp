@@ -188,7 +188,7 @@ bool BookingDocuments::deliver(WordDocument &doc, const QString &output, bool ba
     };
     if (!QDir().mkpath(fi.absolutePath()))
         return fail(QStringLiteral("folder cannot be created"));
-    if (fi.exists() && !fi.isWritable())
+    if (OoxmlPackage::IsReadOnly(output))
         return fail(QStringLiteral("read-only"));
     // Everything is made in a hidden folder beside the output and renamed into place at the end.
     QTemporaryDir work(fi.absolutePath() + QStringLiteral("/.qmpdoc-XXXXXX"));
@@ -367,10 +367,6 @@ bool BookingDocuments::WriteDocByTF(const QString &rsvCode, const QString &templ
                     doc.typeParagraph();
                 }
             }
-        }
-        if (QFileInfo::exists(out) && !QFileInfo(out).isWritable()) {
-            m_host.status(QStringLiteral("無法寫入: ") + out);
-            return false;
         }
         if (!deliver(doc, out, false))
             return false;

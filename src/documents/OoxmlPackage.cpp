@@ -46,6 +46,12 @@ void OoxmlPackage::setPart(const QString &name, const QByteArray &data)
         m_parts.push_back({name, data});
 }
 
+bool OoxmlPackage::IsReadOnly(const QString &file)
+{
+    const QFileInfo fi(file);
+    return fi.exists() && (!fi.isWritable() || !fi.permission(QFileDevice::WriteOwner));
+}
+
 bool OoxmlPackage::HasDoctype(const QByteArray &xml)
 {
     return xml.contains("<!DOCTYPE") || xml.contains("<!ENTITY");
@@ -223,7 +229,7 @@ bool OoxmlPackage::save(const QString &file, QString *error) const
         zip_discard(za);
         return false;
     }
-    if (QFileInfo::exists(file) && !QFileInfo(file).isWritable()) {
+    if (IsReadOnly(file)) {
         SetError(error, file + QStringLiteral(": read-only"));
         return false;
     }

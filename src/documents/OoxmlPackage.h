@@ -35,6 +35,9 @@ public:
     void setPart(const QString &name, const QByteArray &data);
     void clear() { m_parts.clear(); }
 
+    // A file that may not be overwritten: not writable for this user, or marked read-only
+    // (no owner write permission, which holds even for an administrator).
+    static bool IsReadOnly(const QString &file);
     // True when XML text declares a document type (refused: no DTDs, no entities).
     static bool HasDoctype(const QByteArray &xml);
 
