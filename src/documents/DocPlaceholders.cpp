@@ -425,6 +425,8 @@ bool DocPlaceholders::ChangeTextWord(WordDocument &doc, const QString &tag) cons
             return true;
         }
         QString v = GetChangeText(upper);
+        if (v.isEmpty())
+            return false;
         // Word takes at most 255 characters as a replacement: a long value goes in pieces of
         // 200, each followed by the tag for the next piece.
         while (!v.isEmpty()) {

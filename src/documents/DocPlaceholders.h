@@ -42,7 +42,8 @@ public:
     // Fills every tag in a text; bracketed text that is no tag is removed.
     QString ReplaceString(const QString &text) const;
     // Fills every occurrence of one tag in the document, including the dish-list tags
-    // "[RSVITEMS]", "[RSVITEMS_D]" and "[BM_I01K]". False when the tag was not found.
+    // "[RSVITEMS]", "[RSVITEMS_D]" and "[BM_I01K]". False when nothing was filled (tag not
+    // found, or unknown: an unknown tag stays in the document).
     bool ChangeTextWord(WordDocument &doc, const QString &tag) const;
 
     // Every tag GetChangeText knows, and the dish-list tags only Word documents know.
