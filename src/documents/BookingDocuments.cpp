@@ -50,7 +50,7 @@ bool IsWordExt(const QString &file)
 } // namespace
 
 BookingDocuments::BookingDocuments(const DocSnapshot &snapshot, const DocFolders &folders, const DocHost &host, const QString &userId)
-    : m_s(snapshot), m_folders(folders), m_host(host), m_userId(userId), m_tags(snapshot, &gvCnn, userId)
+    : m_s(snapshot), m_folders(folders), m_host(host), m_userId(userId), m_tags(m_s, &gvCnn, userId)
 {
     if (!m_host.status)
         m_host.status = [](const QString &) {};

@@ -47,6 +47,9 @@ class BookingDocuments
 {
 public:
     BookingDocuments(const DocSnapshot &snapshot, const DocFolders &folders, const DocHost &host, const QString &userId);
+    // The placeholder engine refers to this object's snapshot: no copies.
+    BookingDocuments(const BookingDocuments &) = delete;
+    BookingDocuments &operator=(const BookingDocuments &) = delete;
 
     // The window's layout and order boxes the menus read.
     bool kitchenLayoutBox = false;  // ckPrint10 or ckPrint4 checked
@@ -99,7 +102,7 @@ private:
     void typeAt(WordDocument &doc, const QString &text, const QString &font = QString(), double size = 0) const;
     void typeDishParagraphs(WordDocument &doc, const menu::DishList &dishes) const;
 
-    const DocSnapshot &m_s;
+    const DocSnapshot m_s;        // the booking as the window showed it when the button was pressed
     DocFolders m_folders;
     DocHost m_host;
     QString m_userId;
