@@ -387,16 +387,23 @@ struct WordDocument::Impl
         }
         // Everything before the boundary's top-level child moves into the new paragraph.
         xml_node stop = before ? TopChild(p, before) : xml_node();
+        bool movedParagraphs = false;
         for (xml_node c = p.first_child(); c && c != stop;) {
             xml_node nx = c.next_sibling();
-            if (!Is(c, "w:pPr"))
+            if (!Is(c, "w:pPr")) {
+                movedParagraphs = movedParagraphs || c.find_node([](xml_node n) { return Is(n, "w:p"); });
                 first.append_move(c);
+            }
             c = nx;
         }
-        textCache.clear();
-        stories[size_t(paras[size_t(i)].story)]->dirty = true;
-        rebuild();
-        return indexOf(p);
+        touched(i);
+        if (movedParagraphs) {
+            // Text boxes went along: their paragraphs now stand before p.
+            rebuild();
+            return indexOf(p);
+        }
+        paras.insert(paras.begin() + i, Para{first, paras[size_t(i)].story});
+        return i + 1;
     }
 
     double sizeOfRun(xml_node run) const
@@ -609,8 +616,8 @@ void WordDocument::typeBackspace()
                 c = nx;
             }
             d->touched(i);
+            d->touched(i - 1);
             p.parent().remove_child(p);
-            d->textCache.clear();
             d->rebuild();
             m_selStart = {d->indexOf(prev), prevLen};
         }
