@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <pugixml.hpp>
-#include <unordered_map>
 
 using pugi::xml_node;
 
@@ -140,11 +139,17 @@ struct WordDocument::Impl
     std::vector<std::unique_ptr<Story>> stories;
     struct Para
     {
+        Para(xml_node node, int s) : p(node), story(s) {}
         xml_node p;
         int story;
+        // The paragraph's text and its upper-case form (searched), made when first needed.
+        mutable QString text, upper;
+        // Every "[...]" of the upper-case text (from each "[" to the next "]"): a search for
+        // a bracketed tag skips paragraphs that do not hold it.
+        mutable QStringList tokens;
+        mutable bool known = false;
     };
     std::vector<Para> paras;
-    mutable std::unordered_map<const void *, QString> textCache;
     pugi::xml_document scratch;    // the formatting the next typed text takes
     xml_node typeProps;            // w:rPr in scratch (empty: none)
     QString pendingFont;
@@ -157,7 +162,7 @@ struct WordDocument::Impl
             if (c.type() != pugi::node_element || Is(c, "mc:Fallback"))
                 continue;
             if (Is(c, "w:p"))
-                paras.push_back({c, story});
+                paras.emplace_back(c, story);
             collect(c, story);
         }
     }
@@ -174,17 +179,36 @@ struct WordDocument::Impl
                 return int(i);
         return 0;
     }
-    const QString &text(int i) const
+    const Para &known(int i) const
     {
-        const void *key = paras[size_t(i)].p.internal_object();
-        auto it = textCache.find(key);
-        if (it != textCache.end())
-            return it->second;
-        QString t;
-        std::vector<Seg> segs;
-        int pos = 0;
-        CollectSegs(paras[size_t(i)].p, segs, pos, &t);
-        return textCache.emplace(key, std::move(t)).first->second;
+        const Para &para = paras[size_t(i)];
+        if (!para.known) {
+            para.text.clear();
+            std::vector<Seg> segs;
+            int pos = 0;
+            CollectSegs(para.p, segs, pos, &para.text);
+            para.upper = Upper(para.text);
+            para.tokens.clear();
+            for (qsizetype a = para.upper.indexOf(QLatin1Char('[')); a >= 0; a = para.upper.indexOf(QLatin1Char('['), a + 1)) {
+                const qsizetype b = para.upper.indexOf(QLatin1Char(']'), a + 1);
+                if (b < 0)
+                    break;
+                para.tokens << para.upper.mid(a, b - a + 1);
+            }
+            para.known = true;
+        }
+        return para;
+    }
+    const QString &text(int i) const { return known(i).text; }
+    const QString &upper(int i) const { return known(i).upper; }
+    // Upper case character by character, so that positions stay those of the text.
+    static QString Upper(const QString &s)
+    {
+        QString u = s;
+        for (QChar &c : u)
+            if (!c.isSurrogate())
+                c = c.toUpper();
+        return u;
     }
     std::vector<Seg> segs(int i) const
     {
@@ -195,7 +219,7 @@ struct WordDocument::Impl
     }
     void touched(int i)
     {
-        textCache.erase(paras[size_t(i)].p.internal_object());
+        paras[size_t(i)].known = false;
         stories[size_t(paras[size_t(i)].story)]->dirty = true;
     }
 
@@ -402,7 +426,7 @@ struct WordDocument::Impl
             rebuild();
             return indexOf(p);
         }
-        paras.insert(paras.begin() + i, Para{first, paras[size_t(i)].story});
+        paras.insert(paras.begin() + i, Para(first, paras[size_t(i)].story));
         return i + 1;
     }
 
@@ -521,9 +545,14 @@ bool WordDocument::find(const QString &text, bool wrap)
     const int n = int(d->paras.size());
     if (text.isEmpty() || n == 0)
         return false;
+    const QString needle = Impl::Upper(text);
+    const bool bracketed = needle.startsWith(QLatin1Char('[')) && needle.endsWith(QLatin1Char(']')) &&
+                           needle.count(QLatin1Char('[')) == 1 && needle.count(QLatin1Char(']')) == 1;
     auto hit = [&](int i, int from, int limit) {
-        const QString &t = d->text(i);
-        const qsizetype at = t.indexOf(text, from, Qt::CaseInsensitive);
+        const Impl::Para &para = d->known(i);
+        if (bracketed && !para.tokens.contains(needle))
+            return false;
+        const qsizetype at = para.upper.indexOf(needle, from);
         if (at < 0 || (limit >= 0 && at + text.size() > limit))
             return false;
         m_selStart = {i, int(at)};
