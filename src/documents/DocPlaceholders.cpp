@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <algorithm>
+#include <cstring>
 
 using namespace qmp;
 
@@ -206,6 +207,9 @@ QString DocPlaceholders::value(const QString &tag) const
             const QString code = box("txtRsvCode").trimmed();
             if (!m_cnn || code.isEmpty())
                 return QString();
+            const QString key = QStringLiteral("TBLNAME");
+            if (m_lookups.contains(key))
+                return m_lookups.value(key);
             QSqlQuery q = m_cnn->query(QStringLiteral("Select tblname from rsvbook  Where substr(rsvcode, 1, ?) = ?   and bookdate = ?"),
                                        {int(code.size()), code, EventDate(bookDate)});
             QStringList names;
@@ -214,7 +218,8 @@ QString DocPlaceholders::value(const QString &tag) const
                 if (!names.contains(n))
                     names << n;
             }
-            return names.join(QLatin1Char(','));
+            m_lookups.insert(key, names.join(QLatin1Char(',')));
+            return m_lookups.value(key);
         }
         if (tag == u"[FTNAME]" || tag == u"[FLOOR]")
             return hallArea(tag == u"[FTNAME]");
@@ -262,27 +267,52 @@ QString DocPlaceholders::value(const QString &tag) const
 
 QString DocPlaceholders::codeLookup(const QString &type, const QString &key, const char *field) const
 {
+    return lookup(QStringLiteral("Select Dscp, Remark from xxCode where upper(codetype) = ?  and code = ?"), {type.toUpper(), key.trimmed()},
+                  std::strcmp(field, "Dscp") == 0 ? 0 : 1);
+}
+
+QString DocPlaceholders::lookup(const QString &sql, const QVariantList &params, int column) const
+{
     if (!m_cnn)
         return QString();
-    QSqlQuery q = m_cnn->query(QStringLiteral("Select * from xxCode where upper(codetype) = ?  and code = ?"),
-                               {type.toUpper(), key.trimmed()});
-    return q.next() ? q.value(QString::fromLatin1(field)).toString() : QString();
+    QString key = sql + QChar(0) + QString::number(column);
+    for (const QVariant &p : params)
+        key += QChar(0) + p.toString();
+    auto it = m_lookups.constFind(key);
+    if (it != m_lookups.constEnd())
+        return *it;
+    QSqlQuery q = m_cnn->query(sql, params);
+    const QString v = q.next() ? q.value(column).toString() : QString();
+    m_lookups.insert(key, v);
+    return v;
+}
+
+const std::vector<NoteRow> &DocPlaceholders::notesByLeadTime() const
+{
+    if (!m_notesSorted) {
+        std::vector<std::pair<double, size_t>> keys;
+        for (size_t i = 0; i < m_s.notes.size(); ++i)
+            keys.emplace_back(Val(m_s.notes[i][NotePreDay]), i);
+        std::stable_sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        for (const auto &k : keys)
+            m_notesByLead.push_back(m_s.notes[k.second]);
+        m_notesSorted = true;
+    }
+    return m_notesByLead;
 }
 
 QString DocPlaceholders::hallArea(bool withHall) const
 {
-    if (!m_cnn)
+    const QString sql = QStringLiteral("SELECT t.areano , t.Tblno, t.TblName, r.RsvCode , r.TimeCode, r.RsvCount"
+                                       " FROM TblInfo t inner Join RSVBOOK r"
+                                       "   ON (t.TblName = r.TblName      and r.RsvCode  = ?)"
+                                       " WHERE t.TblType in ('R')");
+    const QVariantList code{m_s.box(QStringLiteral("txtRsvCode")).trimmed()};
+    const QString hall = lookup(sql, code, 2).trimmed();
+    if (hall.isEmpty())
         return QString();
-    QSqlQuery q = m_cnn->query(QStringLiteral("SELECT t.areano , t.Tblno, t.TblName, r.RsvCode , r.TimeCode, r.RsvCount"
-                                              " FROM TblInfo t inner Join RSVBOOK r"
-                                              "   ON (t.TblName = r.TblName      and r.RsvCode  = ?)"
-                                              " WHERE t.TblType in ('R')"),
-                               {m_s.box(QStringLiteral("txtRsvCode")).trimmed()});
-    if (!q.next())
-        return QString();
-    const QString areaNo = q.value(0).toString();
-    const QString hall = q.value(2).toString().trimmed();
-    QString area = m_cnn->scalar(QStringLiteral(" select areaname from tblarea where areano = ?"), {areaNo}).toString();
+    const QString areaNo = lookup(sql, code, 0);
+    QString area = lookup(QStringLiteral(" select areaname from tblarea where areano = ?"), {areaNo});
     if (area.isEmpty())
         area = areaNo;
     return withHall ? area + QLatin1Char('-') + hall : area;
@@ -360,9 +390,7 @@ QString DocPlaceholders::notes(const QString &tag, bool *known) const
     }
     if (m_s.notes.empty())
         return QString();
-    std::vector<NoteRow> rows = m_s.notes;
-    if (def->kind != NoteTag::InGridOrder)
-        std::stable_sort(rows.begin(), rows.end(), [](const NoteRow &a, const NoteRow &b) { return Val(a[NotePreDay]) < Val(b[NotePreDay]); });
+    const std::vector<NoteRow> &rows = def->kind == NoteTag::InGridOrder ? m_s.notes : notesByLeadTime();
     const QString dept = QString::fromUtf8(def->dept);
     QString out;
     QStringList lines;

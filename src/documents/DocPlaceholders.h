@@ -9,6 +9,7 @@
 #include "RentItems.h"
 #include <QDateTime>
 #include <QHash>
+#include <QVariant>
 #include <QString>
 #include <vector>
 
@@ -46,6 +47,9 @@ public:
     // found, or unknown: an unknown tag stays in the document).
     bool ChangeTextWord(WordDocument &doc, const QString &tag) const;
 
+    // Lookups are read once per document: a new document reads them again.
+    void ForgetLookups() { m_lookups.clear(); }
+
     // Every tag GetChangeText knows, and the dish-list tags only Word documents know.
     static const QStringList &Tags();
     static const QStringList &WordListTags();
@@ -63,10 +67,16 @@ private:
     QString notes(const QString &tag, bool *known) const;
     void typeDishList(WordDocument &doc, const QString &tag) const;
 
+    QString lookup(const QString &sql, const QVariantList &params, int column = 0) const;
+    const std::vector<NoteRow> &notesByLeadTime() const;
+
     const DocSnapshot &m_s;
     DbConn *m_cnn;
     QString m_userId;
     QDateTime m_now;
+    mutable QHash<QString, QString> m_lookups;
+    mutable std::vector<NoteRow> m_notesByLead;
+    mutable bool m_notesSorted = false;
 };
 
 } // namespace qmp

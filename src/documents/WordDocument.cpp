@@ -1,4 +1,5 @@
 #include "WordDocument.h"
+#include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cstring>
@@ -150,11 +151,14 @@ struct WordDocument::Impl
         mutable bool known = false;
     };
     std::vector<Para> paras;
+    // How many times each bracketed tag stands in the paragraphs whose text is known.
+    mutable QHash<QString, int> tokenCount;
     pugi::xml_document scratch;    // the formatting the next typed text takes
     xml_node typeProps;            // w:rPr in scratch (empty: none)
     QString pendingFont;
     double pendingSize = 0;
     double defaultSize = 10;
+    bool formatAtCursor = false;   // typeProps still to be read at the cursor
 
     void collect(xml_node n, int story)
     {
@@ -166,9 +170,27 @@ struct WordDocument::Impl
             collect(c, story);
         }
     }
+    void forget(const Para &para) const
+    {
+        if (!para.known)
+            return;
+        for (const QString &t : para.tokens)
+            if (--tokenCount[t] == 0)
+                tokenCount.remove(t);
+        para.known = false;
+    }
+    // Whether a bracketed tag stands anywhere in the document.
+    bool holdsToken(const QString &upperTag) const
+    {
+        for (size_t i = 0; i < paras.size(); ++i)
+            if (!paras[i].known)
+                known(int(i));
+        return tokenCount.contains(upperTag);
+    }
     void rebuild()
     {
         paras.clear();
+        tokenCount.clear();
         for (size_t s = 0; s < stories.size(); ++s)
             collect(stories[s]->doc, int(s));
     }
@@ -195,6 +217,8 @@ struct WordDocument::Impl
                     break;
                 para.tokens << para.upper.mid(a, b - a + 1);
             }
+            for (const QString &t : para.tokens)
+                ++tokenCount[t];
             para.known = true;
         }
         return para;
@@ -219,7 +243,7 @@ struct WordDocument::Impl
     }
     void touched(int i)
     {
-        paras[size_t(i)].known = false;
+        forget(paras[size_t(i)]);
         stories[size_t(paras[size_t(i)].story)]->dirty = true;
     }
 
@@ -536,8 +560,10 @@ void WordDocument::homeKey()
 {
     m_selStart = m_selEnd = Pos();
     m_markPara = 0;
-    if (!d->paras.empty())
-        d->takeFormat(0, 0);
+    // The formatting at the top is read when something is typed there.
+    d->formatAtCursor = true;
+    d->pendingFont.clear();
+    d->pendingSize = 0;
 }
 
 bool WordDocument::find(const QString &text, bool wrap)
@@ -548,6 +574,8 @@ bool WordDocument::find(const QString &text, bool wrap)
     const QString needle = Impl::Upper(text);
     const bool bracketed = needle.startsWith(QLatin1Char('[')) && needle.endsWith(QLatin1Char(']')) &&
                            needle.count(QLatin1Char('[')) == 1 && needle.count(QLatin1Char(']')) == 1;
+    if (bracketed && !d->holdsToken(needle))
+        return false;
     auto hit = [&](int i, int from, int limit) {
         const Impl::Para &para = d->known(i);
         if (bracketed && !para.tokens.contains(needle))
@@ -559,6 +587,7 @@ bool WordDocument::find(const QString &text, bool wrap)
         m_selEnd = {i, int(at + text.size())};
         m_markPara = i;
         d->takeFormat(i, int(at));
+        d->formatAtCursor = false;
         return true;
     };
     const Pos from = m_selEnd;
@@ -590,6 +619,7 @@ void WordDocument::typeText(const QString &raw)
     if (d->paras.empty())
         return;
     const QString text = XmlSafe(raw);
+    takeFormatIfPending();
     // Delete the selection (it lies in one paragraph, or runs over whole paragraphs typed over).
     if (m_selStart.para == m_selEnd.para) {
         d->deleteRange(m_selStart.para, m_selStart.off, m_selEnd.off);
@@ -611,6 +641,18 @@ void WordDocument::typeText(const QString &raw)
             ++from;
     }
     m_selEnd = m_selStart;
+}
+
+void WordDocument::takeFormatIfPending()
+{
+    if (!d->formatAtCursor || d->paras.empty())
+        return;
+    const QString font = d->pendingFont;
+    const double size = d->pendingSize;
+    d->takeFormat(m_selStart.para, m_selStart.off);
+    d->pendingFont = font;
+    d->pendingSize = size;
+    d->formatAtCursor = false;
 }
 
 void WordDocument::typeParagraph()
@@ -659,6 +701,7 @@ void WordDocument::setFontSize(double points) { d->pendingSize = points; }
 
 double WordDocument::fontSize() const
 {
+    const_cast<WordDocument *>(this)->takeFormatIfPending();
     if (d->pendingSize > 0)
         return d->pendingSize;
     if (d->typeProps)

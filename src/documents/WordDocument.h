@@ -95,6 +95,7 @@ public:
     double paragraphLineSpacing(int para) const;
 
 private:
+    void takeFormatIfPending();
     struct Impl;
     std::unique_ptr<Impl> d;
     QString m_fileName;

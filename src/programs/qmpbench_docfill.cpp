@@ -137,6 +137,9 @@ int runDocfill(const QStringList &args)
     std::printf("  fill and write: median %.2f ms per document\n", m);
     std::printf("  floor (inflate every part, deflate again): median %.2f ms\n", fl);
     std::printf("  ratio %.2fx (goal <= 5x, and under 20 ms a document)\n", fl > 0 ? m / fl : 0.0);
+    // On a busy machine the median carries the waits for the processor; the fastest runs show the work itself.
+    const double fastFill = *std::min_element(fill.begin(), fill.end()), fastFloor = *std::min_element(floor.begin(), floor.end());
+    std::printf("  fastest: %.2f ms against %.2f ms, ratio %.2fx\n", fastFill, fastFloor, fastFloor > 0 ? fastFill / fastFloor : 0.0);
     return 0;
 }
 
