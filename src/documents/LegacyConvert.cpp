@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <utility>
 
 QString qmp::OfficeProgram()
 {
@@ -31,7 +32,25 @@ QString qmp::OfficeConvert(const QString &file, const QString &format, const QSt
     QTemporaryDir profile(QDir::tempPath() + QStringLiteral("/qmp-office-XXXXXX"));
     if (!profile.isValid())
         return fail(QStringLiteral("cannot create a LibreOffice profile folder"));
+    // The Windows font names of the templates map to the Traditional Chinese fonts of the
+    // system (標楷體 to AR PL UKai TW, 細明體 and 新細明體 to AR PL UMing TW), on top of the
+    // system's own font configuration.
+    QFile fonts(profile.filePath(QStringLiteral("fonts.conf")));
+    if (fonts.open(QIODevice::WriteOnly)) {
+        QByteArray conf = "<?xml version=\"1.0\"?>\n<fontconfig>\n  <include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n";
+        for (const auto &[from, to] : {std::pair{"標楷體", "AR PL UKai TW"}, std::pair{"DFKai-SB", "AR PL UKai TW"},
+                                       std::pair{"細明體", "AR PL UMing TW"}, std::pair{"新細明體", "AR PL UMing TW"},
+                                       std::pair{"MingLiU", "AR PL UMing TW"}, std::pair{"PMingLiU", "AR PL UMing TW"}})
+            conf += QByteArray("  <alias binding=\"same\"><family>") + from + "</family><prefer><family>" + to +
+                    "</family><family>Noto Serif CJK TC</family></prefer></alias>\n";
+        conf += "</fontconfig>\n";
+        fonts.write(conf);
+        fonts.close();
+    }
     QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("FONTCONFIG_FILE"), fonts.fileName());
+    p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(office, {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
                      QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"), format,
