@@ -247,10 +247,10 @@ void BookingDocuments::typeDishParagraphs(WordDocument &doc, const menu::DishLis
     doc.removeNumbering();
 }
 
-void BookingDocuments::FillEventOrder(WordDocument &doc) const
+void BookingDocuments::FillEventOrder(WordDocument &doc)
 {
     const menu::DishList dishes = m_s.printedDishes();
-    const_cast<DocPlaceholders &>(m_tags).ForgetLookups();
+    m_tags.ForgetLookups();
     for (int pass = 0; pass < 2; ++pass) {
         for (const QString &tag : DocPlaceholders::Tags())
             if (tag != u"[FLOWER]")

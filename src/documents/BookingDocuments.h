@@ -81,7 +81,7 @@ public:
     // A name of a Word output in the template's family: ".doc" becomes ".docx" for a .docx template.
     static QString OutputInFamily(const QString &output, const QString &templateFile);
     // Fills the event-order template in an open document (two passes of every tag and marker).
-    void FillEventOrder(WordDocument &doc) const;
+    void FillEventOrder(WordDocument &doc);
 
 private:
     // Opens the template (converted from .doc when needed); false with the status shown.
