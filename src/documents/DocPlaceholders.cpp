@@ -329,11 +329,17 @@ QString DocPlaceholders::equipment(const QString &tag, bool *known) const
     const bool byRemark = QStringList{"DF", "DF1", "EQ", "EQ1", "LQ", "LQ1"}.contains(remarkTag);
     QStringList lines;
     bool leadingCR = true;
-    for (const RentRow &r : m_s.rent) {
+    if (m_rentNumbers.size() != m_s.rent.size()) {
+        m_rentNumbers.clear();
+        for (const RentRow &r : m_s.rent)
+            m_rentNumbers.push_back({Val(r[RentQty]), Val(r[RentPrice]), Val(r[RentAmt])});
+    }
+    for (size_t row = 0; row < m_s.rent.size(); ++row) {
+        const RentRow &r = m_s.rent[row];
         const QString name = r[RentEqptName];
         if (name.isEmpty())
             continue;
-        const double qty = Val(r[RentQty]), price = Val(r[RentPrice]), amt = Val(r[RentAmt]);
+        const auto [qty, price, amt] = m_rentNumbers[row];
         const QString qtyUnit = NumText(qty) + r[RentUnit];
         const bool isDrink = name.startsWith(drink), isVeg = name.startsWith(veg);
         const bool isFlower = name.left(4).contains(QStringLiteral("花"));

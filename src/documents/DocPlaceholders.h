@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QVariant>
 #include <QString>
+#include <array>
 #include <vector>
 
 class DbConn;
@@ -77,6 +78,8 @@ private:
     mutable QHash<QString, QString> m_lookups;
     mutable std::vector<NoteRow> m_notesByLead;
     mutable bool m_notesSorted = false;
+    // Quantity, unit price and amount of each equipment row, read once.
+    mutable std::vector<std::array<double, 3>> m_rentNumbers;
 };
 
 } // namespace qmp
