@@ -1,6 +1,7 @@
 // The five booking documents: template choice, output names, the regenerate question and
 // the backup, the issue count, markers, and what bad templates, folders and names do.
 #include "BookingDocuments.h"
+#include "BookingEntryRules.h"
 #include "DbConn.h"
 #include "DemoTemplates.h"
 #include "DocTestUtil.h"
@@ -178,6 +179,16 @@ private slots:
         r = docs(s).PrintEventOrder();
         QVERIFY(r.written && !r.paperOutCounted);
         QCOMPARE(paperOut(), 5);
+    }
+
+    // The issue count box takes numbers only, where it may be edited.
+    void paperOutBoxTakesNumbers()
+    {
+        const LeaveResult bad = LeaveCheck(QStringLiteral("txtPaperOut"), QStringLiteral("兩次"), true, {});
+        QCOMPARE(bad.msg, QStringLiteral("發單次數一定要是數字"));
+        QVERIFY(bad.keepFocus && bad.select);
+        QVERIFY(!LeaveCheck(QStringLiteral("txtPaperOut"), QStringLiteral(" 3 "), true, {}).keepFocus);
+        QVERIFY(!LeaveCheck(QStringLiteral("txtPaperOut"), QStringLiteral("兩次"), false, {}).keepFocus);
     }
 
     void eventOrderRefusals()
