@@ -64,6 +64,7 @@ const QHash<QString, QString> &numericMessages()
         {QStringLiteral("txtFeeClean"), QStringLiteral("清潔費一定要是數字")},
         {QStringLiteral("txtFeePlaceNet"), QStringLiteral("場租(原價)一定要是數字")},
         {QStringLiteral("txtRealAmt"), QStringLiteral("必需為數字")},
+        {QStringLiteral("txtPaperOut"), QStringLiteral("發單次數一定要是數字")},
     };
     return m;
 }

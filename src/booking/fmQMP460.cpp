@@ -15,6 +15,7 @@
 #include "Startup.h"
 #include "UserSettings.h"
 #include "fmQMP460Qry.h"
+#include "uiBookingDocuments.h"
 #include "uiBookingFields.h"
 #include "uiBookingPage.h"
 #include "uiCalendarPages.h"
@@ -83,6 +84,7 @@ void fmQMP460::buildUi()
     m_menu = new uiMenuPage;
     m_menu->dispMsg = [this](const QString &text) { DispMsg(text); };
     m_menu->tableAmount = [this] { return m_booking->text("txtAmt"); };
+    uiBookingDocuments::Attach(this);
     m_list = new uiListPage;
     m_options = new uiOptionsPage;
     m_tabPage = new QTabWidget;

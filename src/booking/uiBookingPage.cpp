@@ -102,6 +102,10 @@ QWidget *uiBookingPage::printTab()
     auto *mv = new QVBoxLayout(menu);
     auto *mb = new QHBoxLayout;
     mb->addWidget(Button("cmdPrintEO", QStringLiteral("列印確認單")));
+    mb->addWidget(Button("cmdPrint8", QStringLiteral("印直式菜單")));
+    mb->addWidget(Button("CmdPrint9A", QStringLiteral("印桌上菜單")));
+    mb->addWidget(Button("cmdPrint01", QStringLiteral("&P 西式菜單")));
+    mb->addWidget(Button("cmdPrintF01", QStringLiteral("印立牌")));
     mb->addWidget(Check("chkL2R", QStringLiteral("由左至右")));
     mb->addWidget(new QLabel(QStringLiteral("發單次數")));
     auto *paper = Field("txtPaperOut");

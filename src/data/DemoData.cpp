@@ -1,6 +1,7 @@
 #include "DemoData.h"
 #include "DemoChildren.h"
 #include "DemoStock.h"
+#include "DemoTemplates.h"
 #include "DbConn.h"
 #include "Globals.h"
 #include "IniFile.h"
@@ -105,7 +106,7 @@ const Code kCodes[] = {
     {"Dept", "05", "花房", "florist@hotel.example"}, {"Dept", "06", "音響燈光", "av@hotel.example"},
     {"rsvDept", "01", "餐飲部", ""}, {"rsvDept", "02", "廚房", ""}, {"rsvDept", "03", "工程部", ""},
     {"rsvDept", "04", "房務部", ""}, {"rsvDept", "05", "花房", ""}, {"rsvDept", "06", "音響燈光", ""},
-    {"EO_FORM", "EO01", "宴會通知單", "EO01.docx"}, {"EO_FORM", "EO02", "會議通知單", "EO02.docx"},
+    {"EO_FORM", "EO01.docx", "宴會通知單", ""}, {"EO_FORM", "TF021810標楷體.docx", "菜單 (置中)", ""},
     {"QMPTM", "TM01", "直式菜單", "TM01.docx"}, {"QMPTCARD", "TC01", "桌卡", "TC01.docx"},
     {"QMPDOOR", "DR01", "門口立牌", "DR01.docx"},
     {"QMP460RPT", "01", "業務簡表", "1|2|4|5|6|10|11|17"}, {"QMP460RPT", "02", "金額明細", "1|2|4|5|17|18|19|20"},
@@ -468,6 +469,9 @@ bool CreateDemoSite(const QString &site, const QString &bookingDb, QString *erro
         makeDb(QStringLiteral("Provider=SQLite;Data Source=../DAT/IDMENU.DB"), SchemaSet::Rights, [](DbConn &c) { FillDemoRights(c); });
         makeDb(QStringLiteral("Provider=SQLite;Data Source=../DAT/WNL.DB"), SchemaSet::Stock, [](DbConn &c) { FillDemoStock(c); });
         makeDb(bookingStr, SchemaSet::Booking, [bookings](DbConn &c) { FillDemoBookingDb(c, QDate::currentDate(), bookings); });
+        QString why;
+        if (!WriteDemoTemplates(site + QStringLiteral("/DAT"), &why))
+            throw QmpError(77, QStringLiteral("demo templates: ") + why);
         return true;
     });
     if (!ok && error)

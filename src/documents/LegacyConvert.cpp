@@ -1,0 +1,93 @@
+#include "LegacyConvert.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <utility>
+
+QString qmp::OfficeProgram()
+{
+    for (const char *name : {"soffice", "libreoffice"}) {
+        const QString p = QStandardPaths::findExecutable(QString::fromLatin1(name));
+        if (!p.isEmpty())
+            return p;
+    }
+    return QString();
+}
+
+QString qmp::OfficeConvert(const QString &file, const QString &format, const QString &outDir, QString *error)
+{
+    auto fail = [&](const QString &why) {
+        if (error)
+            *error = why;
+        return QString();
+    };
+    const QString office = OfficeProgram();
+    if (office.isEmpty())
+        return fail(QStringLiteral("LibreOffice is not installed (Debian package ") + QString::fromLatin1(kOfficePackage) +
+                    QStringLiteral(")"));
+    QTemporaryDir profile(QDir::tempPath() + QStringLiteral("/qmp-office-XXXXXX"));
+    if (!profile.isValid())
+        return fail(QStringLiteral("cannot create a LibreOffice profile folder"));
+    // The Windows font names of the templates map to the Traditional Chinese fonts of the
+    // system (標楷體 to AR PL UKai TW, 細明體 and 新細明體 to AR PL UMing TW), on top of the
+    // system's own font configuration.
+    QFile fonts(profile.filePath(QStringLiteral("fonts.conf")));
+    if (fonts.open(QIODevice::WriteOnly)) {
+        QByteArray conf = "<?xml version=\"1.0\"?>\n<fontconfig>\n  <include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n";
+        for (const auto &[from, to] : {std::pair{"標楷體", "AR PL UKai TW"}, std::pair{"DFKai-SB", "AR PL UKai TW"},
+                                       std::pair{"細明體", "AR PL UMing TW"}, std::pair{"新細明體", "AR PL UMing TW"},
+                                       std::pair{"MingLiU", "AR PL UMing TW"}, std::pair{"PMingLiU", "AR PL UMing TW"}})
+            conf += QByteArray("  <alias binding=\"same\"><family>") + from + "</family><prefer><family>" + to +
+                    "</family><family>Noto Serif CJK TC</family></prefer></alias>\n";
+        conf += "</fontconfig>\n";
+        fonts.write(conf);
+        fonts.close();
+    }
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("FONTCONFIG_FILE"), fonts.fileName());
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(office, {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
+                     QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"), format,
+                     QStringLiteral("--outdir"), outDir, file});
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished();
+        return fail(QStringLiteral("LibreOffice did not finish converting ") + file);
+    }
+    const QString out = QDir(outDir).filePath(QFileInfo(file).completeBaseName() + QLatin1Char('.') + format);
+    if (p.exitCode() != 0 || !QFileInfo::exists(out))
+        return fail(QStringLiteral("LibreOffice could not convert ") + file + QStringLiteral(": ") +
+                    QString::fromLocal8Bit(p.readAll()).trimmed());
+    return out;
+}
+
+QString qmp::WordTemplateFile(const QString &templateFile, QString *error)
+{
+    const QFileInfo fi(templateFile);
+    if (fi.suffix().compare(QLatin1String("docx"), Qt::CaseInsensitive) == 0)
+        return templateFile;
+    // Cached beside the template (hidden), or in the temporary folder when that folder is read-only.
+    QString cache = fi.absoluteDir().filePath(QLatin1Char('.') + fi.fileName() + QStringLiteral(".docx"));
+    if (!QFileInfo(fi.absolutePath()).isWritable())
+        cache = QDir::temp().filePath(QStringLiteral("qmp-") + QString::number(qHash(fi.absoluteFilePath())) + QStringLiteral(".docx"));
+    const QFileInfo ci(cache);
+    if (ci.exists() && ci.lastModified() >= fi.lastModified())
+        return cache;
+    QTemporaryDir out(QDir::tempPath() + QStringLiteral("/qmp-convert-XXXXXX"));
+    const QString made = OfficeConvert(templateFile, QStringLiteral("docx"), out.path(), error);
+    if (made.isEmpty())
+        return QString();
+    QFile::remove(cache);
+    if (!QFile::copy(made, cache)) {
+        if (error)
+            *error = QStringLiteral("cannot write ") + cache;
+        return QString();
+    }
+    return cache;
+}

@@ -1,0 +1,823 @@
+#include "WordDocument.h"
+#include <QHash>
+#include <QRegularExpression>
+#include <algorithm>
+#include <cstring>
+#include <pugixml.hpp>
+
+using pugi::xml_node;
+
+namespace {
+
+bool Is(const xml_node &n, const char *name) { return std::strcmp(n.name(), name) == 0; }
+
+// Child elements of w:rPr and w:pPr in the order the schema wants them.
+const char *const kRunPropOrder[] = {"w:rStyle", "w:rFonts", "w:b", "w:bCs", "w:i", "w:iCs", "w:caps", "w:smallCaps", "w:strike",
+                                     "w:dstrike", "w:outline", "w:shadow", "w:emboss", "w:imprint", "w:noProof", "w:snapToGrid",
+                                     "w:vanish", "w:webHidden", "w:color", "w:spacing", "w:w", "w:kern", "w:position", "w:sz",
+                                     "w:szCs", "w:highlight", "w:u", "w:effect", "w:bdr", "w:shd", "w:fitText", "w:vertAlign",
+                                     "w:rtl", "w:cs", "w:em", "w:lang", "w:eastAsianLayout", "w:specVanish", "w:oMath", nullptr};
+const char *const kParaPropOrder[] = {"w:pStyle", "w:keepNext", "w:keepLines", "w:pageBreakBefore", "w:framePr", "w:widowControl",
+                                      "w:numPr", "w:suppressLineNumbers", "w:pBdr", "w:shd", "w:tabs", "w:suppressAutoHyphens",
+                                      "w:kinsoku", "w:wordWrap", "w:overflowPunct", "w:topLinePunct", "w:autoSpaceDE",
+                                      "w:autoSpaceDN", "w:bidi", "w:adjustRightInd", "w:snapToGrid", "w:spacing", "w:ind",
+                                      "w:contextualSpacing", "w:mirrorIndents", "w:suppressOverlap", "w:jc", "w:textDirection",
+                                      "w:textAlignment", "w:textboxTightWrap", "w:outlineLvl", "w:divId", "w:cnfStyle", "w:rPr",
+                                      "w:sectPr", "w:pPrChange", nullptr};
+
+int OrderOf(const char *const *order, const char *name)
+{
+    for (int i = 0; order[i]; ++i)
+        if (std::strcmp(order[i], name) == 0)
+            return i;
+    return 1000;
+}
+
+// The child of props named name, inserted at its place in the schema order when missing.
+xml_node Prop(xml_node props, const char *name, const char *const *order)
+{
+    if (xml_node c = props.child(name))
+        return c;
+    const int rank = OrderOf(order, name);
+    for (xml_node c = props.first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_element && OrderOf(order, c.name()) > rank)
+            return props.insert_child_before(name, c);
+    return props.append_child(name);
+}
+
+// The first child element named name (w:pPr, w:rPr), created as the first child when missing.
+xml_node FirstProps(xml_node parent, const char *name)
+{
+    if (xml_node c = parent.child(name))
+        return c;
+    return parent.prepend_child(name);
+}
+
+QString Utf(const char *s) { return QString::fromUtf8(s); }
+QByteArray U8(const QString &s) { return s.toUtf8(); }
+
+// Characters XML 1.0 cannot hold are dropped from typed text.
+QString XmlSafe(const QString &s)
+{
+    QString out;
+    out.reserve(s.size());
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s[i];
+        const ushort u = c.unicode();
+        if ((u < 0x20 && u != 9 && u != 10 && u != 13 && u != 11) || u == 0xFFFE || u == 0xFFFF)
+            continue;
+        if (c.isHighSurrogate()) {
+            if (i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
+                out += c;
+                out += s[++i];
+            }
+            continue;
+        }
+        if (c.isLowSurrogate())
+            continue;
+        out += c;
+    }
+    return out;
+}
+
+// A piece of a paragraph's text: the text of a w:t, or one character standing for a
+// w:tab ("\t"), w:br or w:cr ("\v"), w:noBreakHyphen ("-").
+struct Seg
+{
+    xml_node node;
+    xml_node run;
+    bool isText;
+    int start;
+    int len;
+};
+
+void CollectSegs(xml_node parent, std::vector<Seg> &segs, int &pos, QString *text)
+{
+    for (xml_node c = parent.first_child(); c; c = c.next_sibling()) {
+        if (c.type() != pugi::node_element)
+            continue;
+        if (Is(c, "w:r")) {
+            for (xml_node k = c.first_child(); k; k = k.next_sibling()) {
+                if (Is(k, "w:t")) {
+                    const QString t = Utf(k.text().get());
+                    segs.push_back({k, c, true, pos, int(t.size())});
+                    pos += int(t.size());
+                    if (text)
+                        *text += t;
+                } else if (Is(k, "w:tab") || Is(k, "w:br") || Is(k, "w:cr") || Is(k, "w:noBreakHyphen")) {
+                    segs.push_back({k, c, false, pos, 1});
+                    ++pos;
+                    if (text)
+                        *text += Is(k, "w:tab") ? QChar(9) : Is(k, "w:noBreakHyphen") ? QChar('-') : QChar(11);
+                }
+            }
+        } else if (Is(c, "w:hyperlink") || Is(c, "w:smartTag") || Is(c, "w:ins") || Is(c, "w:sdt") || Is(c, "w:sdtContent") ||
+                   Is(c, "w:fldSimple") || Is(c, "w:customXml")) {
+            CollectSegs(c, segs, pos, text);
+        }
+    }
+}
+
+// The direct child of p that holds node.
+xml_node TopChild(xml_node p, xml_node node)
+{
+    while (node && node.parent() != p)
+        node = node.parent();
+    return node;
+}
+
+} // namespace
+
+struct WordDocument::Impl
+{
+    struct Story
+    {
+        QString part;
+        pugi::xml_document doc;
+        bool dirty = false;
+    };
+    OoxmlPackage pkg;
+    std::vector<std::unique_ptr<Story>> stories;
+    struct Para
+    {
+        Para(xml_node node, int s) : p(node), story(s) {}
+        xml_node p;
+        int story;
+        // The paragraph's text and its upper-case form (searched), made when first needed.
+        mutable QString text, upper;
+        // Every "[...]" of the upper-case text (from each "[" to the next "]"): a search for
+        // a bracketed tag skips paragraphs that do not hold it.
+        mutable QStringList tokens;
+        mutable bool known = false;
+    };
+    std::vector<Para> paras;
+    // How many times each bracketed tag stands in the paragraphs whose text is known.
+    mutable QHash<QString, int> tokenCount;
+    pugi::xml_document scratch;    // the formatting the next typed text takes
+    xml_node typeProps;            // w:rPr in scratch (empty: none)
+    QString pendingFont;
+    double pendingSize = 0;
+    double defaultSize = 10;
+    bool formatAtCursor = false;   // typeProps still to be read at the cursor
+
+    void collect(xml_node n, int story)
+    {
+        for (xml_node c = n.first_child(); c; c = c.next_sibling()) {
+            if (c.type() != pugi::node_element || Is(c, "mc:Fallback"))
+                continue;
+            if (Is(c, "w:p"))
+                paras.emplace_back(c, story);
+            collect(c, story);
+        }
+    }
+    void forget(const Para &para) const
+    {
+        if (!para.known)
+            return;
+        for (const QString &t : para.tokens)
+            if (--tokenCount[t] == 0)
+                tokenCount.remove(t);
+        para.known = false;
+    }
+    // Whether a bracketed tag stands anywhere in the document.
+    bool holdsToken(const QString &upperTag) const
+    {
+        for (size_t i = 0; i < paras.size(); ++i)
+            if (!paras[i].known)
+                known(int(i));
+        return tokenCount.contains(upperTag);
+    }
+    void rebuild()
+    {
+        paras.clear();
+        tokenCount.clear();
+        for (size_t s = 0; s < stories.size(); ++s)
+            collect(stories[s]->doc, int(s));
+    }
+    int indexOf(xml_node p) const
+    {
+        for (size_t i = 0; i < paras.size(); ++i)
+            if (paras[i].p == p)
+                return int(i);
+        return 0;
+    }
+    const Para &known(int i) const
+    {
+        const Para &para = paras[size_t(i)];
+        if (!para.known) {
+            para.text.clear();
+            std::vector<Seg> segs;
+            int pos = 0;
+            CollectSegs(para.p, segs, pos, &para.text);
+            para.upper = Upper(para.text);
+            para.tokens.clear();
+            for (qsizetype a = para.upper.indexOf(QLatin1Char('[')); a >= 0; a = para.upper.indexOf(QLatin1Char('['), a + 1)) {
+                const qsizetype b = para.upper.indexOf(QLatin1Char(']'), a + 1);
+                if (b < 0)
+                    break;
+                para.tokens << para.upper.mid(a, b - a + 1);
+            }
+            for (const QString &t : para.tokens)
+                ++tokenCount[t];
+            para.known = true;
+        }
+        return para;
+    }
+    const QString &text(int i) const { return known(i).text; }
+    const QString &upper(int i) const { return known(i).upper; }
+    // Upper case character by character, so that positions stay those of the text.
+    static QString Upper(const QString &s)
+    {
+        QString u = s;
+        for (QChar &c : u)
+            if (!c.isSurrogate())
+                c = c.toUpper();
+        return u;
+    }
+    std::vector<Seg> segs(int i) const
+    {
+        std::vector<Seg> s;
+        int pos = 0;
+        CollectSegs(paras[size_t(i)].p, s, pos, nullptr);
+        return s;
+    }
+    void touched(int i)
+    {
+        forget(paras[size_t(i)]);
+        stories[size_t(paras[size_t(i)].story)]->dirty = true;
+    }
+
+    // The run whose formatting text typed at off takes: the run of the character at off,
+    // or of the one before it at the paragraph's end.
+    xml_node formatRun(int i, int off) const
+    {
+        xml_node last;
+        for (const Seg &s : segs(i)) {
+            if (off < s.start + s.len || (s.len == 0 && off == s.start))
+                return s.run;
+            last = s.run;
+        }
+        if (last)
+            return last;
+        return xml_node();
+    }
+    // Remembers the formatting of the run at a position for the text typed next.
+    void takeFormat(int i, int off)
+    {
+        scratch.reset();
+        typeProps = xml_node();
+        pendingFont.clear();
+        pendingSize = 0;
+        xml_node run = formatRun(i, off);
+        xml_node rpr = run ? run.child("w:rPr") : paras[size_t(i)].p.child("w:pPr").child("w:rPr");
+        if (rpr)
+            typeProps = scratch.append_copy(rpr);
+    }
+
+    // Deletes the characters [a, b) of paragraph i.
+    void deleteRange(int i, int a, int b)
+    {
+        if (b <= a)
+            return;
+        for (const Seg &s : segs(i)) {
+            const int from = std::max(a, s.start), to = std::min(b, s.start + s.len);
+            if (from >= to)
+                continue;
+            xml_node run = s.run;
+            if (s.isText) {
+                QString t = Utf(s.node.text().get());
+                t.remove(from - s.start, to - from);
+                if (t.isEmpty())
+                    run.remove_child(s.node);
+                else {
+                    s.node.text().set(U8(t).constData());
+                    Preserve(s.node);
+                }
+            } else {
+                run.remove_child(s.node);
+            }
+            bool empty = true;
+            for (xml_node k = run.first_child(); k && empty; k = k.next_sibling())
+                empty = k.type() != pugi::node_element || Is(k, "w:rPr");
+            if (empty)
+                run.parent().remove_child(run);
+        }
+        touched(i);
+    }
+
+    // Splits a run before the character at offset of its child node: the original keeps
+    // what comes before, a copy after it takes the rest. Returns the copy.
+    static xml_node splitRun(xml_node run, xml_node node, int offset)
+    {
+        int idx = 0;
+        for (xml_node k = run.first_child(); k && k != node; k = k.next_sibling())
+            ++idx;
+        xml_node copy = run.parent().insert_copy_after(run, run);
+        xml_node cnode = copy.first_child();
+        for (int k = 0; k < idx; ++k)
+            cnode = cnode.next_sibling();
+        const QString t = Utf(node.text().get());
+        // Original: the node's text up to offset (or no node at all), nothing after it.
+        for (xml_node k = node.next_sibling(); k;) {
+            xml_node nx = k.next_sibling();
+            run.remove_child(k);
+            k = nx;
+        }
+        if (offset > 0) {
+            node.text().set(U8(t.left(offset)).constData());
+            Preserve(node);
+        } else {
+            run.remove_child(node);
+        }
+        // Copy: the rest of the node's text and what follows; formatting kept.
+        for (xml_node k = copy.first_child(); k && k != cnode;) {
+            xml_node nx = k.next_sibling();
+            if (!Is(k, "w:rPr"))
+                copy.remove_child(k);
+            k = nx;
+        }
+        if (offset > 0) {
+            cnode.text().set(U8(t.mid(offset)).constData());
+            Preserve(cnode);
+        }
+        return copy;
+    }
+    static void Preserve(xml_node t)
+    {
+        if (!t.attribute("xml:space"))
+            t.append_attribute("xml:space").set_value("preserve");
+    }
+
+    // Splits paragraph i's runs so that a run boundary falls at off; returns the node
+    // before which text typed at off goes (empty: at the paragraph's end) and its parent.
+    std::pair<xml_node, xml_node> boundary(int i, int off)
+    {
+        const std::vector<Seg> all = segs(i);
+        for (size_t k = 0; k < all.size(); ++k) {
+            const Seg &s = all[k];
+            if (off == s.start) {
+                if (k > 0 && all[k - 1].run == s.run) {
+                    xml_node copy = splitRun(s.run, s.node, 0);
+                    return {copy, copy.parent()};
+                }
+                return {s.run, s.run.parent()};
+            }
+            if (s.isText && off > s.start && off < s.start + s.len) {
+                xml_node copy = splitRun(s.run, s.node, off - s.start);
+                return {copy, copy.parent()};
+            }
+        }
+        return {xml_node(), paras[size_t(i)].p};
+    }
+
+    // Inserts a run with the text (no paragraph breaks) at off of paragraph i.
+    void insertText(int i, int off, const QString &text)
+    {
+        if (text.isEmpty())
+            return;
+        auto [before, parent] = boundary(i, off);
+        xml_node run = before ? parent.insert_child_before("w:r", before) : parent.append_child("w:r");
+        if (typeProps)
+            run.append_copy(typeProps);
+        if (!pendingFont.isEmpty() || pendingSize > 0) {
+            xml_node rpr = FirstProps(run, "w:rPr");
+            if (!pendingFont.isEmpty()) {
+                xml_node f = Prop(rpr, "w:rFonts", kRunPropOrder);
+                for (const char *a : {"w:asciiTheme", "w:hAnsiTheme", "w:eastAsiaTheme", "w:cstheme", "w:hint"})
+                    f.remove_attribute(a);
+                const QByteArray name = U8(pendingFont);
+                for (const char *a : {"w:ascii", "w:hAnsi", "w:eastAsia", "w:cs"})
+                    xml_node_attr(f, a).set_value(name.constData());
+            }
+            if (pendingSize > 0) {
+                const QByteArray half = QByteArray::number(qRound(pendingSize * 2));
+                xml_node_attr(Prop(rpr, "w:sz", kRunPropOrder), "w:val").set_value(half.constData());
+                xml_node_attr(Prop(rpr, "w:szCs", kRunPropOrder), "w:val").set_value(half.constData());
+            }
+        }
+        QString piece;
+        auto flush = [&] {
+            if (piece.isEmpty())
+                return;
+            xml_node t = run.append_child("w:t");
+            t.append_attribute("xml:space").set_value("preserve");
+            t.text().set(U8(piece).constData());
+            piece.clear();
+        };
+        for (const QChar c : text) {
+            if (c == QChar(9) || c == QChar(11)) {
+                flush();
+                run.append_child(c == QChar(9) ? "w:tab" : "w:br");
+            } else {
+                piece += c;
+            }
+        }
+        flush();
+        touched(i);
+    }
+    static pugi::xml_attribute xml_node_attr(xml_node n, const char *name)
+    {
+        pugi::xml_attribute a = n.attribute(name);
+        return a ? a : n.append_attribute(name);
+    }
+
+    // Splits paragraph i at off: the text before goes into a new paragraph before it
+    // (which keeps its paragraph settings, section break aside). Returns the index of the
+    // paragraph that now holds the text from off on.
+    int split(int i, int off)
+    {
+        xml_node p = paras[size_t(i)].p;
+        auto [before, parent] = boundary(i, off);
+        xml_node first = p.parent().insert_child_before("w:p", p);
+        if (xml_node ppr = p.child("w:pPr")) {
+            xml_node c = first.append_copy(ppr);
+            c.remove_child("w:sectPr");
+        }
+        // Everything before the boundary's top-level child moves into the new paragraph.
+        xml_node stop = before ? TopChild(p, before) : xml_node();
+        bool movedParagraphs = false;
+        for (xml_node c = p.first_child(); c && c != stop;) {
+            xml_node nx = c.next_sibling();
+            if (!Is(c, "w:pPr")) {
+                movedParagraphs = movedParagraphs || c.find_node([](xml_node n) { return Is(n, "w:p"); });
+                first.append_move(c);
+            }
+            c = nx;
+        }
+        touched(i);
+        if (movedParagraphs) {
+            // Text boxes went along: their paragraphs now stand before p.
+            rebuild();
+            return indexOf(p);
+        }
+        paras.insert(paras.begin() + i, Para(first, paras[size_t(i)].story));
+        return i + 1;
+    }
+
+    double sizeOfRun(xml_node run) const
+    {
+        if (run) {
+            if (xml_node sz = run.child("w:rPr").child("w:sz"))
+                return sz.attribute("w:val").as_double() / 2;
+        }
+        return defaultSize;
+    }
+};
+
+WordDocument::WordDocument() : d(std::make_unique<Impl>()) {}
+WordDocument::~WordDocument() = default;
+
+bool WordDocument::open(const QString &file, QString *error)
+{
+    OoxmlPackage pkg;
+    if (!pkg.load(file, error))
+        return false;
+    if (!openPackage(std::move(pkg), error))
+        return false;
+    m_fileName = file;
+    return true;
+}
+
+bool WordDocument::openPackage(OoxmlPackage package, QString *error)
+{
+    d = std::make_unique<Impl>();
+    m_selStart = m_selEnd = Pos();
+    m_markPara = 0;
+    auto fail = [&](const QString &why) {
+        if (error)
+            *error = why;
+        d = std::make_unique<Impl>();
+        return false;
+    };
+    const QStringList names = package.partNames();
+    for (const QString &n : names)
+        if ((n.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive) || n.endsWith(QLatin1String(".rels"), Qt::CaseInsensitive)) &&
+            OoxmlPackage::HasDoctype(package.part(n)))
+            return fail(QStringLiteral("a part declares a document type (refused): ") + n);
+    if (!package.contains(QStringLiteral("word/document.xml")))
+        return fail(QStringLiteral("not a Word document (no word/document.xml)"));
+    QStringList storyParts{QStringLiteral("word/document.xml")};
+    static const QRegularExpression hf(QStringLiteral("^word/(header|footer)[0-9]*\\.xml$"));
+    QStringList extra;
+    for (const QString &n : names)
+        if (hf.match(n).hasMatch())
+            extra << n;
+    std::sort(extra.begin(), extra.end());
+    storyParts += extra;
+    for (const QString &n : storyParts) {
+        auto s = std::make_unique<Impl::Story>();
+        s->part = n;
+        const QByteArray bytes = package.part(n);
+        const pugi::xml_parse_result r = s->doc.load_buffer(bytes.constData(), size_t(bytes.size()),
+                                                            pugi::parse_default | pugi::parse_declaration | pugi::parse_ws_pcdata_single);
+        if (!r)
+            return fail(n + QStringLiteral(": ") + Utf(r.description()));
+        d->stories.push_back(std::move(s));
+    }
+    // The size of text without one of its own: the document default.
+    const QByteArray styles = package.part(QStringLiteral("word/styles.xml"));
+    if (!styles.isEmpty()) {
+        pugi::xml_document sd;
+        if (sd.load_buffer(styles.constData(), size_t(styles.size()))) {
+            if (xml_node sz = sd.child("w:styles").child("w:docDefaults").child("w:rPrDefault").child("w:rPr").child("w:sz"))
+                d->defaultSize = sz.attribute("w:val").as_double() / 2;
+        }
+    }
+    d->pkg = std::move(package);
+    d->rebuild();
+    return true;
+}
+
+const OoxmlPackage &WordDocument::package()
+{
+    struct Writer : pugi::xml_writer
+    {
+        QByteArray out;
+        void write(const void *data, size_t size) override { out.append(static_cast<const char *>(data), qsizetype(size)); }
+    };
+    for (auto &s : d->stories) {
+        if (!s->dirty)
+            continue;
+        Writer w;
+        s->doc.save(w, "", pugi::format_raw, pugi::encoding_utf8);
+        d->pkg.setPart(s->part, w.out);
+        s->dirty = false;
+    }
+    return d->pkg;
+}
+
+bool WordDocument::saveAs(const QString &file, QString *error)
+{
+    if (!package().save(file, error))
+        return false;
+    m_fileName = file;
+    return true;
+}
+
+bool WordDocument::save(QString *error) { return saveAs(m_fileName, error); }
+
+void WordDocument::homeKey()
+{
+    m_selStart = m_selEnd = Pos();
+    m_markPara = 0;
+    // The formatting at the top is read when something is typed there.
+    d->formatAtCursor = true;
+    d->pendingFont.clear();
+    d->pendingSize = 0;
+}
+
+bool WordDocument::find(const QString &text, bool wrap)
+{
+    const int n = int(d->paras.size());
+    if (text.isEmpty() || n == 0)
+        return false;
+    const QString needle = Impl::Upper(text);
+    const bool bracketed = needle.startsWith(QLatin1Char('[')) && needle.endsWith(QLatin1Char(']')) &&
+                           needle.count(QLatin1Char('[')) == 1 && needle.count(QLatin1Char(']')) == 1;
+    if (bracketed && !d->holdsToken(needle))
+        return false;
+    auto hit = [&](int i, int from, int limit) {
+        const Impl::Para &para = d->known(i);
+        if (bracketed && !para.tokens.contains(needle))
+            return false;
+        const qsizetype at = para.upper.indexOf(needle, from);
+        if (at < 0 || (limit >= 0 && at + text.size() > limit))
+            return false;
+        m_selStart = {i, int(at)};
+        m_selEnd = {i, int(at + text.size())};
+        m_markPara = i;
+        d->takeFormat(i, int(at));
+        d->formatAtCursor = false;
+        return true;
+    };
+    const Pos from = m_selEnd;
+    for (int i = from.para; i < n; ++i)
+        if (hit(i, i == from.para ? from.off : 0, -1))
+            return true;
+    if (!wrap)
+        return false;
+    for (int i = 0; i <= from.para && i < n; ++i)
+        if (hit(i, 0, i == from.para ? from.off + int(text.size()) - 1 : -1))
+            return true;
+    return false;
+}
+
+int WordDocument::replaceAll(const QString &findText, const QString &replacement)
+{
+    int count = 0;
+    homeKey();
+    while (find(findText, false)) {
+        typeText(replacement);
+        ++count;
+    }
+    homeKey();
+    return count;
+}
+
+void WordDocument::typeText(const QString &raw)
+{
+    if (d->paras.empty())
+        return;
+    const QString text = XmlSafe(raw);
+    takeFormatIfPending();
+    // Delete the selection (it lies in one paragraph, or runs over whole paragraphs typed over).
+    if (m_selStart.para == m_selEnd.para) {
+        d->deleteRange(m_selStart.para, m_selStart.off, m_selEnd.off);
+    }
+    m_selEnd = m_selStart;
+    qsizetype from = 0;
+    while (true) {
+        qsizetype brk = from;
+        while (brk < text.size() && text[brk] != QChar(13) && text[brk] != QChar(10))
+            ++brk;
+        const QString piece = text.mid(from, brk - from);
+        d->insertText(m_selStart.para, m_selStart.off, piece);
+        m_selStart.off += int(piece.size());
+        if (brk >= text.size())
+            break;
+        typeParagraph();
+        from = brk + 1;
+        if (text[brk] == QChar(13) && from < text.size() && text[from] == QChar(10))
+            ++from;
+    }
+    m_selEnd = m_selStart;
+}
+
+void WordDocument::takeFormatIfPending()
+{
+    if (!d->formatAtCursor || d->paras.empty())
+        return;
+    const QString font = d->pendingFont;
+    const double size = d->pendingSize;
+    d->takeFormat(m_selStart.para, m_selStart.off);
+    d->pendingFont = font;
+    d->pendingSize = size;
+    d->formatAtCursor = false;
+}
+
+void WordDocument::typeParagraph()
+{
+    if (d->paras.empty())
+        return;
+    if (m_selStart.para == m_selEnd.para && m_selEnd.off > m_selStart.off)
+        d->deleteRange(m_selStart.para, m_selStart.off, m_selEnd.off);
+    const int i = d->split(m_selStart.para, m_selStart.off);
+    m_selStart = m_selEnd = {i, 0};
+}
+
+void WordDocument::typeBackspace()
+{
+    if (d->paras.empty())
+        return;
+    if (m_selStart.para == m_selEnd.para && m_selEnd.off > m_selStart.off) {
+        d->deleteRange(m_selStart.para, m_selStart.off, m_selEnd.off);
+    } else if (m_selStart.off > 0) {
+        d->deleteRange(m_selStart.para, m_selStart.off - 1, m_selStart.off);
+        --m_selStart.off;
+    } else if (m_selStart.para > 0) {
+        // Join with the previous paragraph when both stand in the same container.
+        const int i = m_selStart.para;
+        xml_node p = d->paras[size_t(i)].p, prev = d->paras[size_t(i - 1)].p;
+        if (prev.parent() == p.parent() && prev.next_sibling("w:p") == p) {
+            const int prevLen = int(d->text(i - 1).size());
+            for (xml_node c = p.first_child(); c;) {
+                xml_node nx = c.next_sibling();
+                if (!Is(c, "w:pPr"))
+                    prev.append_move(c);
+                c = nx;
+            }
+            d->touched(i);
+            d->touched(i - 1);
+            p.parent().remove_child(p);
+            d->rebuild();
+            m_selStart = {d->indexOf(prev), prevLen};
+        }
+    }
+    m_selEnd = m_selStart;
+}
+
+void WordDocument::setFontName(const QString &name) { d->pendingFont = name; }
+void WordDocument::setFontSize(double points) { d->pendingSize = points; }
+
+double WordDocument::fontSize() const
+{
+    const_cast<WordDocument *>(this)->takeFormatIfPending();
+    if (d->pendingSize > 0)
+        return d->pendingSize;
+    if (d->typeProps)
+        if (xml_node sz = d->typeProps.child("w:sz"))
+            return sz.attribute("w:val").as_double() / 2;
+    return d->defaultSize;
+}
+
+void WordDocument::setAlignment(Align align)
+{
+    static const char *const names[] = {"left", "center", "right", "both"};
+    for (int i = m_selStart.para; i <= m_selEnd.para && i < paragraphCount(); ++i) {
+        xml_node ppr = FirstProps(d->paras[size_t(i)].p, "w:pPr");
+        Impl::xml_node_attr(Prop(ppr, "w:jc", kParaPropOrder), "w:val").set_value(names[int(align)]);
+        d->touched(i);
+    }
+}
+
+void WordDocument::setLineSpacingExact(double points)
+{
+    const QByteArray twips = QByteArray::number(qRound(points * 20));
+    for (int i = m_selStart.para; i <= m_selEnd.para && i < paragraphCount(); ++i) {
+        xml_node sp = Prop(FirstProps(d->paras[size_t(i)].p, "w:pPr"), "w:spacing", kParaPropOrder);
+        Impl::xml_node_attr(sp, "w:line").set_value(twips.constData());
+        Impl::xml_node_attr(sp, "w:lineRule").set_value("exact");
+        d->touched(i);
+    }
+}
+
+void WordDocument::setSnapToGrid(bool on)
+{
+    for (int i = m_selStart.para; i <= m_selEnd.para && i < paragraphCount(); ++i) {
+        xml_node s = Prop(FirstProps(d->paras[size_t(i)].p, "w:pPr"), "w:snapToGrid", kParaPropOrder);
+        Impl::xml_node_attr(s, "w:val").set_value(on ? "1" : "0");
+        d->touched(i);
+    }
+}
+
+void WordDocument::removeNumbering()
+{
+    for (int i = std::min(m_markPara, m_selStart.para); i <= m_selEnd.para && i < paragraphCount(); ++i) {
+        xml_node ppr = d->paras[size_t(i)].p.child("w:pPr");
+        if (!ppr)
+            continue;
+        const bool had = ppr.remove_child("w:numPr");
+        // Numbering that comes with the paragraph's style is switched off by number 0.
+        if (had || ppr.child("w:pStyle")) {
+            xml_node num = Prop(ppr, "w:numPr", kParaPropOrder);
+            num.append_child("w:numId").append_attribute("w:val").set_value("0");
+        }
+        d->touched(i);
+    }
+}
+
+QString WordDocument::selectedText() const
+{
+    if (d->paras.empty() || m_selStart.para != m_selEnd.para)
+        return QString();
+    return d->text(m_selStart.para).mid(m_selStart.off, m_selEnd.off - m_selStart.off);
+}
+
+int WordDocument::paragraphCount() const { return int(d->paras.size()); }
+QString WordDocument::paragraphText(int para) const
+{
+    return para >= 0 && para < paragraphCount() ? d->text(para) : QString();
+}
+
+QStringList WordDocument::paragraphTexts() const
+{
+    QStringList out;
+    for (int i = 0; i < paragraphCount(); ++i)
+        out << d->text(i);
+    return out;
+}
+
+std::vector<WordDocument::RunInfo> WordDocument::runs(int para) const
+{
+    std::vector<RunInfo> out;
+    if (para < 0 || para >= paragraphCount())
+        return out;
+    xml_node lastRun;
+    for (const Seg &s : d->segs(para)) {
+        if (s.run != lastRun) {
+            RunInfo r;
+            xml_node f = s.run.child("w:rPr").child("w:rFonts");
+            r.font = Utf(f.attribute("w:eastAsia").value());
+            if (r.font.isEmpty())
+                r.font = Utf(f.attribute("w:ascii").value());
+            if (xml_node sz = s.run.child("w:rPr").child("w:sz"))
+                r.size = sz.attribute("w:val").as_double() / 2;
+            out.push_back(r);
+            lastRun = s.run;
+        }
+        out.back().text += s.isText ? Utf(s.node.text().get()) : QString(Is(s.node, "w:tab") ? QChar(9) : QChar(11));
+    }
+    return out;
+}
+
+QString WordDocument::paragraphAlignment(int para) const
+{
+    if (para < 0 || para >= paragraphCount())
+        return QString();
+    return Utf(d->paras[size_t(para)].p.child("w:pPr").child("w:jc").attribute("w:val").value());
+}
+
+bool WordDocument::paragraphNumbered(int para) const
+{
+    if (para < 0 || para >= paragraphCount())
+        return false;
+    xml_node num = d->paras[size_t(para)].p.child("w:pPr").child("w:numPr");
+    return num && num.child("w:numId").attribute("w:val").as_int() != 0;
+}
+
+double WordDocument::paragraphLineSpacing(int para) const
+{
+    if (para < 0 || para >= paragraphCount())
+        return 0;
+    return d->paras[size_t(para)].p.child("w:pPr").child("w:spacing").attribute("w:line").as_double() / 20;
+}

@@ -1,0 +1,125 @@
+// The document buttons of the booking window on a demo database: each button's document
+// is made from the booking the window shows, opened through the launcher, and the issue
+// count box follows the event order. A picture of the buttons is kept in QMP_SHOTS, and
+// the documents are copied to QMP_DOCS_OUT when it is set.
+#include "BookingDocuments.h"
+#include "DbConn.h"
+#include "DemoData.h"
+#include "DemoTemplates.h"
+#include "FlexGrid.h"
+#include "Globals.h"
+#include "Launcher.h"
+#include "TestSupport.h"
+#include "WordDocument.h"
+#include "fmQMP460.h"
+#include "uiApplication.h"
+#include "uiBookingPage.h"
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+using namespace qmp;
+
+namespace {
+class RecordingLauncher : public LauncherService
+{
+public:
+    explicit RecordingLauncher(QStringList *opened) : m_opened(opened) {}
+    bool open(const QString &file) override
+    {
+        m_opened->append(file);
+        return true;
+    }
+private:
+    QStringList *m_opened;
+};
+} // namespace
+
+class tst_uiBookingDocuments : public QObject
+{
+    Q_OBJECT
+    ScriptedDialogs *dialogs = nullptr;
+    QStringList opened;
+
+private slots:
+    void initTestCase()
+    {
+        SetupUiApplication(*qApp);
+        qputenv("QMP_SETTINGS", (testdb::TempDir() + QStringLiteral("/settings.ini")).toLocal8Bit());
+        dialogs = InstallScriptedDialogs();
+        SetLauncherService(std::make_unique<RecordingLauncher>(&opened));
+        QVERIFY(!testdb::MakeProgramFolder().isEmpty());
+        QMP_OPEN_DB(QStringLiteral("sqlite"));
+        FillDemoBookingDb(gvCnn, QDate(2026, 12, 13), 120);
+        QVERIFY(QDir().mkpath(gvProgDir + QStringLiteral("/../DAT")));
+        QVERIFY(WriteDemoTemplates(gvProgDir + QStringLiteral("/../DAT")));
+        gvIniFile = gvProgDir + QStringLiteral("/../DAT/IDPARAM.INI");
+    }
+
+    void everyButtonMakesItsDocument()
+    {
+        gvGrpID = QStringLiteral("SALES");
+        gvAFlag = QStringLiteral("Y");
+        gvUserID = QStringLiteral("sales1");
+        fmQMP460 w;
+        QVERIFY(w.InitForm());
+        w.resize(1280, 860);
+        // A booked banquet with dishes, equipment and department notes.
+        const QString code = gvCnn.scalar(QStringLiteral(
+            "select min(RsvCode) from RSVBOOK b where RsvType like '已%' and TitlePrint like '%喜宴%'"
+            " and exists (select 1 from RSVTRITEM i where i.RsvCode = b.RsvCode)"
+            " and exists (select 1 from RSVRENT r where r.RsvCode = b.RsvCode)"
+            " and exists (select 1 from DEPTNOTE n where n.RsvCode = b.RsvCode)")).toString();
+        QVERIFY(!code.isEmpty());
+        w.SetBrowseMode();
+        QVERIFY(w.DataDisp(code));
+        w.pages()->setTabEnabled(fmQMP460::PageBooking, true);
+        w.pages()->setCurrentIndex(fmQMP460::PageBooking);
+        w.bookingPage()->childTabs()->setCurrentIndex(1);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QString shots = qEnvironmentVariable("QMP_SHOTS", testdb::TempDir() + QStringLiteral("/shots"));
+        QDir().mkpath(shots);
+        QVERIFY(w.bookingPage()->childTabs()->grab().save(shots + QStringLiteral("/booking_documents.png")));
+
+        const QString title = w.control<QLineEdit>(QStringLiteral("txtTitlePrint"))->text();
+        const QString firstDish = w.control<FlexGrid>(QStringLiteral("fg1"))->textMatrix(1, 1);
+        QVERIFY(!firstDish.isEmpty());
+        QLineEdit *paper = w.control<QLineEdit>(QStringLiteral("txtPaperOut"));
+        const int before = paper->text().toInt();
+        const QString outDir = qEnvironmentVariable("QMP_DOCS_OUT");
+        for (const char *name : {"cmdPrintEO", "cmdPrint8", "CmdPrint9A", "cmdPrint01", "cmdPrintF01"}) {
+            opened.clear();
+            dialogs->pickAnswers << ScriptedDialogs::PickAnswer::atRow(0);
+            QPushButton *b = w.control<QPushButton>(QString::fromLatin1(name));
+            QVERIFY2(b && b->isVisible(), name);
+            b->click();
+            QCOMPARE(opened.size(), 1);
+            QVERIFY2(opened[0].endsWith(QLatin1String(".docx")), qPrintable(opened[0]));
+            WordDocument doc;
+            QVERIFY(doc.open(opened[0]));
+            const QString text = doc.paragraphTexts().join(QLatin1Char('\n'));
+            if (QByteArray(name) != "cmdPrintF01")
+                QVERIFY2(text.contains(firstDish), name);
+            if (!outDir.isEmpty()) {
+                QDir().mkpath(outDir);
+                const QString copy = outDir + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".docx");
+                QFile::remove(copy);
+                QVERIFY(QFile::copy(opened[0], copy));
+            }
+        }
+        // The event order came from the template picked first, with the booking's title; the box counts the issue.
+        QCOMPARE(paper->text().toInt(), before + 1);
+        QCOMPARE(gvCnn.scalar(QStringLiteral("select PaperOut from RSVBOOK where RsvCode = ?"), {code}).toInt(), before + 1);
+        WordDocument eo;
+        QVERIFY(eo.open(gvProgDir + QStringLiteral("/../DAT/") + code + QStringLiteral("EO01.docx")));
+        QVERIFY(eo.paragraphTexts().join(QLatin1Char('\n')).contains(title));
+    }
+};
+
+QTEST_MAIN(tst_uiBookingDocuments)
+#include "tst_uiBookingDocuments.moc"
