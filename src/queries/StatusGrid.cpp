@@ -161,15 +161,4 @@ PrintRow RunsPrintRow(const QString &firstFormat, const QString &first, const QS
     return r;
 }
 
-QList<QPair<int, int>> PageRanges(int rows, int perPage)
-{
-    QList<QPair<int, int>> pages;
-    perPage = qMax(1, perPage);
-    for (int r = 0; r < rows; r += perPage)
-        pages.append({r, qMin(rows, r + perPage) - 1});
-    if (pages.isEmpty())
-        pages.append({0, -1});
-    return pages;
-}
-
 }

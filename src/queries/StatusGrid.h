@@ -95,7 +95,5 @@ struct PrintRow
     QStringList cells;
 };
 PrintRow RunsPrintRow(const QString &firstFormat, const QString &first, const QStringList &slotCells, int cellTwips);
-// The data rows of each printed page: perPage rows to a page (at least one page).
-QList<QPair<int, int>> PageRanges(int rows, int perPage = 27);
 
 }

@@ -17,6 +17,9 @@ void fmPrintSchedule::ResetSchedulePage()
     doc->setOrientation(PageDocument::Landscape);
     doc->setTableSep(QStringLiteral("|;"));
     doc->setFontName(QStringLiteral("標楷體"));
+    // 1500 + 31 x 450 twips of columns fit across the landscape page between these margins.
+    doc->setMarginLeft(600);
+    doc->setMarginRight(600);
     doc->setMarginTop(1200);
     doc->setMarginBottom(1000);
 }

@@ -6,6 +6,7 @@
 #include "frmPrint.h"
 #include "uiApplication.h"
 #include <QKeyEvent>
+#include <QScreen>
 #include <QVBoxLayout>
 
 using namespace qmp;
@@ -48,6 +49,13 @@ void fmShowKeep::Fill(const std::vector<HoldGroup> &groups)
     }
     g->autoSize(-1, -1, 120);
     g->setRedraw(true);
+    // As wide as the columns, within the screen.
+    int width = 40;
+    for (int c = 0; c < n; ++c)
+        width += g->twipsToPixelsX(g->colWidth(c));
+    if (const QScreen *s = screen())
+        width = qMin(width, s->availableGeometry().width() - 40);
+    setFixedSize(qMax(600, width), 520);
 }
 
 bool fmShowKeep::ShowKeepMsg(const QString &custApp, const QString &userId, const QString &group)

@@ -246,9 +246,10 @@ void uiStatusFrame::printGrid(const QString &title, const QStringList &queryLine
     }
     const QString titleFormat = titleFmt.join(QLatin1Char('|')) + QLatin1Char(';');
     const int dataRows = m_fgList->rows() - m_fgList->fixedRows();
-    const auto pages = PageRanges(dataRows, 27);
-    // 27 rows to a page; a page the rows overflow (long titles wrap) continues on a new
-    // page that gets the heading and the column titles too, and then every page is numbered.
+    constexpr int kRowsPerPage = 27;
+    // 27 rows to a page, each page with the heading and the column titles. Where long
+    // titles wrap and the rows overflow a page, they continue on a new page with its own
+    // heading and count from there; any report of more than one page is numbered.
     auto layout = [&](bool numbered) {
         w.ResetPage();
         w.fvHeader = title;
@@ -256,38 +257,44 @@ void uiStatusFrame::printGrid(const QString &title, const QStringList &queryLine
         doc->setTableSep(QStringLiteral("|;"));
         doc->setFontName(QStringLiteral("標楷體"));
         doc->setMargins(1500, 1000, 1500, 1000);
-        bool ownBreak = true;
-        const auto conn = connect(doc, &PageDocument::newPageStarted, this, [&](int page) {
-            if (ownBreak)
-                return;
+        auto pageHead = [&](int page) {
             printHeading(doc, title, queryLine, page, numbered);
             doc->setFontBold(true);
             doc->addTableCells(titleFormat, {}, {titles});
+        };
+        bool ownBreak = true;
+        int onPage = 0;
+        const auto conn = connect(doc, &PageDocument::newPageStarted, this, [&](int page) {
+            if (ownBreak)
+                return;
+            pageHead(page);
+            onPage = 0;
         });
         doc->startDoc();
-        for (int p = 0; p < pages.size(); ++p) {
-            ownBreak = true;
-            if (p > 0)
+        pageHead(1);
+        ownBreak = false;
+        for (int i = 0; i < dataRows; ++i) {
+            if (onPage == kRowsPerPage) {
+                ownBreak = true;
                 doc->newPage();
-            printHeading(doc, title, queryLine, qMax(1, doc->currentPage()), numbered);
-            doc->setFontBold(true);
-            doc->addTableCells(titleFormat, {}, {titles});
-            ownBreak = false;
-            for (int i = pages[p].first; i <= pages[p].second; ++i) {
-                const int r = i + m_fgList->fixedRows();
-                QStringList cells;
-                for (int c = slotCol; c < slotCol + nSlots; ++c)
-                    cells << m_fgList->textMatrix(r, c);
-                const PrintRow row = RunsPrintRow(QStringLiteral("<%1").arg(firstWidth), firstText(r), cells, 700);
-                doc->addTableCells(row.format, {}, {row.cells});
+                pageHead(doc->currentPage());
+                ownBreak = false;
+                onPage = 0;
             }
+            const int r = i + m_fgList->fixedRows();
+            QStringList cells;
+            for (int c = slotCol; c < slotCol + nSlots; ++c)
+                cells << m_fgList->textMatrix(r, c);
+            const PrintRow row = RunsPrintRow(QStringLiteral("<%1").arg(firstWidth), firstText(r), cells, 700);
+            doc->addTableCells(row.format, {}, {row.cells});
+            ++onPage;
         }
         ownBreak = true;
         doc->endDoc();
         disconnect(conn);
     };
-    layout(pages.size() > 1);
-    if (pages.size() == 1 && doc->pageCount() > 1)
+    layout(dataRows > kRowsPerPage);
+    if (dataRows <= kRowsPerPage && doc->pageCount() > 1)
         layout(true);
     w.ShowModal();
 }

@@ -1,7 +1,7 @@
 // The status grids' rules on both database kinds: placing the bookings of a day in the
 // hall tree (start inside a slot, overlaps, waiting statuses, blank times, unknown
 // halls), the period grid (codes between start and end, the later booking over an
-// earlier one, waiting statuses shown), colours, and the printed runs and pages.
+// earlier one, waiting statuses shown), colours, and the printed runs of equal cells.
 #include "QmpError.h"
 #include "QueryFixture.h"
 #include "StatusGrid.h"
@@ -142,15 +142,12 @@ private slots:
         QVERIFY(refused);
     }
 
-    void runsAndPages()
+    void printRuns()
     {
         const QStringList cells{QStringLiteral("A"), QStringLiteral("A"), QString(), QString(), QStringLiteral("B")};
         const PrintRow r = RunsPrintRow(QStringLiteral("<2500"), QStringLiteral("金廳"), cells, 700);
         QCOMPARE(r.format, QStringLiteral("<2500|<1400|<1400|<700;"));
         QCOMPARE(r.cells, (QStringList{QStringLiteral("金廳"), QStringLiteral("A"), QString(), QStringLiteral("B")}));
-        QCOMPARE(PageRanges(27), (QList<QPair<int, int>>{{0, 26}}));
-        QCOMPARE(PageRanges(28), (QList<QPair<int, int>>{{0, 26}, {27, 27}}));
-        QCOMPARE(PageRanges(0).size(), 1);
     }
 };
 
