@@ -100,7 +100,13 @@ int runStatusGrid(const QStringList &args)
     const double day = medianMs(runs, [&] { w1->cmdQry_Click(); });
     const double dayFloor = medianMs(runs, [&] {
         readAll(QStringLiteral("Select Dscp, Remark From xxCode  Where CodeType = ? Order by RNo "), {QStringLiteral("RsvType")});
-        readAll(QStringLiteral("select RsvCode, TblName, TitlePrint, RsvType, TimeB, TimeE, BookDate from RSVBook  Where  BookDate = ?  Order by RsvCode "), {first});
+        readAll(QStringLiteral("select RsvCode, TblName, TitlePrint, RsvType, TimeB, TimeE from RSVBook  Where  BookDate = ?  Order by RsvCode "), {first});
+    });
+    const std::vector<qmp::HallNode> hallTree = qmp::ReadHallTree(gvCnn);
+    const QStringList slotCodes = qmp::ReadTimeSlots(gvCnn);
+    const double dayCore = medianMs(runs, [&] {
+        qmp::DayStatus st;
+        qmp::ReadDayStatus(gvCnn, first, hallTree, slotCodes, 0xFFFFFF, st);
     });
     int placed = 0;
     for (int r = 1; r < w1->fgList()->rows(); ++r)
@@ -119,6 +125,11 @@ int runStatusGrid(const QStringList &args)
                 {hallName(0), first, last});
     });
     const int periodRows = w2->fgList()->rows() - 1;
+    const double periodCore = medianMs(runs, [&] {
+        qmp::PeriodStatus st;
+        qmp::HallExists(gvCnn, hallName(0));
+        qmp::ReadPeriodStatus(gvCnn, hallName(0), first, last, slotCodes, 0xFFFFFF, st);
+    });
     w1.reset();
     w2.reset();
     uiStatusFrame::execHook = nullptr;
@@ -129,6 +140,8 @@ int runStatusGrid(const QStringList &args)
                 dayFloor, dayFloor > 0 ? day / dayFloor : 0.0, placed, dayOpen);
     std::printf("fmQryBook2 查詢    %.2f ms   floor %.2f ms   ratio %.2f   (%d days; opening the window %.2f ms)\n", period,
                 periodFloor, periodFloor > 0 ? period / periodFloor : 0.0, periodRows, periodOpen);
+    std::printf("rules alone       day %.2f ms (ratio %.2f), period %.2f ms (ratio %.2f)\n", dayCore,
+                dayFloor > 0 ? dayCore / dayFloor : 0.0, periodCore, periodFloor > 0 ? periodCore / periodFloor : 0.0);
     return 0;
 }
 }

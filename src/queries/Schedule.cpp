@@ -1,6 +1,7 @@
 #include "Schedule.h"
 #include "DbConn.h"
 #include "Helpers.h"
+#include "StatusGrid.h"
 #include <QSqlQuery>
 
 namespace qmp {
@@ -77,7 +78,7 @@ void ReadSchedule(DbConn &cnn, ScheduleMonth &m)
         if (byCode.contains(code))
             continue;
         byCode.insert(code, bookings.size());
-        bookings.push_back({code, CellText(q.value(2)), CellText(q.value(3)), ToDateTime(q.value(1)).date(), {}});
+        bookings.push_back({code, CellText(q.value(2)), CellText(q.value(3)), StoredDate(q.value(1)), {}});
     }
     if (bookings.empty())
         return;

@@ -8,18 +8,31 @@ namespace qmp {
 namespace {
 QString field(const QSqlQuery &q, int i) { return CellText(q.value(i)); }
 
-const QString kColumns = QStringLiteral("RsvCode, TblName, TitlePrint, RsvType, TimeB, TimeE, BookDate");
+const QString kColumns = QStringLiteral("RsvCode, TblName, TitlePrint, RsvType, TimeB, TimeE");
 
-StatusBooking readBooking(const QSqlQuery &q)
+StatusBooking readBooking(const QSqlQuery &q, bool withDate)
 {
     return {field(q, 0), field(q, 1), field(q, 2), field(q, 3), field(q, 4).trimmed(), field(q, 5).trimmed(),
-            ToDateTime(q.value(6)).date()};
+            withDate ? StoredDate(q.value(6)) : QDate()};
 }
 
 quint32 colorOf(const QHash<QString, quint32> &colors, const QString &status)
 {
     return colors.value(status, kNoCellColor);
 }
+}
+
+QDate StoredDate(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate();
+    const QString t = v.toString();
+    if (t.size() >= 10 && t[4] == u'-' && t[7] == u'-') {
+        const QDate d(QStringView(t).left(4).toInt(), QStringView(t).mid(5, 2).toInt(), QStringView(t).mid(8, 2).toInt());
+        if (d.isValid())
+            return d;
+    }
+    return ToDateTime(v).date();
 }
 
 QString StatusCellText(const StatusBooking &b) { return b.title + ShortRsvCode(b.code); }
@@ -71,7 +84,7 @@ void ReadDayStatus(DbConn &cnn, QDate day, const std::vector<HallNode> &halls, c
     std::vector<StatusBooking> bookings;
     QSqlQuery q = cnn.query(QStringLiteral("select ") + kColumns + QStringLiteral(" from RSVBook  Where  BookDate = ?  Order by RsvCode "), {day});
     while (q.next())
-        bookings.push_back(readBooking(q));
+        bookings.push_back(readBooking(q, false));
     out.halls = halls;
     out.slotCodes = slotCodes;
     PlaceDayStatus(out, bookings, colors);
@@ -109,10 +122,10 @@ void ReadPeriodStatus(DbConn &cnn, const QString &hall, QDate first, QDate last,
     const QHash<QString, quint32> colors = StatusColors(cnn, back);
     std::vector<StatusBooking> bookings;
     QSqlQuery q = cnn.query(QStringLiteral("select ") + kColumns +
-                                QStringLiteral(" from RSVBook  Where  TblName = ?   And  BookDate >= ? And BookDate <= ?  Order by BookDate , RsvCode "),
+                                QStringLiteral(", BookDate from RSVBook  Where  TblName = ?   And  BookDate >= ? And BookDate <= ?  Order by BookDate , RsvCode "),
                             {hall, first, last});
     while (q.next())
-        bookings.push_back(readBooking(q));
+        bookings.push_back(readBooking(q, true));
     PlacePeriodStatus(out, bookings, colors);
 }
 

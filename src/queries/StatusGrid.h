@@ -34,6 +34,10 @@ struct StatusBooking
     QDate date;
 };
 
+// A date column's value as a date: a date value (PostgreSQL) or its ISO text (SQLite) read
+// directly, anything else through the general reader. Lists of many rows use it.
+QDate StoredDate(const QVariant &v);
+
 // Cell text: the title directly followed by the short booking number.
 QString StatusCellText(const StatusBooking &b);
 

@@ -87,9 +87,13 @@ void fmQryBook1::cmdQry_Click()
         FlexGrid *g = m_fgList;
         const int last = int(m_slots.size());
         g->setRedraw(false);
-        g->clearRange(1, 1, g->rows() - 1, last);
-        g->setCellBackColor(1, 1, g->rows() - 1, last, FlexGrid::NoColor);
-        g->setMergeRow(-1, false);
+        // Only the rows the last query filled hold texts and colours.
+        for (int r : std::as_const(m_filledRows)) {
+            g->clearRange(r, 1, r, last);
+            g->setCellBackColor(r, 1, r, last, FlexGrid::NoColor);
+            g->setMergeRow(r, false);
+        }
+        m_filledRows.clear();
         DayStatus st;
         ReadDayStatus(gvCnn, day, m_halls, m_slots, FlexGrid::NoColor, st);
         for (int i = 0; i < int(st.cells.size()); ++i) {
@@ -102,6 +106,7 @@ void fmQryBook1::cmdQry_Click()
             }
         }
         for (int i : st.bookedHalls) {
+            m_filledRows << i + 1;
             g->setMergeRow(i + 1, true);
             // Every hall above a booked sub-hall opens, so the booking is in sight.
             for (int p = m_halls[size_t(i)].parent; p >= 0; p = m_halls[size_t(p)].parent)

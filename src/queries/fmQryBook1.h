@@ -25,4 +25,5 @@ private:
     bool m_built = false;
     QStringList m_slots;
     std::vector<qmp::HallNode> m_halls;
+    QList<int> m_filledRows;   // grid rows holding bookings of the last query
 };

@@ -72,11 +72,14 @@ void fmQryBook2::cmdQry_Click()
         ReadPeriodStatus(gvCnn, hall, b, e, m_slots, FlexGrid::NoColor, st);
         FlexGrid *g = m_fgList;
         g->setRedraw(false);
-        g->setRows(0);
-        g->setFormatString(QStringLiteral("date|^日期|") + QStringList(m_slots).replaceInStrings(QRegularExpression(QStringLiteral("^")), QStringLiteral("^")).join(QLatin1Char('|')));
-        g->setFixedCols(2);
-        g->setColHidden(0, true);
-        g->setFixedAlignment(-1, FlexGrid::AlignCenterCenter);
+        if (g->cols() != int(m_slots.size()) + 2) {
+            g->setRows(0);
+            g->setFormatString(QStringLiteral("date|^日期|") + QStringList(m_slots).replaceInStrings(QRegularExpression(QStringLiteral("^")), QStringLiteral("^")).join(QLatin1Char('|')));
+            g->setFixedCols(2);
+            g->setColHidden(0, true);
+            g->setFixedAlignment(-1, FlexGrid::AlignCenterCenter);
+        }
+        g->setRows(1);
         QVector<QStringList> rows;
         for (int i = 0; i < st.days.size(); ++i) {
             const QDate d = st.days[i];
@@ -95,7 +98,8 @@ void fmQryBook2::cmdQry_Click()
                     any = true;
                 }
             }
-            g->setMergeRow(i + 1, any);
+            if (any)
+                g->setMergeRow(i + 1, true);
         }
         g->autoSize(1, g->cols() - 1, 120);
         g->setRedraw(true);

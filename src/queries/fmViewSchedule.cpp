@@ -85,8 +85,13 @@ void fmViewSchedule::Fill(int year, int month)
     g->appendRows(rows);
     for (int i = 0; i < int(m_month.rows.size()); ++i) {
         const ScheduleRow &r = m_month.rows[size_t(i)];
-        for (int d = 0; d < r.letters.size(); ++d)
-            g->setCellBackColor(i + 1, d + 1, i + 1, d + 1, ScheduleColor(r.letters[d]));
+        // One colour call per run of equal letters.
+        int col = 1;
+        for (const auto &[letter, n] : CellRuns(r.letters)) {
+            if (!letter.isEmpty())
+                g->setCellBackColor(i + 1, col, i + 1, col + n - 1, ScheduleColor(letter));
+            col += n;
+        }
         g->setMergeRow(i + 1, true);
     }
     g->setRedraw(true);
