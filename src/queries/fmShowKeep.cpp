@@ -37,9 +37,11 @@ void fmShowKeep::Fill(const std::vector<HoldGroup> &groups)
     g->setFixedAlignment(-1, FlexGrid::AlignCenterCenter);
     g->setColAlignment(-1, FlexGrid::AlignLeftCenter);
     const int n = g->cols();
+    QList<QPair<int, QString>> titles;
     for (const HoldGroup &grp : groups) {
-        g->appendRows({QStringList(n, grp.title)});
+        g->appendRows({QStringList(n)});
         const int titleRow = g->rows() - 1;
+        titles.append({titleRow, grp.title});
         g->setCellForeColor(titleRow, 0, titleRow, n - 1, 0xFF0000);
         g->setMergeRow(titleRow, true);
         QVector<QStringList> rows(grp.rows.begin(), grp.rows.end());
@@ -47,7 +49,11 @@ void fmShowKeep::Fill(const std::vector<HoldGroup> &groups)
         g->appendRows({QStringList(n, QStringLiteral("  "))});
         g->setMergeRow(g->rows() - 1, true);
     }
+    // The columns follow the bookings; the group titles span the row.
     g->autoSize(-1, -1, 120);
+    for (const auto &[row, title] : titles)
+        for (int c = 0; c < n; ++c)
+            g->setTextMatrix(row, c, title);
     g->setRedraw(true);
     // As wide as the columns, within the screen.
     int width = 40;

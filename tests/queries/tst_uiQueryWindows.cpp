@@ -18,8 +18,12 @@
 #include "fmShowKeep.h"
 #include "fmUpdateLog.h"
 #include "fmViewSchedule.h"
+#include "fmQMP460.h"
+#include "uiCalendarPages.h"
+#include "uiQueryButtons.h"
 #include "frmPrint.h"
 #include "uiApplication.h"
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -376,6 +380,83 @@ private slots:
         QVERIFY(cap.texts[0].contains(QStringLiteral("程式編號:QMP460")));
         if (cap.pages > 1)
             QVERIFY(cap.texts[1].contains(QStringLiteral("主題")) || cap.texts[1].contains(QStringLiteral("\n1\n")));
+    }
+
+    // The booking window's buttons open the windows for its processing date and selected hall.
+    void bookingWindowButtons()
+    {
+        QMP_OPEN_DB(testdb::RunKind());
+        FillDemoBookingDb(gvCnn, QDate::currentDate(), 120);
+        QDir().mkpath(testdb::TempDir() + QStringLiteral("/DAT"));
+        gvAFlag = QStringLiteral("Y");
+        fmQMP460 w;
+        QVERIFY(w.InitForm());
+        w.show();
+        QApplication::processEvents();
+        const QDate proc = w.calendarPages()->procDate();
+        QVERIFY(proc.isValid());
+        w.pages()->setCurrentIndex(fmQMP460::PageDay);
+        QApplication::processEvents();
+        auto click = [&](const char *name) { w.control<QAbstractButton>(QString::fromLatin1(name))->click(); };
+
+        QStringList opened;
+        uiStatusFrame::execHook = [&](uiStatusFrame *f) {
+            if (auto *q1 = qobject_cast<fmQryBook1 *>(f))
+                opened << QStringLiteral("1:") + q1->txtDate()->text();
+            if (auto *q2 = qobject_cast<fmQryBook2 *>(f))
+                opened << QStringLiteral("2:") + q2->txtTable()->text() + u' ' + q2->txtDateB()->text() + u' ' + q2->txtDateE()->text();
+        };
+        click("cmdBrowseBook");
+        FlexGrid *list = w.control<FlexGrid>(QStringLiteral("fgList"));
+        list->setRow(2);
+        click("cmdBrowseBook2");
+        const QString d = proc.toString(QStringLiteral("yyyy/MM/dd"));
+        QCOMPARE(opened, (QStringList{QStringLiteral("1:") + d, QStringLiteral("2:") + list->textMatrix(2, 0) + u' ' + d + u' '
+                                                                 + proc.addMonths(1).addDays(-1).toString(QStringLiteral("yyyy/MM/dd"))}));
+
+        QDate noteDay;
+        fmRSVNote::execHook = [&](fmRSVNote *n) { noteDay = QDate::fromString(n->findChild<QLineEdit *>(QStringLiteral("txtBookDate"))->text(), QStringLiteral("yyyy/MM/dd")); };
+        click("cmdTableNote");
+        QCOMPARE(noteDay, proc);
+        fmRSVNote::execHook = nullptr;
+
+        QString schedule;
+        fmViewSchedule::execHook = [&](fmViewSchedule *v) { schedule = v->schedule().heading(); };
+        click("cmdPrintSchedule");
+        QCOMPARE(schedule, QStringLiteral("%1年%2月 訂席時程表查詢").arg(proc.year()).arg(proc.month()));
+        fmViewSchedule::execHook = nullptr;
+
+        click("cmdPrintKeep");
+        QVERIFY(cap.texts.join(QLatin1Char('\n')).contains(QStringLiteral("明天到期")));
+
+        // The right button on a booked cell of the day grid: the update log of that booking.
+        FlexGrid *list2 = w.control<FlexGrid>(QStringLiteral("fgList2"));
+        int row = -1, col = -1;
+        for (int r = 1; r < list2->rows() && row < 0; ++r)
+            for (int c = 2; c < list2->cols() && row < 0; ++c)
+                if (!list2->textMatrix(r, c).isEmpty()) {
+                    row = r;
+                    col = c;
+                }
+        QVERIFY(row > 0);
+        QString logged;
+        fmUpdateLog::execHook = [&](fmUpdateLog *u) { logged = u->windowTitle() + u' ' + QString::number(u->fgDeptNote()->rows()); };
+        w.queryButtons()->fgList_RightClick(row, col);
+        QVERIFY(logged.startsWith(QStringLiteral("修改記錄查詢")));
+        fmUpdateLog::execHook = nullptr;
+        // Not on a free cell.
+        logged.clear();
+        fmUpdateLog::execHook = [&](fmUpdateLog *) { logged = QStringLiteral("opened"); };
+        w.queryButtons()->fgList_RightClick(row, 0);
+        QVERIFY(logged.isEmpty());
+        fmUpdateLog::execHook = nullptr;
+        // The reminder of sales1: the demo holds end this week.
+        int reminders = 0;
+        fmShowKeep::execHook = [&](fmShowKeep *) { ++reminders; };
+        QVERIFY(w.queryButtons()->ShowKeepReminder());
+        QCOMPARE(reminders, 1);
+        fmShowKeep::execHook = nullptr;
+        installHooks();
     }
 };
 
