@@ -45,7 +45,7 @@ void uiQueryButtons::cmdBrowseBook2_Click()
 {
     FlexGrid *list = m_w->control<FlexGrid>(QStringLiteral("fgList"));
     const int row = list ? list->row() : -1;
-    const QString hall = row >= list->fixedRows() && row < list->rows() ? qmp::TrimBlanks(list->textMatrix(row, 0)) : QString();
+    const QString hall = row >= 1 && row < list->rows() ? qmp::TrimBlanks(list->textMatrix(row, 0)) : QString();
     if (hall.isEmpty()) {
         m_w->DispMsg(QStringLiteral("請選擇一個廳別"), 1);
         return;

@@ -3,7 +3,9 @@
 // rows, the day notes' blank row and deletion, the schedule's columns, the update log,
 // and a picture of every window and a PDF page of every print with demo data.
 #include "DbConn.h"
+#include "DayNotes.h"
 #include "DemoData.h"
+#include "FlexGridModel.h"
 #include "FlexGrid.h"
 #include "Globals.h"
 #include "Helpers.h"
@@ -29,6 +31,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTableView>
 #include <QTest>
 
 using namespace qmp;
@@ -55,6 +58,21 @@ void grab(QWidget *w, const QString &name)
     QApplication::processEvents();
     w->grab().save(shots + QLatin1Char('/') + name + QStringLiteral(".png"));
     w->hide();
+}
+
+// Types text into a cell and presses Enter; true when the cell editor closed (accepted).
+bool typeInto(FlexGrid *g, int row, int col, const QString &text)
+{
+    g->setCurrentCell(row, col);
+    g->editCell();
+    auto *e = qobject_cast<QLineEdit *>(g->view()->indexWidget(g->model()->index(row - g->fixedRows(), col)));
+    if (!e)
+        return false;
+    e->setText(text);
+    QTest::keyClick(e, Qt::Key_Return);
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents();
+    return !g->isEditing();
 }
 
 void installHooks()
@@ -257,6 +275,19 @@ private slots:
         QCOMPARE(dialogs->askedOf(QStringLiteral("sure")).back().text, QStringLiteral("確定要刪除這個記錄嗎?"));
         QCOMPARE(g->rows(), 2);
         QVERIFY(g->textMatrix(1, fmRSVNote::ColRNo).isEmpty());
+
+        // Typed into the grid: Enter stores the note and the cursor lands in the next blank row.
+        w.show();
+        QVERIFY(typeInto(g, 1, fmRSVNote::ColText, QStringLiteral("從鍵盤輸入")));
+        QCOMPARE(g->rows(), 3);
+        QVERIFY(!g->textMatrix(1, fmRSVNote::ColRNo).isEmpty());
+        QCOMPARE(g->row(), 2);
+        QCOMPARE(g->col(), int(fmRSVNote::ColText));
+        // The other columns cannot be edited.
+        g->setCurrentCell(1, fmRSVNote::ColUser);
+        g->editCell();
+        QVERIFY(!g->isEditing());
+        QCOMPARE(int(LoadDayNotes(gvCnn, day).size()), 1);
     }
 
     void scheduleColumns_data()
