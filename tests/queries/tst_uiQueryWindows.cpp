@@ -122,6 +122,8 @@ private slots:
         shots = qEnvironmentVariable("QMP_SHOTS", testdb::TempDir() + QStringLiteral("/shots"));
         QDir().mkpath(shots);
         QVERIFY(!testdb::MakeProgramFolder().isEmpty());
+        if (testdb::RunKind() == u"pg" && !testdb::PgWanted())
+            QSKIP("no PostgreSQL test server");
         gvUserID = QStringLiteral("sales1");
         gvGrpID = QStringLiteral("SALES");
         gvExeName = QStringLiteral("QMP460");
