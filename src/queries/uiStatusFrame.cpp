@@ -136,15 +136,20 @@ void uiStatusFrame::cmdExit_Click()
 
 void uiStatusFrame::closeEvent(QCloseEvent *event)
 {
-    if (m_cmdExit->isEnabled())
-        cmdExit_Click();
+    // Closing by the frame leaves as "&Z離開" does, and only while that button may be used.
+    if (!m_cmdExit->isEnabled()) {
+        event->ignore();
+        return;
+    }
+    cmdExit_Click();
     event->accept();
 }
 
 void uiStatusFrame::reject()
 {
-    if (m_cmdExit->isEnabled())
-        cmdExit_Click();
+    if (!m_cmdExit->isEnabled())
+        return;
+    cmdExit_Click();
     QDialog::reject();
 }
 
