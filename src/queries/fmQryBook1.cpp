@@ -13,6 +13,7 @@ fmQryBook1::fmQryBook1(QWidget *parent) : uiStatusFrame(QStringLiteral("fmQryBoo
 {
     m_txtDate = addBox("txtDate", QStringLiteral("查詢日期:"), 110, true);
     m_fgList->setFixedCols(1);
+    finishQueryRow();
 }
 
 bool fmQryBook1::buildGrid()

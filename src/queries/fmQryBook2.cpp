@@ -15,6 +15,7 @@ fmQryBook2::fmQryBook2(QWidget *parent) : uiStatusFrame(QStringLiteral("fmQryBoo
     m_hallBox = m_txtTable;
     m_txtDateB = addBox("txtDateB", QStringLiteral("查詢日期:"), 110, true);
     m_txtDateE = addBox("txtDateE", QStringLiteral("-至-"), 110, true);
+    finishQueryRow();
 }
 
 bool fmQryBook2::ShowForm(const QString &hall, const QString &dateB, const QString &dateE)

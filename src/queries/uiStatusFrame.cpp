@@ -103,23 +103,24 @@ void uiStatusFrame::showMsg(const QString &text)
         DispElaMsg(m_elaMsg, text, 1);
 }
 
+void uiStatusFrame::finishQueryRow()
+{
+    m_cmdQry = new QPushButton(QStringLiteral("查詢"));
+    m_cmdQry->setObjectName(QStringLiteral("cmdQry"));
+    m_cmdQry->setAutoDefault(false);
+    connect(m_cmdQry, &QPushButton::clicked, this, [this] { cmdQry_Click(); });
+    m_cmdPrint = new QPushButton(QStringLiteral("列印"));
+    m_cmdPrint->setObjectName(QStringLiteral("cmdPrint"));
+    m_cmdPrint->setAutoDefault(false);
+    connect(m_cmdPrint, &QPushButton::clicked, this, [this] { cmdPrint_Click(); });
+    m_boxes->addWidget(m_cmdQry);
+    m_boxes->addWidget(m_cmdPrint);
+    m_boxes->addStretch();
+    InstallEditConventions(this);
+}
+
 void uiStatusFrame::showModal()
 {
-    // The query row is complete now: the buttons follow the boxes.
-    if (!m_cmdQry) {
-        m_cmdQry = new QPushButton(QStringLiteral("查詢"));
-        m_cmdQry->setObjectName(QStringLiteral("cmdQry"));
-        m_cmdQry->setAutoDefault(false);
-        connect(m_cmdQry, &QPushButton::clicked, this, [this] { cmdQry_Click(); });
-        m_cmdPrint = new QPushButton(QStringLiteral("列印"));
-        m_cmdPrint->setObjectName(QStringLiteral("cmdPrint"));
-        m_cmdPrint->setAutoDefault(false);
-        connect(m_cmdPrint, &QPushButton::clicked, this, [this] { cmdPrint_Click(); });
-        m_boxes->addWidget(m_cmdQry);
-        m_boxes->addWidget(m_cmdPrint);
-        m_boxes->addStretch();
-        InstallEditConventions(this);
-    }
     SetFormCenter(this);
     if (execHook) {
         execHook(this);

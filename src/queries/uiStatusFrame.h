@@ -36,6 +36,8 @@ public:
 
 protected:
     QLineEdit *addBox(const char *name, const QString &label, int width, bool dateBox);
+    // After the boxes: "查詢" and "列印", and the editing conventions of the boxes.
+    void finishQueryRow();
     void showMsg(const QString &text);
     void showModal();
     // The stored date ("yyyy/MM/dd" as a QDate) of a date box; invalid when it holds none.
