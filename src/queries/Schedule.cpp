@@ -47,20 +47,25 @@ bool ScheduleRowOf(const ScheduleMonth &m, QDate bookDate, const std::vector<Sch
     if (steps.empty() || !bookDate.isValid())
         return false;
     std::vector<QDate> dates;
-    for (const ScheduleStep &s : steps)
-        dates.push_back(bookDate.addDays(-s.preDay));
+    QStringList letters;
+    for (const ScheduleStep &st : steps) {
+        dates.push_back(bookDate.addDays(-st.preDay));
+        letters << colors.value(st.text.trimmed());
+    }
     if (dates.front() > m.last)
         return false;
     row.cells.clear();
     row.letters.clear();
+    const QString blank = QStringLiteral(" ");
+    // The steps' dates ascend, so the current step only moves on as the days go by: the
+    // last step whose date is on or before the day (of two on one date, the later).
+    int current = -1;
     for (QDate d = m.first; d <= m.last; d = d.addDays(1)) {
-        int current = -1;
-        if (d < bookDate)
-            for (size_t i = 0; i < steps.size(); ++i)
-                if (dates[i] <= d && (i + 1 == steps.size() || dates[i + 1] > d))
-                    current = int(i);
-        row.cells << (current < 0 ? QStringLiteral(" ") : steps[size_t(current)].text);
-        row.letters << (current < 0 ? QString() : colors.value(steps[size_t(current)].text.trimmed()));
+        while (current + 1 < int(steps.size()) && dates[size_t(current + 1)] <= d)
+            ++current;
+        const bool shown = d < bookDate && current >= 0;
+        row.cells << (shown ? steps[size_t(current)].text : blank);
+        row.letters << (shown ? letters[current] : QString());
     }
     return true;
 }
