@@ -234,15 +234,16 @@ QString qmp::DayCellText(const DayBooking &b, const QString &custApp)
             s += QStringLiteral("@") + numText(b.feePerPerson) + QStringLiteral(")");
         return s;
     }
-    const QString &code = b.code;
-    QString tail;
+    return b.title + QStringLiteral(" ") + ShortRsvCode(b.code);
+}
+
+QString qmp::ShortRsvCode(const QString &code)
+{
     if (code.size() >= 2 && code.at(code.size() - 2) == u'-')
-        tail = code.right(6);
-    else if (code.size() >= 3 && code.at(code.size() - 3) == u'-')
-        tail = code.right(7);
-    else
-        tail = code.right(4);
-    return b.title + QStringLiteral(" ") + tail;
+        return code.right(6);
+    if (code.size() >= 3 && code.at(code.size() - 3) == u'-')
+        return code.right(7);
+    return code.right(4);
 }
 
 quint32 qmp::DayCellColor(const QString &remark, quint32 back)

@@ -123,6 +123,9 @@ struct DayBooking
     QString code, hall, title, customer, start, end, status, sales;
     double tables = 0, maxTables = 0, maxPersons = 0, amount = 0, feePerPerson = 0;
 };
+// The tail of a booking code shown in the grids: the last 6 characters when the
+// second-to-last is "-", the last 7 when the third-to-last is "-", otherwise the last 4.
+QString ShortRsvCode(const QString &code);
 // Cell text of a booking: title plus, for the WEDDINGS edition, " (<est.tables>T <est.persons>P"
 // and " <amount>)" or "@<fee per person>)", for the others the tail of the booking code.
 QString DayCellText(const DayBooking &b, const QString &custApp);

@@ -24,6 +24,7 @@
 #include "uiListPage.h"
 #include "uiMenuPage.h"
 #include "uiOptionsPage.h"
+#include "uiQueryButtons.h"
 #include "uiPageParts.h"
 #include "uiPrintGrid.h"
 #include "uiRentTab.h"
@@ -57,6 +58,7 @@ fmQMP460::fmQMP460(QWidget *parent) : QMainWindow(parent)
     // The calendar and day pages; a booking shown there opens on the booking page.
     m_calPages = new uiCalendarPages(this);
     m_calPages->openBooking = [this](const QString &code) { openBooking(code); };
+    m_queries = new uiQueryButtons(this);
     // The layouts are offered in the record pick list (frmCombo in record mode).
     pickLayout = [](const QStringList &codes, const QStringList &names) {
         DlgRecordSet layouts;
@@ -701,6 +703,8 @@ void fmQMP460::closeEvent(QCloseEvent *event)
 void fmQMP460::paintEvent(QPaintEvent *event)
 {
     QMainWindow::paintEvent(event);
+    if (afterFirstPaint)
+        QTimer::singleShot(0, this, std::exchange(afterFirstPaint, nullptr));
     // Start-up measurement: the program ends once the window has been drawn.
     static bool probed = false;
     if (!probed && qEnvironmentVariable("QMP_STARTUP_PROBE") == u"1") {

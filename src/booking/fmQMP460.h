@@ -19,6 +19,7 @@ class uiCalendarPages;
 class uiListPage;
 class uiMenuPage;
 class uiOptionsPage;
+class uiQueryButtons;
 
 class fmQMP460 : public QMainWindow
 {
@@ -62,6 +63,10 @@ public:
     uiBookingPage *bookingPage() const { return m_booking; }
     uiMenuPage *menuPage() const { return m_menu; }
     uiOptionsPage *optionsPage() const { return m_options; }
+    // The entry points into the query windows (status grids, notes, hold list, schedule).
+    uiQueryButtons *queryButtons() const { return m_queries; }
+    // Run once, queued after the window's first paint (start-up: the hold reminder).
+    std::function<void()> afterFirstPaint;
     QTabWidget *pages() const { return m_tabPage; }
     // The controls by their names.
     template <class T = QWidget> T *control(const QString &name) const { return findChild<T *>(name); }
@@ -136,6 +141,7 @@ private:
     uiMenuPage *m_menu = nullptr;
     uiListPage *m_list = nullptr;
     uiOptionsPage *m_options = nullptr;
+    uiQueryButtons *m_queries = nullptr;
     QLabel *m_elaMsg = nullptr;
     QLabel *m_lblMode = nullptr;
     QLabel *m_lblStatus = nullptr;

@@ -1,5 +1,6 @@
 #include "DemoData.h"
 #include "DemoChildren.h"
+#include "DemoQueryData.h"
 #include "DemoStock.h"
 #include "DemoTemplates.h"
 #include "DbConn.h"
@@ -427,6 +428,7 @@ void FillDemoBookingDb(DbConn &c, const QDate &today, int bookings, quint32 seed
                                               {"Remark", QString()}, {"UserID", u("admin")}, {"FileDate", stamp}});
     tx.commit();
     FillDemoChildren(c, seed + 52);
+    FillDemoQueryData(c, today);
 }
 
 bool CreateDemoSite(const QString &site, const QString &bookingDb, QString *error, int bookings)

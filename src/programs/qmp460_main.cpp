@@ -7,6 +7,7 @@
 #include "Rights.h"
 #include "Startup.h"
 #include "fmQMP460.h"
+#include "uiQueryButtons.h"
 #include "uiApplication.h"
 #include <QApplication>
 #include <QDir>
@@ -41,6 +42,8 @@ int main(int argc, char **argv)
             return false;
         main->InitForm();
         SetFormPosBR(main.get());
+        // The hold reminder follows the window's first paint, so it never holds the window back.
+        main->afterFirstPaint = [w = main.get()] { w->queryButtons()->ShowKeepReminder(); };
         main->show();
         return true;
     });

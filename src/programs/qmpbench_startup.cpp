@@ -1,8 +1,10 @@
-// qmpbench startup --bookings N [--runs R]: start-up time of the desk on a site
-// with N bookings (hand-off included) beside a bare Qt window program.
+// qmpbench startup --bookings N [--holds H] [--runs R]: start-up time of the desk on a site
+// with N bookings (and H more held bookings of the user ending this week; hand-off
+// included) beside a bare Qt window program.
 #include "CommandRegistry.h"
 #include "DbConn.h"
 #include "DemoData.h"
+#include "DemoQueryData.h"
 #include "Rights.h"
 #include "IniFile.h"
 #include "Site.h"
@@ -51,6 +53,16 @@ int runStartup(const QStringList &args)
         std::fprintf(stderr, "qmpbench startup: %s\n", qUtf8Printable(error));
         return 1;
     }
+    // Held bookings of the user that end this week: the reminder they raise follows the first paint.
+    const int holds = qmp::OptionValue(args, QStringLiteral("--holds"), QStringLiteral("0")).toInt();
+    if (holds > 0) {
+        DbConn c(QStringLiteral("bench_holds"));
+        if (!c.open(QStringLiteral("Provider=SQLite;Data Source=") + site + QStringLiteral("/DAT/QMPDATA.DB"))) {
+            std::fprintf(stderr, "qmpbench startup: %s\n", qUtf8Printable(c.lastError()));
+            return 1;
+        }
+        qmp::FillDemoHolds(c, QDate::currentDate(), holds, QStringLiteral("sales1"));
+    }
     // The desk runs from the site's BIN folder, as installed at a hotel.
     for (const char *prog : {"qmp460", "qmpbare"}) {
         const QString from = bin + QLatin1Char('/') + QLatin1String(prog);
@@ -95,7 +107,7 @@ int runStartup(const QStringList &args)
         bare.push_back(b);
     }
     const qint64 dm = median(desk), bm = median(bare);
-    std::printf("bookings          %d\n", bookings);
+    std::printf("bookings          %d (held bookings of the user ending this week: %d more)\n", bookings, holds);
     std::printf("runs              %d (median)\n", runs);
     std::printf("qmp460 start-up   %lld ms\n", static_cast<long long>(dm));
     std::printf("bare window       %lld ms\n", static_cast<long long>(bm));
@@ -104,4 +116,4 @@ int runStartup(const QStringList &args)
 }
 }
 
-static const qmp::RegisterCommand reg("startup", "[--bookings N] [--runs R]", runStartup);
+static const qmp::RegisterCommand reg("startup", "[--bookings N] [--holds N] [--runs R]", runStartup);
