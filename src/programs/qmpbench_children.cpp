@@ -5,6 +5,7 @@
 // the bench booking (code 209912-xxxx) is removed again afterwards. Exit code 2 when the
 // median ratio passes 1.5.
 #include "CommandRegistry.h"
+#include "qmpbench_support.h"
 #include "DbConn.h"
 #include "DeptNotes.h"
 #include "FlexGrid.h"
@@ -34,12 +35,6 @@ qint64 readAll(const qmp::GridQuery &q)
         for (int i = 0; i < n; ++i)
             cells += r.value(i).toString().size() >= 0;
     return cells;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 int runChildren(const QStringList &args)
@@ -130,11 +125,11 @@ int runChildren(const QStringList &args)
         std::fprintf(stderr, "qmpbench children: shown %d equipment rows and %d notes, expected %d\n", shownRent, shownNotes, rows);
         return 1;
     }
-    const double ratio = median(ratios);
+    const double ratio = bench::Median(ratios);
     std::printf("database          %s\n", qUtf8Printable(gvCnn.provider()));
     std::printf("rows              %d equipment rows, %d notes, %d runs\n", rows, rows, runs);
-    std::printf("floor (read)      median %.2f ms\n", median(floorMs));
-    std::printf("tabs shown        median %.2f ms (DataDisp + DispDeptNote, due dates, column sizes)\n", median(tabMs));
+    std::printf("floor (read)      median %.2f ms\n", bench::Median(floorMs));
+    std::printf("tabs shown        median %.2f ms (DataDisp + DispDeptNote, due dates, column sizes)\n", bench::Median(tabMs));
     std::printf("ratio tabs/floor  median %.2f (bound 1.5)\n", ratio);
     return ratio <= 1.5 ? 0 : 2;
 }

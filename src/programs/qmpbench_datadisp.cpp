@@ -6,6 +6,7 @@
 // benchmark adds its own booking group "209912-9999..." and removes it at the end.
 #include "BookingStore.h"
 #include "CommandRegistry.h"
+#include "qmpbench_support.h"
 #include "DeptNotes.h"
 #include "Connection.h"
 #include "DbConn.h"
@@ -31,12 +32,6 @@ long statusKb(const char *key)
         if (line.startsWith(key))
             return line.mid(int(qstrlen(key))).trimmed().split(' ').first().toLong();
     return -1;
-}
-
-double median(std::vector<qint64> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v.size() % 2 ? double(v[v.size() / 2]) : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2.0;
 }
 
 const QString kCode = QStringLiteral("209912-9999");
@@ -156,7 +151,7 @@ int runDataDisp(const QStringList &args)
     }
     const long rssEnd = statusKb("VmRSS:");
     const long peakEnd = statusKb("VmHWM:");
-    const double mShown = median(shown) / 1e6, mBare = median(bare) / 1e6;
+    const double mShown = bench::Median(shown) / 1e6, mBare = bench::Median(bare) / 1e6;
     std::printf("database          %s\n", qUtf8Printable(gvCnn.kind()));
     std::printf("bookings shown    %d (30 dishes, 20 equipment rows, 20 notes, 2 other halls)\n", times);
     std::printf("DataDisp median   %.3f ms\n", mShown);

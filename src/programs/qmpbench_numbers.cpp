@@ -5,6 +5,7 @@
 // its own connection, waits for "go" on standard input, draws M numbers through
 // getXXNo and prints them one per line.
 #include "CommandRegistry.h"
+#include "qmpbench_support.h"
 #include "Connection.h"
 #include "DbConn.h"
 #include "Globals.h"
@@ -46,10 +47,7 @@ int runWorker(const QStringList &args)
     const int count = qmp::OptionValue(args, QStringLiteral("--count")).toInt();
     if (!openDb(db, false))
         return 2;
-    out(QStringLiteral("ready"));
-    fflush(stdout);
-    QFile in;
-    if (!in.open(stdin, QIODevice::ReadOnly) || !in.readLine().startsWith("go"))
+    if (!bench::WaitForGo())
         return 3;
     QElapsedTimer t;
     t.start();
@@ -93,38 +91,16 @@ int runNumbers(const QStringList &args)
     const QString by = QStringLiteral("N") + QDateTime::currentDateTime().toString(QStringLiteral("yyMMddHHmmsszzz"))
                        + QLatin1Char('-') + QString::number(QCoreApplication::applicationPid());
 
+    const std::vector<QStringList> workerArgs(size_t(workers), {QStringLiteral("numbers"), QStringLiteral("--worker"), QStringLiteral("--db"), db,
+                                                                QStringLiteral("--code"), code, QStringLiteral("--by"), by,
+                                                                QStringLiteral("--count"), QString::number(count)});
     std::vector<std::unique_ptr<QProcess>> procs;
-    for (int i = 0; i < workers; ++i) {
-        auto p = std::make_unique<QProcess>();
-        p->setProcessChannelMode(QProcess::SeparateChannels);
-        p->start(QCoreApplication::applicationFilePath(),
-                 {QStringLiteral("numbers"), QStringLiteral("--worker"), QStringLiteral("--db"), db, QStringLiteral("--code"), code,
-                  QStringLiteral("--by"), by, QStringLiteral("--count"), QString::number(count)});
-        if (!p->waitForStarted(30000)) {
-            err(QStringLiteral("numbers: worker %1 did not start").arg(i + 1));
-            return 2;
-        }
-        procs.push_back(std::move(p));
+    QString runError;
+    const qint64 wallMs = bench::RunWorkers(workerArgs, 600000, &procs, &runError);
+    if (wallMs < 0) {
+        err(QStringLiteral("numbers: ") + runError);
+        return 2;
     }
-    // Every worker has its connection open before any of them draws.
-    for (auto &p : procs) {
-        while (!p->canReadLine())
-            if (!p->waitForReadyRead(30000)) {
-                err(QStringLiteral("numbers: a worker did not get ready: ") + QString::fromUtf8(p->readAllStandardError()));
-                return 2;
-            }
-        p->readLine();
-    }
-    QElapsedTimer total;
-    total.start();
-    // Written through at once: QProcess only sends buffered input while someone waits on that process.
-    for (auto &p : procs) {
-        p->write("go\n");
-        p->waitForBytesWritten(10000);
-    }
-    for (auto &p : procs)
-        p->waitForFinished(600000);
-    const qint64 wallMs = total.elapsed();
 
     QList<qint64> all;
     QHash<qint64, int> owner; // number -> worker, to show how much the workers interleaved

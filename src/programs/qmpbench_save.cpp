@@ -15,6 +15,7 @@
 #include "BookingRecord.h"
 #include "BookingSave.h"
 #include "CommandRegistry.h"
+#include "qmpbench_support.h"
 #include "Connection.h"
 #include "DbConn.h"
 #include "DeptNotes.h"
@@ -137,10 +138,7 @@ int runWorker(const QStringList &args)
     const int count = qmp::OptionValue(args, QStringLiteral("--count")).toInt();
     if (!openDb(db, false))
         return 2;
-    out(QStringLiteral("ready"));
-    fflush(stdout);
-    QFile in;
-    if (!in.open(stdin, QIODevice::ReadOnly) || !in.readLine().startsWith("go"))
+    if (!bench::WaitForGo())
         return 3;
     const std::vector<BenchHall> halls = benchHalls(tag);
     QRandomGenerator rnd(quint32(1000 + index));
@@ -222,12 +220,6 @@ qint64 floorSave(int i, bool perRow = false)
     return t.nsecsElapsed() / 1000;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 // ---- checks over what the workers stored ----------------------------------------------------------
 
 struct Stored { qint64 rno; QString code, hall, timeB, timeE, type; };
@@ -304,38 +296,20 @@ int runSave(const QStringList &args)
     }
 
     // The concurrent run.
-    std::vector<std::unique_ptr<QProcess>> procs;
+    std::vector<QStringList> workerArgs;
     for (int i = 0; i < workers; ++i) {
         const int count = bookings / workers + (i < bookings % workers ? 1 : 0);
-        auto p = std::make_unique<QProcess>();
-        p->setProcessChannelMode(QProcess::SeparateChannels);
-        p->start(QCoreApplication::applicationFilePath(),
-                 {QStringLiteral("save"), QStringLiteral("--worker"), QStringLiteral("--db"), db, QStringLiteral("--tag"), tag,
-                  QStringLiteral("--date"), date.toString(QStringLiteral("yyyy/MM/dd")), QStringLiteral("--index"), QString::number(i),
-                  QStringLiteral("--count"), QString::number(count)});
-        if (!p->waitForStarted(30000)) {
-            err(QStringLiteral("save: worker %1 did not start").arg(i + 1));
-            return 2;
-        }
-        procs.push_back(std::move(p));
+        workerArgs.push_back({QStringLiteral("save"), QStringLiteral("--worker"), QStringLiteral("--db"), db, QStringLiteral("--tag"), tag,
+                              QStringLiteral("--date"), date.toString(QStringLiteral("yyyy/MM/dd")), QStringLiteral("--index"), QString::number(i),
+                              QStringLiteral("--count"), QString::number(count)});
     }
-    for (auto &p : procs) {
-        while (!p->canReadLine())
-            if (!p->waitForReadyRead(30000)) {
-                err(QStringLiteral("save: a worker did not get ready: ") + QString::fromUtf8(p->readAllStandardError()));
-                return 2;
-            }
-        p->readLine();
+    std::vector<std::unique_ptr<QProcess>> procs;
+    QString runError;
+    const qint64 wallMs = bench::RunWorkers(workerArgs, 1800000, &procs, &runError);
+    if (wallMs < 0) {
+        err(QStringLiteral("save: ") + runError);
+        return 2;
     }
-    QElapsedTimer wall;
-    wall.start();
-    for (auto &p : procs) {
-        p->write("go\n");
-        p->waitForBytesWritten(10000);
-    }
-    for (auto &p : procs)
-        p->waitForFinished(1800000);
-    const qint64 wallMs = wall.elapsed();
 
     QStringList accepted, refused, failures;
     int clashes = 0;
@@ -428,7 +402,7 @@ int runSave(const QStringList &args)
             ++leftovers;
     const int storedOfRun = int(rows.size());
 
-    const double saveMed = median(saveUs), floorMed = median(floorUs);
+    const double saveMed = bench::Median(saveUs), floorMed = bench::Median(floorUs);
     const double ratio = floorMed > 0 ? saveMed / floorMed : 0;
     out(QStringLiteral("database    %1").arg(gvCnn.provider()));
     out(QStringLiteral("halls       %1 (one family: a ballroom, 3 partitions, 6 sub-partitions, tag %2), 3 slots of %3")
@@ -441,11 +415,11 @@ int runSave(const QStringList &args)
         err(QStringLiteral("save: failed save: ") + failures[i]);
     out(QStringLiteral("time        %1 ms wall, %2 saves/s, worker save median %3 ms")
             .arg(wallMs).arg(wallMs > 0 ? QString::number(double(accepted.size() + refused.size()) * 1000.0 / double(wallMs), 'f', 1) : QStringLiteral("-"))
-            .arg(median(workerUs) / 1000.0, 0, 'f', 2));
+            .arg(bench::Median(workerUs) / 1000.0, 0, 'f', 2));
     out(QStringLiteral("latency     one save %1 ms, bare inserts %2 ms, ratio %3 (goal <= 2), median of %4")
             .arg(saveMed / 1000.0, 0, 'f', 2).arg(floorMed / 1000.0, 0, 'f', 2).arg(ratio, 0, 'f', 2).arg(runs));
     out(QStringLiteral("            the same inserts one statement each through the connection layer %1 ms (save / that %2)")
-            .arg(median(perRowUs) / 1000.0, 0, 'f', 2).arg(median(perRowUs) > 0 ? saveMed / median(perRowUs) : 0, 0, 'f', 2));
+            .arg(bench::Median(perRowUs) / 1000.0, 0, 'f', 2).arg(bench::Median(perRowUs) > 0 ? saveMed / bench::Median(perRowUs) : 0, 0, 'f', 2));
     out(QStringLiteral("overlaps    %1").arg(overlaps));
     out(QStringLiteral("duplicates  %1").arg(duplicates));
     out(QStringLiteral("incomplete  %1 stored saves without all their rows").arg(incomplete));

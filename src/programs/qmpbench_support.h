@@ -1,0 +1,31 @@
+#pragma once
+// Pieces the benchmarks share: the median of a run's samples, and worker processes that all
+// start, open their connection, and then begin together.
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace bench {
+
+// The middle sample (the upper one of an even count); 0 without samples.
+template <typename T>
+double Median(std::vector<T> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : double(v[v.size() / 2]);
+}
+
+// Starts this program once per argument list. Each worker writes one line when it is ready and
+// then waits for "go" on its standard input; all are told to go at once. Returns the wall time
+// in ms from "go" until the last one finished, or -1 with the reason in *error. The processes
+// stay in *procs for their output.
+qint64 RunWorkers(const std::vector<QStringList> &arguments, int finishTimeoutMs, std::vector<std::unique_ptr<QProcess>> *procs,
+                  QString *error);
+
+// The worker's side: says it is ready and waits for "go"; false when the input ends first.
+bool WaitForGo();
+
+}
