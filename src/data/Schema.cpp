@@ -118,15 +118,6 @@ const std::vector<Table> &tablesOf(SchemaSet set)
     }
 }
 
-bool tableExists(DbConn &c, const QString &table)
-{
-    if (c.isPg())
-        return c.scalar(QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE table_schema = current_schema() "
-                                       "AND table_name = ?"), {table.toLower()}).toInt() > 0;
-    return c.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"),
-                    {table}).toInt() > 0;
-}
-
 QString columnDef(const DbConn &c, const Column &col)
 {
     QString def = col.name + QLatin1Char(' ') + SqlType(c, col);
@@ -153,6 +144,15 @@ BEGIN
 END
 $fn$)SQL";
 } // namespace
+
+bool TableExists(DbConn &c, const QString &table)
+{
+    if (c.isPg())
+        return c.scalar(QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE table_schema = current_schema() "
+                                       "AND table_name = ?"), {table.toLower()}).toInt() > 0;
+    return c.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"),
+                    {table}).toInt() > 0;
+}
 
 const std::vector<Table> &SchemaTables(SchemaSet set) { return tablesOf(set); }
 
@@ -199,7 +199,7 @@ void CreateSchema(DbConn &c, SchemaSet set)
     if (c.isPg() && needsKeyText)
         c.exec(QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext"));
     for (const Table &t : tablesOf(set)) {
-        if (!tableExists(c, t.name)) {
+        if (!TableExists(c, t.name)) {
             QStringList defs;
             for (const Column &col : t.columns)
                 defs << columnDef(c, col);

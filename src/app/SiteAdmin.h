@@ -1,0 +1,29 @@
+#pragma once
+// Administration of a whole site: moving its databases to another database (as a site grows,
+// from the embedded files to a shared server) and pointing its INI at them.
+#include "SiteMove.h"
+#include <QString>
+#include <vector>
+
+namespace qmp {
+
+struct SiteMoveRequest
+{
+    QString site;                 // site folder; empty = only `from` → `to`, no INI to rewrite
+    QString from;                 // source connection string; empty = the site's own databases
+    std::vector<SchemaSet> sets;  // the sets to move (with `from`: exactly one)
+    QString to;                   // target connection string (the administrator's role)
+    QString deskConn;             // what the site's INI is to name (the desks' role); empty = to
+    MoveOptions options;
+};
+
+// Moves the sets in one transaction on the target; when booking and stock data of a site move
+// together, the stock connection in the booking database's parameters (CntWNLStr) is pointed
+// at the target in the same transaction. Relative file names are taken from the site's BIN.
+// Raises QmpError with the reason; the target is then unchanged.
+std::vector<MovedTable> MoveSiteData(const SiteMoveRequest &request);
+// After the move: the site's IDPARAM.INI names the target (deskConn) for the moved sets, the
+// previous entries kept as comments. False when the INI cannot be written.
+bool PointSiteAt(const SiteMoveRequest &request);
+
+}
