@@ -1,5 +1,8 @@
 #include "SiteAdmin.h"
 #include "DbConn.h"
+#include "DemoData.h"
+#include "IniFile.h"
+#include "Passwords.h"
 #include "QmpError.h"
 #include "Site.h"
 #include <QDir>
@@ -64,6 +67,64 @@ bool PointSiteAt(const SiteMoveRequest &r)
         if (!SetSiteConnStr(r.site, set, deskConn))
             return false;
     return true;
+}
+
+void CreateEmptySite(const QString &siteArg, const QString &hotelName, const QString &dbConn, const QString &adminPassword)
+{
+    const QString site = QDir(siteArg).absolutePath();
+    const QString ini = SiteIniFile(site);
+    if (QFile::exists(ini))
+        throw QmpError(-1, site + QStringLiteral(" already holds a site (DAT/IDPARAM.INI); nothing was changed"));
+    if (adminPassword.isEmpty())
+        throw QmpError(-1, QStringLiteral("the ADMIN user needs a password"));
+    for (const char *sub : {"BIN", "DAT", "LOG", "BAK", "DAT/TEMPLATE", "DAT/EO"})
+        if (!QDir().mkpath(site + QLatin1Char('/') + QLatin1String(sub)))
+            throw QmpError(-1, QStringLiteral("cannot create ") + site + QLatin1Char('/') + QLatin1String(sub));
+
+    const bool server = !dbConn.isEmpty();
+    const QString conn[] = {server ? dbConn : QStringLiteral("Provider=SQLite;Data Source=../DAT/QMPDATA.DB"),
+                            server ? dbConn : QStringLiteral("Provider=SQLite;Data Source=IDMSG.MDB"),
+                            server ? dbConn : QStringLiteral("Provider=SQLite;Data Source=../DAT/IDMENU.DB"),
+                            server ? dbConn : QStringLiteral("Provider=SQLite;Data Source=../DAT/WNL.DB")};
+    const SchemaSet sets[] = {SchemaSet::Booking, SchemaSet::Message, SchemaSet::Rights, SchemaSet::Stock};
+
+    const QString previous = QDir::currentPath();
+    struct Restore { QString dir; ~Restore() { QDir::setCurrent(dir); } } restore{previous};
+    QDir::setCurrent(site + QStringLiteral("/BIN"));
+    for (int i = 0; i < 4; ++i) {
+        DbConn c(QStringLiteral("newsite"));
+        if (!c.open(conn[i], true))
+            throw QmpError(-1, QStringLiteral("cannot open %1: %2").arg(MaskConnStr(conn[i]), c.lastError()));
+        CreateSchema(c, sets[i]);
+        if (c.scalar(QStringLiteral("SELECT count(*) FROM ") + KeyTableOf(sets[i])).toLongLong() > 0)
+            throw QmpError(-1, QStringLiteral("%1 already holds a %2 database").arg(MaskConnStr(conn[i]), SchemaSetName(sets[i])));
+        if (sets[i] == SchemaSet::Message) {
+            FillDemoMessages(c); // the program's message texts, in a transaction of its own
+            continue;
+        }
+        DbTransaction tx(c);
+        if (sets[i] == SchemaSet::Rights) {
+            c.exec(QStringLiteral("INSERT INTO ID_User (UserID, UserPwd, GrpID, UserName) VALUES ('ADMIN', ?, 'ADMIN', ?)"),
+                   {HashPassword(adminPassword), QStringLiteral("系統管理員")});
+            for (const char *prog : {"QMP460", "QMP160"})
+                c.exec(QStringLiteral("INSERT INTO ID_Right (GrpID, ProgID, RFlag, AFlag, DFlag, UFlag, QFlag, PFlag) "
+                                      "VALUES ('ADMIN', ?, 'Y', 'Y', 'Y', 'Y', 'Y', 'Y')"), {QString::fromLatin1(prog)});
+        } else if (sets[i] == SchemaSet::Booking) {
+            c.exec(QStringLiteral("INSERT INTO xxPARAM (ParamID, ParamValue) VALUES ('CntWNLStr', ?)"), {conn[3]});
+        }
+        tx.commit();
+    }
+
+    const QString param = QStringLiteral("PARAM");
+    const std::pair<const char *, QString> values[] = {
+        {"CustName", hotelName}, {"Calendar", QStringLiteral("YYYY/MM/DD")}, {"DateSep", QStringLiteral("/")},
+        {"AmtFmt", QStringLiteral("#,##0")}, {"IDMSG", server ? dbConn : QStringLiteral("IDMSG.MDB")}, {"LogoFile", QString()},
+        {"DBCNT", StripPassword(conn[0])}, {"DBPWD", ScrambleDbPwd(ParseConnStr(conn[0]).password, QStringLiteral("QX_VEN"))},
+        {"IDMENUCNT", conn[2]}, {"WNLCNT", conn[3]}, {"APID", QStringLiteral("QMP")},
+    };
+    for (const auto &[k, v] : values)
+        if (!WriteINI(ini, param, QString::fromLatin1(k), v))
+            throw QmpError(-1, QStringLiteral("cannot write ") + ini);
 }
 
 }

@@ -26,4 +26,10 @@ std::vector<MovedTable> MoveSiteData(const SiteMoveRequest &request);
 // previous entries kept as comments. False when the INI cannot be written.
 bool PointSiteAt(const SiteMoveRequest &request);
 
+// A new, empty site for a real hotel: the folders, its INI (hotel name, date form, the four
+// databases), the schemas, the message texts, and one user ADMIN (group ADMIN, every right on
+// the desk and the catalogue) with the given password. dbConn empty: SQLite files in the site;
+// else all four databases there. Refuses a folder that already holds a site. Raises QmpError.
+void CreateEmptySite(const QString &site, const QString &hotelName, const QString &dbConn, const QString &adminPassword);
+
 }

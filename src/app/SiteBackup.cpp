@@ -19,6 +19,11 @@
 namespace qmp {
 namespace {
 
+QString placeOf(const QString &connStr, const ConnInfo &info)
+{
+    return info.driver == ConnInfo::Driver::SQLite ? info.file : MaskConnStr(connStr);
+}
+
 const QByteArray kMagic = "QMP460-SITE-BACKUP 1\n";
 const SchemaSet kSets[] = {SchemaSet::Booking, SchemaSet::Message, SchemaSet::Rights, SchemaSet::Stock};
 
@@ -180,7 +185,7 @@ BackupInfo BackupSite(const QString &siteArg, const QString &fileArg, const Back
         }
         m.sha256 = sha256Of(piece, &m.size);
         if (progress)
-            progress(QStringLiteral("%1 (%2): %3 bytes").arg(db.sets.join(QLatin1Char('+')), MaskConnStr(db.connStr)).arg(m.size));
+            progress(QStringLiteral("%1 (%2): %3 bytes").arg(db.sets.join(QLatin1Char('+')), placeOf(db.connStr, db.info)).arg(m.size));
         info.members.push_back(m);
         pieces << piece;
     }
@@ -328,7 +333,7 @@ void RestoreSite(const QString &siteArg, const QString &file, const BackupProgre
                 throw fail(QStringLiteral("cannot write ") + path + QStringLiteral(": ") + out.errorString());
         }
         if (progress)
-            progress(QStringLiteral("%1 restored (%2)").arg(m.sets.join(QLatin1Char('+')), MaskConnStr(db.connStr)));
+            progress(QStringLiteral("%1 restored (%2)").arg(m.sets.join(QLatin1Char('+')), placeOf(db.connStr, db.info)));
     }
 }
 
