@@ -7,6 +7,9 @@
 #include "Site.h"
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <algorithm>
 #include <memory>
 
@@ -125,6 +128,81 @@ void CreateEmptySite(const QString &siteArg, const QString &hotelName, const QSt
     for (const auto &[k, v] : values)
         if (!WriteINI(ini, param, QString::fromLatin1(k), v))
             throw QmpError(-1, QStringLiteral("cannot write ") + ini);
+}
+
+namespace {
+// A statement built by the server from bound values with format() (identifiers by %I, literals
+// by %L), so no name or password is ever spliced into SQL text here.
+void execFormatted(DbConn &c, const QString &pattern, const QVariantList &values, bool secret = false)
+{
+    QStringList marks;
+    for (qsizetype i = 0; i < values.size(); ++i)
+        marks << QStringLiteral("?::text");
+    const QString sql = c.scalar(QStringLiteral("SELECT format(?::text, ") + marks.join(QStringLiteral(", ")) + QStringLiteral(")"),
+                                 QVariantList{pattern} + values).toString();
+    QSqlQuery q(c.db());
+    if (!q.exec(sql))
+        throw QmpError(-1, DbErrorText(q.lastError()) + QStringLiteral(" [") + (secret ? pattern : sql) + QStringLiteral("]"));
+}
+}
+
+void SetupPgRoles(DbConn &c, const QString &adminRole, const QString &adminPassword, const QString &deskRole, const QString &deskPassword)
+{
+    if (!c.isPg())
+        throw QmpError(-1, QStringLiteral("database roles are for a PostgreSQL server"));
+    static const QRegularExpression name(QStringLiteral("^[a-z_][a-z0-9_]{0,62}$"));
+    for (const QString &role : {adminRole, deskRole})
+        if (!name.match(role).hasMatch())
+            throw QmpError(-1, QStringLiteral("role name \"%1\": use lower-case letters, digits and \"_\"").arg(role));
+    if (adminRole == deskRole)
+        throw QmpError(-1, QStringLiteral("the desks' role and the administrator's role must differ"));
+    if (adminPassword.isEmpty() || deskPassword.isEmpty())
+        throw QmpError(-1, QStringLiteral("both roles need a password"));
+
+    DbTransaction tx(c);
+    // The statements that carry passwords stay out of the server's statement log.
+    if (c.scalar(QStringLiteral("SELECT rolsuper FROM pg_roles WHERE rolname = current_user")).toBool())
+        c.exec(QStringLiteral("SET LOCAL log_statement = 'none'"));
+    for (const auto &[role, pwd] : {std::pair{adminRole, adminPassword}, std::pair{deskRole, deskPassword}}) {
+        const bool exists = c.scalar(QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = ?"), {role}).toInt() > 0;
+        execFormatted(c, exists ? QStringLiteral("ALTER ROLE %I LOGIN PASSWORD %L") : QStringLiteral("CREATE ROLE %I LOGIN PASSWORD %L"),
+                      {role, pwd}, true);
+    }
+    c.exec(QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext"));
+    execFormatted(c, QStringLiteral("GRANT CONNECT, TEMPORARY ON DATABASE %I TO %I, %I"),
+                  {c.scalar(QStringLiteral("SELECT current_database()")).toString(), adminRole, deskRole});
+    execFormatted(c, QStringLiteral("GRANT USAGE, CREATE ON SCHEMA public TO %I"), {adminRole});
+    execFormatted(c, QStringLiteral("GRANT USAGE ON SCHEMA public TO %I"), {deskRole});
+    c.exec(QStringLiteral("REVOKE CREATE ON SCHEMA public FROM PUBLIC"));
+
+    const SchemaSet sets[] = {SchemaSet::Booking, SchemaSet::Message, SchemaSet::Rights, SchemaSet::Stock};
+    // Tables made earlier by another role (a move as the superuser) are handed to the administrator.
+    for (SchemaSet set : sets)
+        for (const Table &t : SchemaTables(set))
+            if (TableExists(c, t.name))
+                execFormatted(c, QStringLiteral("ALTER TABLE %I OWNER TO %I"), {t.name.toLower(), adminRole});
+    if (c.scalar(QStringLiteral("SELECT count(*) FROM pg_proc WHERE proname = 'getnonext'")).toInt() > 0)
+        execFormatted(c, QStringLiteral("ALTER FUNCTION getnonext(varchar, varchar) OWNER TO %I"), {adminRole});
+    execFormatted(c, QStringLiteral("SET LOCAL ROLE %I"), {adminRole});
+    for (SchemaSet set : sets)
+        CreateSchema(c, set);
+    c.exec(QStringLiteral("RESET ROLE"));
+
+    auto grant = [&](const QString &privileges, const QString &table) {
+        execFormatted(c, QStringLiteral("GRANT ") + privileges + QStringLiteral(" ON TABLE %I TO %I"), {table.toLower(), deskRole});
+    };
+    for (const Table &t : SchemaTables(SchemaSet::Booking))
+        grant(QStringLiteral("SELECT, INSERT, UPDATE, DELETE"), t.name);
+    for (SchemaSet set : {SchemaSet::Message, SchemaSet::Stock})
+        for (const Table &t : SchemaTables(set))
+            grant(QStringLiteral("SELECT"), t.name);
+    grant(QStringLiteral("SELECT, UPDATE (UserPwd)"), QStringLiteral("ID_User"));
+    grant(QStringLiteral("SELECT"), QStringLiteral("ID_Right"));
+    grant(QStringLiteral("SELECT, INSERT, UPDATE, DELETE"), QStringLiteral("ID_LoginFail"));
+    grant(QStringLiteral("SELECT, INSERT, UPDATE, DELETE"), QStringLiteral("ID_LoginTicket"));
+    execFormatted(c, QStringLiteral("GRANT USAGE, SELECT ON ALL SEQUENCES IN SCHEMA public TO %I"), {deskRole});
+    execFormatted(c, QStringLiteral("GRANT EXECUTE ON FUNCTION getnonext(varchar, varchar) TO %I"), {deskRole});
+    tx.commit();
 }
 
 }

@@ -5,6 +5,8 @@
 #include <QString>
 #include <vector>
 
+class DbConn;
+
 namespace qmp {
 
 struct SiteMoveRequest
@@ -31,5 +33,17 @@ bool PointSiteAt(const SiteMoveRequest &request);
 // the desk and the catalogue) with the given password. dbConn empty: SQLite files in the site;
 // else all four databases there. Refuses a folder that already holds a site. Raises QmpError.
 void CreateEmptySite(const QString &site, const QString &hotelName, const QString &dbConn, const QString &adminPassword);
+
+// PostgreSQL roles of a site, on a connection of a superuser (or a role with CREATEROLE that
+// owns the database) to the site's database, in one transaction:
+//  - adminRole (LOGIN) owns the four schemas (created here as that role when missing; tables
+//    of an earlier owner are handed over) and may create objects: qmpadmin init/move/backup;
+//  - deskRole (LOGIN) for the workstations: read and write the booking tables, read the
+//    messages and the stock, read users and rights, write failed logins and login tickets,
+//    change stored passwords (UserPwd) — and no DDL, no other change of users or rights.
+// A role that exists gets the new password. Role names: lower-case letters, digits, "_".
+// Passwords never appear in an error message. Raises QmpError.
+void SetupPgRoles(DbConn &c, const QString &adminRole, const QString &adminPassword, const QString &deskRole,
+                  const QString &deskPassword);
 
 }

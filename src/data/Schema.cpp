@@ -118,6 +118,16 @@ const std::vector<Table> &tablesOf(SchemaSet set)
     }
 }
 
+// Asked of the catalogue on the server, so that it can run inside a transaction (a failing
+// probe would abort it there); SQLite's failing probe leaves a transaction intact.
+bool hasColumn(DbConn &c, const QString &table, const QString &column)
+{
+    if (c.isPg())
+        return c.scalar(QStringLiteral("SELECT count(*) FROM information_schema.columns WHERE table_schema = current_schema() "
+                                       "AND table_name = ? AND column_name = ?"), {table.toLower(), column.toLower()}).toInt() > 0;
+    return ColumnExists(c, column, table);
+}
+
 QString columnDef(const DbConn &c, const Column &col)
 {
     QString def = col.name + QLatin1Char(' ') + SqlType(c, col);
@@ -206,7 +216,7 @@ void CreateSchema(DbConn &c, SchemaSet set)
             c.exec(QStringLiteral("CREATE TABLE ") + t.name + QStringLiteral(" (") + defs.join(QStringLiteral(", ")) + QStringLiteral(")"));
         } else {
             for (const Column &col : t.columns)
-                if (col.type != ColType::Identity && !ColumnExists(c, col.name, t.name))
+                if (col.type != ColType::Identity && !hasColumn(c, t.name, col.name))
                     c.exec(QStringLiteral("ALTER TABLE ") + t.name + QStringLiteral(" ADD ") + columnDef(c, col));
         }
         for (const Index &ix : t.indexes)
