@@ -7,7 +7,10 @@
 #include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlDriver>
 #include <QSqlRecord>
+#include <cstdio>
+#include <libpq-fe.h>
 #include <algorithm>
 #include <memory>
 
@@ -15,6 +18,37 @@ namespace qmp {
 namespace {
 
 QmpError fail(const QString &text) { return QmpError(-1, text); }
+
+// "yyyy-MM-dd HH:mm:ss" of a date or date-time value (QDate, QDateTime or the stored text);
+// empty when it is no date. Stored text in that form is taken as it stands: parsing every
+// date of a large table would cost more than the copy itself.
+QByteArray dateKey(const QVariant &v)
+{
+    char buf[32];
+    auto put = [&](const QDate &d, const QTime &t) {
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second());
+        return QByteArray(buf);
+    };
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().isValid() ? put(v.toDate(), QTime(0, 0)) : QByteArray();
+    if (v.typeId() == QMetaType::QDateTime) {
+        const QDateTime dt = v.toDateTime();
+        return dt.isValid() ? put(dt.date(), dt.time()) : QByteArray();
+    }
+    const QString s = v.toString();
+    const auto digits = [&](int from, int to) {
+        for (int i = from; i < to; ++i)
+            if (!s[i].isDigit()) return false;
+        return true;
+    };
+    if ((s.size() == 10 || (s.size() == 19 && s[10] == u' ' && s[13] == u':' && s[16] == u':' && digits(11, 13) && digits(14, 16)
+                            && digits(17, 19)))
+        && s[4] == u'-' && s[7] == u'-' && digits(0, 4) && digits(5, 7) && digits(8, 10)
+        && QDate(s.left(4).toInt(), s.mid(5, 2).toInt(), s.mid(8, 2).toInt()).isValid())
+        return s.size() == 10 ? (s + QStringLiteral(" 00:00:00")).toLatin1() : s.toLatin1();
+    const QDateTime dt = ToDateTime(v);
+    return dt.isValid() ? put(dt.date(), dt.time()) : QByteArray();
+}
 
 // Appends the canonical form of one value: a tag and the value's text, length-prefixed so no
 // two different rows can run together into the same bytes.
@@ -43,12 +77,11 @@ void canonical(QByteArray &out, const QVariant &v, ColType type)
             break;
         }
         case ColType::Date:
-        case ColType::DateTime: {
-            const QDateTime dt = ToDateTime(v);
-            if (dt.isValid()) { tag = 'T'; text = dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1(); }
+        case ColType::DateTime:
+            text = dateKey(v);
+            if (!text.isEmpty()) tag = 'T';
             else text = v.toString().toUtf8();
             break;
-        }
         case ColType::Text:
         case ColType::KeyText:
             text = v.toString().toUtf8();
@@ -221,6 +254,162 @@ TableSum TableChecksum(DbConn &c, const Table &t, const QStringList &columns)
 }
 
 namespace {
+// The server connection under a Qt connection, for COPY (which QSqlQuery cannot drive); null
+// when the connection is not PostgreSQL's.
+PGconn *pgConnOf(DbConn &c)
+{
+    if (!c.isPg())
+        return nullptr;
+    const QVariant h = c.db().driver()->handle();
+    // Qt names the type by the struct behind libpq's typedef.
+    if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn *const *>(h.constData());
+}
+
+// Rows into a PostgreSQL table by COPY FROM STDIN (text format), on the connection's own
+// session, so inside the move's transaction. Sent in pieces of about 1 MB.
+class PgCopy
+{
+public:
+    PgCopy(PGconn *pg, const Table &t, const QStringList &columns) : m_pg(pg), m_table(t.name)
+    {
+        const QByteArray sql = (QStringLiteral("COPY ") + t.name + QStringLiteral(" (") + columns.join(QStringLiteral(", "))
+                                + QStringLiteral(") FROM STDIN")).toUtf8();
+        PGresult *r = PQexec(m_pg, sql.constData());
+        const bool ok = PQresultStatus(r) == PGRES_COPY_IN;
+        PQclear(r);
+        if (!ok)
+            throw error();
+        m_open = true;
+        m_buf.reserve(kPiece + 4096);
+    }
+    ~PgCopy()
+    {
+        if (m_open) {
+            PQputCopyEnd(m_pg, "move stopped");
+            drain();
+        }
+    }
+    void add(const QSqlQuery &q, int ncols, const DbConn &to)
+    {
+        for (int i = 0; i < ncols; ++i) {
+            if (i) m_buf += '\t';
+            const QVariant v = q.value(i);
+            if (v.isNull()) {
+                m_buf += "\\N";
+                continue;
+            }
+            const QByteArray text = v.typeId() == QMetaType::Double ? QByteArray::number(v.toDouble(), 'g', 17)
+                                                                     : to.bindValue(v).toString().toUtf8();
+            for (char ch : text) {
+                switch (ch) {
+                case '\\': m_buf += "\\\\"; break;
+                case '\t': m_buf += "\\t"; break;
+                case '\n': m_buf += "\\n"; break;
+                case '\r': m_buf += "\\r"; break;
+                default: m_buf += ch;
+                }
+            }
+        }
+        m_buf += '\n';
+        if (m_buf.size() >= kPiece)
+            send();
+    }
+    void finish()
+    {
+        send();
+        m_open = false;
+        if (PQputCopyEnd(m_pg, nullptr) != 1)
+            throw error();
+        PGresult *r = PQgetResult(m_pg);
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        QmpError e = ok ? QmpError(0, QString()) : error(r);
+        PQclear(r);
+        drain();
+        if (!ok)
+            throw e;
+    }
+
+private:
+    static constexpr qsizetype kPiece = 1 << 20;
+    void send()
+    {
+        if (!m_buf.isEmpty() && PQputCopyData(m_pg, m_buf.constData(), int(m_buf.size())) != 1)
+            throw error();
+        m_buf.clear();
+    }
+    void drain()
+    {
+        while (PGresult *r = PQgetResult(m_pg))
+            PQclear(r);
+    }
+    QmpError error(const PGresult *r = nullptr) const
+    {
+        const QString why = QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(m_pg)).trimmed();
+        return fail(m_table + QStringLiteral(": the target refused the rows: ") + why);
+    }
+    PGconn *m_pg;
+    QString m_table;
+    QByteArray m_buf;
+    bool m_open = false;
+};
+
+// Rows into a table by multi-row INSERTs with bound values (the SQLite target).
+class BatchInsert
+{
+public:
+    BatchInsert(DbConn &to, const Table &t, const QStringList &columns, int batchRows)
+        : m_to(to), m_table(t.name), m_ncols(int(columns.size())),
+          m_batch(batchRows > 0 ? batchRows : qMax(1, 8000 / m_ncols)),
+          m_head(QStringLiteral("INSERT INTO ") + t.name + QStringLiteral(" (") + columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES ")),
+          m_full(prepare(m_batch))
+    {
+        m_pending.reserve(m_batch * m_ncols);
+    }
+    void add(const QSqlQuery &q)
+    {
+        for (int i = 0; i < m_ncols; ++i)
+            m_pending << m_to.bindValue(q.value(i));
+        if (m_pending.size() == m_batch * m_ncols)
+            flush(m_full);
+    }
+    void finish()
+    {
+        if (m_pending.isEmpty())
+            return;
+        QSqlQuery last = prepare(int(m_pending.size() / m_ncols));
+        flush(last);
+    }
+
+private:
+    QSqlQuery prepare(int rows)
+    {
+        const QString one = QStringLiteral("(") + QStringLiteral("?, ").repeated(m_ncols - 1) + QStringLiteral("?)");
+        QStringList all;
+        for (int i = 0; i < rows; ++i) all << one;
+        QSqlQuery q(m_to.db());
+        if (!q.prepare(m_head + all.join(QStringLiteral(", "))))
+            throw fail(m_table + QStringLiteral(": ") + DbErrorText(q.lastError()));
+        return q;
+    }
+    void flush(QSqlQuery &q)
+    {
+        for (const QVariant &v : m_pending)
+            q.addBindValue(v);
+        if (!q.exec())
+            throw fail(m_table + QStringLiteral(": the target refused a row: ") + DbErrorText(q.lastError()));
+        m_pending.clear();
+    }
+    DbConn &m_to;
+    QString m_table;
+    int m_ncols;
+    int m_batch;
+    QString m_head;
+    QSqlQuery m_full;
+    QVariantList m_pending;
+};
+
 // Copies one table inside the target's transaction and checks it; returns the source's sum.
 TableSum copyTable(DbConn &from, DbConn &to, const Table &t, const MoveOptions &options)
 {
@@ -240,40 +429,17 @@ TableSum copyTable(DbConn &from, DbConn &to, const Table &t, const MoveOptions &
                        .arg(t.name, unknown.join(QStringLiteral(", "))));
     const std::vector<ColType> types = typesOf(t, columns);
     const int ncols = int(columns.size());
-    const int batch = options.batchRows > 0 ? options.batchRows : qMax(1, 8000 / ncols);
-
-    QString placeholders = QStringLiteral("(") + QStringLiteral("?, ").repeated(ncols - 1) + QStringLiteral("?)");
-    const QString insertHead = QStringLiteral("INSERT INTO ") + t.name + QStringLiteral(" (") + columns.join(QStringLiteral(", "))
-                               + QStringLiteral(") VALUES ");
-    auto prepareInsert = [&](int rows) {
-        QSqlQuery q(to.db());
-        QStringList rowsSql;
-        for (int i = 0; i < rows; ++i) rowsSql << placeholders;
-        if (!q.prepare(insertHead + rowsSql.join(QStringLiteral(", "))))
-            throw fail(t.name + QStringLiteral(": ") + DbErrorText(q.lastError()));
-        return q;
-    };
-    QSqlQuery full = prepareInsert(batch);
-    QVariantList pending;
-    pending.reserve(batch * ncols);
-    auto flush = [&](QSqlQuery &q) {
-        for (const QVariant &v : pending)
-            q.addBindValue(v);
-        if (!q.exec())
-            throw fail(t.name + QStringLiteral(": the target refused a row: ") + DbErrorText(q.lastError()));
-        pending.clear();
-    };
 
     QSqlQuery src = from.query(selectSql(t, columns));
-    const TableSum sourceSum = sumQuery(src, types, [&](QSqlQuery &q) {
-        for (int i = 0; i < ncols; ++i)
-            pending << to.bindValue(q.value(i));
-        if (pending.size() == batch * ncols)
-            flush(full);
-    });
-    if (!pending.isEmpty()) {
-        QSqlQuery last = prepareInsert(int(pending.size() / ncols));
-        flush(last);
+    TableSum sourceSum;
+    if (PGconn *pg = pgConnOf(to)) {
+        PgCopy copy(pg, t, columns);
+        sourceSum = sumQuery(src, types, [&](QSqlQuery &q) { copy.add(q, ncols, to); });
+        copy.finish();
+    } else {
+        BatchInsert insert(to, t, columns, options.batchRows);
+        sourceSum = sumQuery(src, types, [&](QSqlQuery &q) { insert.add(q); });
+        insert.finish();
     }
 
     const QString identity = identityColumn(t);
@@ -281,6 +447,7 @@ TableSum copyTable(DbConn &from, DbConn &to, const Table &t, const MoveOptions &
         setHighWater(to, t, identity, highWater(from, t, identity));
 
     const TableSum targetSum = TableChecksum(to, t, columns);
+
     if (targetSum != sourceSum)
         throw fail(QStringLiteral("%1: the copy differs from the source (%2 rows read, %3 rows on the target, checksum %4 / %5); "
                                   "nothing was moved").arg(t.name).arg(sourceSum.rows).arg(targetSum.rows)
