@@ -208,6 +208,35 @@ private slots:
         QCOMPARE(sums(src, SchemaSet::Booking), before);
     }
 
+    // A NUL character arrives as it is where the target can hold it (SQLite); PostgreSQL text
+    // cannot, and the move stops naming the table instead of storing a shortened text.
+    void nulCharacter_data() { testdb::AddKindRows(); }
+    void nulCharacter()
+    {
+        QFETCH(QString, kind);
+        const QString source = testdb::NewDatabase(QStringLiteral("sqlite"));
+        DbConn src(QStringLiteral("src"));
+        QVERIFY(src.open(source, true));
+        qmp::CreateSchema(src, SchemaSet::Booking);
+        const QString text = QStringLiteral("前") + QChar(0) + QStringLiteral("後");
+        src.exec(QStringLiteral("INSERT INTO RSVNote (NoteText) VALUES (?)"), {text});
+        QCOMPARE(src.scalar(QStringLiteral("SELECT NoteText FROM RSVNote")).toString(), text);
+        DbConn to(QStringLiteral("to"));
+        QVERIFY(to.open(testdb::NewDatabase(kind), true));
+        if (kind == u"sqlite") {
+            qmp::MoveDatabase(src, to, SchemaSet::Booking);
+            QCOMPARE(to.scalar(QStringLiteral("SELECT NoteText FROM RSVNote")).toString(), text);
+            return;
+        }
+        try {
+            qmp::MoveDatabase(src, to, SchemaSet::Booking);
+            QFAIL("a NUL character was taken by PostgreSQL");
+        } catch (const QmpError &e) {
+            QVERIFY2(e.description.startsWith(QStringLiteral("RSVNote")), qPrintable(e.description));
+        }
+        QVERIFY(!qmp::TableExists(to, QStringLiteral("RSVNote")));
+    }
+
     void notASiteDatabase()
     {
         // A database without the set's tables is refused before anything is written.
