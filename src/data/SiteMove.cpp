@@ -417,7 +417,7 @@ TableSum copyTable(DbConn &from, DbConn &to, const Table &t, const MoveOptions &
     QStringList columns;
     QStringList unknown;
     {
-        const QSqlRecord rec = from.db().record(t.name);
+        const QSqlRecord rec = from.query(QStringLiteral("SELECT * FROM ") + t.name + QStringLiteral(" WHERE 1 = 0")).record();
         for (int i = 0; i < rec.count(); ++i) {
             const Column *col = findColumn(t, rec.fieldName(i));
             if (col) columns << col->name;
@@ -429,6 +429,8 @@ TableSum copyTable(DbConn &from, DbConn &to, const Table &t, const MoveOptions &
                        .arg(t.name, unknown.join(QStringLiteral(", "))));
     const std::vector<ColType> types = typesOf(t, columns);
     const int ncols = int(columns.size());
+    if (ncols == 0)
+        throw fail(QStringLiteral("the source table %1 has no columns").arg(t.name));
 
     QSqlQuery src = from.query(selectSql(t, columns));
     TableSum sourceSum;

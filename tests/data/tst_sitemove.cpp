@@ -166,6 +166,14 @@ private slots:
         r.options.replace = true;
         qmp::MoveSiteData(r);
         QCOMPARE(sums(t, SchemaSet::Booking), before);
+
+        // And back from the server into a file, as the same rows.
+        if (kind == u"pg") {
+            DbConn back(QStringLiteral("back"));
+            QVERIFY(back.open(testdb::NewDatabase(QStringLiteral("sqlite")), true));
+            qmp::MoveDatabase(t, back, SchemaSet::Booking);
+            QCOMPARE(sums(back, SchemaSet::Booking), before);
+        }
     }
 
     // A move that stops half-way (the server gone, or any failure after some tables were
