@@ -10,6 +10,7 @@
 #include <QSqlDriver>
 #include <QSqlRecord>
 #include <cstdio>
+#include <cstring>
 #include <libpq-fe.h>
 #include <algorithm>
 #include <memory>
@@ -88,6 +89,47 @@ void canonical(QByteArray &out, const QVariant &v, ColType type)
             break;
         }
     }
+    out += tag;
+    out += QByteArray::number(text.size());
+    out += ':';
+    out += text;
+}
+
+// The same canonical form from the text PostgreSQL's COPY writes for a value (null: NULL).
+void canonicalText(QByteArray &out, const QByteArray *value, ColType type)
+{
+    if (!value) {
+        out += "N0:";
+        return;
+    }
+    QByteArray text;
+    char tag = 'S';
+    bool ok = false;
+    switch (type) {
+    case ColType::Identity:
+    case ColType::Integer: {
+        const qlonglong n = value->toLongLong(&ok);
+        if (ok) { tag = 'I'; text = QByteArray::number(n); }
+        break;
+    }
+    case ColType::Number:
+    case ColType::Money: {
+        const double d = value->toDouble(&ok);
+        if (ok) { tag = 'D'; text = QByteArray::number(d, 'g', 17); }
+        break;
+    }
+    case ColType::Date:
+    case ColType::DateTime:
+        text = dateKey(QString::fromLatin1(*value));
+        ok = !text.isEmpty();
+        if (ok) tag = 'T';
+        break;
+    case ColType::Text:
+    case ColType::KeyText:
+        break;
+    }
+    if (!ok)
+        text = *value;
     out += tag;
     out += QByteArray::number(text.size());
     out += ':';
@@ -243,16 +285,6 @@ QString KeyTableOf(SchemaSet set)
 
 bool SameDatabase(const DbConn &a, const DbConn &b) { return location(a) == location(b); }
 
-TableSum TableChecksum(DbConn &c, const Table &t, const QStringList &columns)
-{
-    QStringList cols = columns;
-    if (cols.isEmpty())
-        for (const Column &col : t.columns)
-            cols << col.name;
-    QSqlQuery q = c.query(selectSql(t, cols));
-    return sumQuery(q, typesOf(t, cols));
-}
-
 namespace {
 // The server connection under a Qt connection, for COPY (which QSqlQuery cannot drive); null
 // when the connection is not PostgreSQL's.
@@ -354,6 +386,66 @@ private:
     QByteArray m_buf;
     bool m_open = false;
 };
+
+// Checksum of a server table read with COPY ... TO STDOUT: one pass over the rows at the
+// server's own pace, where reading them row by row through the SQL classes costs several times more.
+TableSum pgChecksum(PGconn *pg, const Table &t, const QStringList &columns, const std::vector<ColType> &types)
+{
+    const QByteArray sql = (QStringLiteral("COPY (") + selectSql(t, columns) + QStringLiteral(") TO STDOUT")).toUtf8();
+    PGresult *r = PQexec(pg, sql.constData());
+    const bool ok = PQresultStatus(r) == PGRES_COPY_OUT;
+    PQclear(r);
+    if (!ok)
+        throw fail(t.name + QStringLiteral(": cannot read the table back: ") + QString::fromUtf8(PQerrorMessage(pg)).trimmed());
+    TableSum sum;
+    QByteArray row, field;
+    const size_t n = types.size();
+    char *line = nullptr;
+    int len = 0;
+    while ((len = PQgetCopyData(pg, &line, 0)) > 0) {
+        row.clear();
+        size_t col = 0;
+        const char *p = line;
+        const char *end = line + len - (len > 0 && line[len - 1] == '\n' ? 1 : 0);
+        while (col < n) {
+            const char *stop = static_cast<const char *>(memchr(p, '\t', size_t(end - p)));
+            if (!stop) stop = end;
+            if (stop - p == 2 && p[0] == '\\' && p[1] == 'N') {
+                canonicalText(row, nullptr, types[col]);
+            } else {
+                field.clear();
+                for (const char *q = p; q < stop; ++q) {
+                    if (*q != '\\' || q + 1 == stop) { field += *q; continue; }
+                    switch (*++q) {
+                    case 'b': field += '\b'; break;
+                    case 'f': field += '\f'; break;
+                    case 'n': field += '\n'; break;
+                    case 'r': field += '\r'; break;
+                    case 't': field += '\t'; break;
+                    case 'v': field += '\v'; break;
+                    default: field += *q; break;
+                    }
+                }
+                canonicalText(row, &field, types[col]);
+            }
+            ++col;
+            p = stop < end ? stop + 1 : end;
+        }
+        PQfreemem(line);
+        addRow(sum, row);
+    }
+    QString error;
+    if (len == -2)
+        error = QString::fromUtf8(PQerrorMessage(pg)).trimmed();
+    while (PGresult *res = PQgetResult(pg)) {
+        if (PQresultStatus(res) != PGRES_COMMAND_OK && error.isEmpty())
+            error = QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
+        PQclear(res);
+    }
+    if (!error.isEmpty())
+        throw fail(t.name + QStringLiteral(": cannot read the table back: ") + error);
+    return sum;
+}
 
 // Rows into a table by multi-row INSERTs with bound values (the SQLite target).
 class BatchInsert
@@ -457,6 +549,18 @@ TableSum copyTable(DbConn &from, DbConn &to, const Table &t, const MoveOptions &
     return sourceSum;
 }
 } // namespace
+
+TableSum TableChecksum(DbConn &c, const Table &t, const QStringList &columns)
+{
+    QStringList cols = columns;
+    if (cols.isEmpty())
+        for (const Column &col : t.columns)
+            cols << col.name;
+    if (PGconn *pg = pgConnOf(c))
+        return pgChecksum(pg, t, cols, typesOf(t, cols));
+    QSqlQuery q = c.query(selectSql(t, cols));
+    return sumQuery(q, typesOf(t, cols));
+}
 
 std::vector<MovedTable> MoveSets(const std::vector<MoveSource> &sources, DbConn &to, const MoveOptions &options)
 {

@@ -139,12 +139,15 @@ int runMove(const QStringList &args)
             if (!to.open(dbOf(names[0])))
                 return fail(to.lastError());
             qmp::MoveOptions o;
+            QElapsedTimer t;
+            qint64 last = 0;
             o.progress = [&](const QString &table, const qmp::TableSum &s) {
                 rows += s.rows;
-                std::printf("  %-12s %9lld rows\n", qUtf8Printable(table), static_cast<long long>(s.rows));
+                const qint64 now = t.elapsed();
+                std::printf("  %-12s %9lld rows %8.2f s\n", qUtf8Printable(table), static_cast<long long>(s.rows), double(now - last) / 1000.0);
+                last = now;
                 std::fflush(stdout);
             };
-            QElapsedTimer t;
             t.start();
             qmp::MoveDatabase(src, to, qmp::SchemaSet::Booking, o);
             moveSec = double(t.nsecsElapsed()) / 1e9;
