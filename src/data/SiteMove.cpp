@@ -239,12 +239,15 @@ private:
     DbConn &m_c;
 };
 
-QString location(const DbConn &c)
+// Where a connection's data lives: the file, or the server's own answer (its address, port
+// and database), so that two spellings of one server are still seen as one.
+QString location(DbConn &c)
 {
     const ConnInfo i = ParseConnStr(c.connectionString());
     if (i.driver == ConnInfo::Driver::SQLite)
         return QStringLiteral("sqlite:") + QFileInfo(i.file).canonicalFilePath();
-    return QStringLiteral("pg:%1:%2/%3").arg(i.host.toLower()).arg(i.port).arg(i.database);
+    QSqlQuery q = c.query(QStringLiteral("SELECT coalesce(host(inet_server_addr()), 'local'), inet_server_port(), current_database()"));
+    return q.next() ? QStringLiteral("pg:%1:%2/%3").arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString()) : QString();
 }
 } // namespace
 
@@ -283,7 +286,7 @@ QString KeyTableOf(SchemaSet set)
     }
 }
 
-bool SameDatabase(const DbConn &a, const DbConn &b) { return location(a) == location(b); }
+bool SameDatabase(DbConn &a, DbConn &b) { return location(a) == location(b); }
 
 namespace {
 // The server connection under a Qt connection, for COPY (which QSqlQuery cannot drive); null

@@ -38,7 +38,7 @@ QString KeyTableOf(SchemaSet set);
 // Checksum of the table's schema columns that exist on c (all when columns is empty: those of t).
 TableSum TableChecksum(DbConn &c, const Table &t, const QStringList &columns = {});
 // True when both connections reach the same database (same file, or same server and database).
-bool SameDatabase(const DbConn &a, const DbConn &b);
+bool SameDatabase(DbConn &a, DbConn &b);
 
 struct MoveOptions
 {

@@ -268,6 +268,24 @@ private slots:
         DbConn same(QStringLiteral("same"));
         QVERIFY(same.open(other));
         QVERIFY_THROWS_EXCEPTION(QmpError, qmp::MoveDatabase(src, same, SchemaSet::Booking));
+        // Nor one server database reached by two names of its host.
+        if (testdb::PgWanted()) {
+            const QString pg = testdb::NewDatabase(QStringLiteral("pg"));
+            ConnInfo other = ParseConnStr(pg);
+            if (other.host != u"127.0.0.1")
+                QSKIP("the test server is not on 127.0.0.1");
+            other.host = QStringLiteral("localhost");
+            DbConn a(QStringLiteral("a")), b(QStringLiteral("b"));
+            QVERIFY(a.open(pg));
+            QVERIFY(b.open(testdb::ConnStrOf(other)));
+            qmp::CreateSchema(a, SchemaSet::Booking);
+            try {
+                qmp::MoveDatabase(a, b, SchemaSet::Booking);
+                QFAIL("a move onto itself was not refused");
+            } catch (const QmpError &e) {
+                QVERIFY2(e.description.contains(QStringLiteral("same database")), qPrintable(e.description));
+            }
+        }
     }
 };
 
