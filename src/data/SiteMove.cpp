@@ -9,6 +9,7 @@
 #include <QSqlQuery>
 #include <QSqlDriver>
 #include <QSqlRecord>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <libpq-fe.h>
@@ -302,12 +303,80 @@ PGconn *pgConnOf(DbConn &c)
     return *static_cast<PGconn *const *>(h.constData());
 }
 
+// The text PostgreSQL's COPY writes for a value of the column's type on the server (numeric
+// with four decimals, date "yyyy-MM-dd", timestamp "yyyy-MM-dd HH:mm:ss", the text escaped as
+// COPY escapes it), appended to line; NULL is "\\N". Sent as it is, the server writes the same
+// bytes back, so a hash of the lines checks the copy without parsing a value on either side.
+// A number with more decimals than the server keeps stops the move.
+void appendCopyText(QByteArray &line, const QVariant &v, ColType type, const QString &table, const QString &column)
+{
+    if (v.isNull()) {
+        line += "\\N";
+        return;
+    }
+    switch (type) {
+    case ColType::Identity:
+    case ColType::Integer: {
+        bool ok = false;
+        const qlonglong n = v.toLongLong(&ok);
+        if (ok) {
+            line += QByteArray::number(n);
+            return;
+        }
+        break;
+    }
+    case ColType::Number:
+    case ColType::Money: {
+        bool ok = false;
+        const double d = v.toDouble(&ok);
+        if (!ok)
+            break;
+        const double kept = std::round(d * 10000.0) / 10000.0;
+        if (std::abs(d - kept) > 1e-9 * qMax(1.0, std::abs(d)))
+            throw fail(QStringLiteral("%1.%2: the value %3 has more decimals than the server keeps (4); nothing was moved")
+                           .arg(table, column, QString::number(d, 'g', 17)));
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.4f", kept == 0.0 ? 0.0 : kept); // no "-0.0000"
+        line += buf;
+        return;
+    }
+    case ColType::Date:
+    case ColType::DateTime: {
+        const QByteArray key = dateKey(v); // "yyyy-MM-dd HH:mm:ss"
+        if (key.isEmpty())
+            break;
+        if (type == ColType::Date && key.endsWith(" 00:00:00"))
+            line += key.left(10);
+        else
+            line += key; // a time in a date column: the server drops it, and the check says so
+        return;
+    }
+    case ColType::Text:
+    case ColType::KeyText:
+        break;
+    }
+    for (char ch : v.toString().toUtf8()) {
+        switch (ch) {
+        case '\\': line += "\\\\"; break;
+        case '\b': line += "\\b"; break;
+        case '\f': line += "\\f"; break;
+        case '\n': line += "\\n"; break;
+        case '\r': line += "\\r"; break;
+        case '\t': line += "\\t"; break;
+        case '\v': line += "\\v"; break;
+        default: line += ch;
+        }
+    }
+}
+
 // Rows into a PostgreSQL table by COPY FROM STDIN (text format), on the connection's own
-// session, so inside the move's transaction. Sent in pieces of about 1 MB.
+// session, so inside the move's transaction; sent in pieces of about 1 MB. Each row's line is
+// added to a checksum of lines, to be compared with the lines the server gives back.
 class PgCopy
 {
 public:
-    PgCopy(PGconn *pg, const Table &t, const QStringList &columns) : m_pg(pg), m_table(t.name)
+    PgCopy(PGconn *pg, const Table &t, const QStringList &columns, const std::vector<ColType> &types)
+        : m_pg(pg), m_table(t.name), m_columns(columns), m_types(types)
     {
         const QByteArray sql = (QStringLiteral("COPY ") + t.name + QStringLiteral(" (") + columns.join(QStringLiteral(", "))
                                 + QStringLiteral(") FROM STDIN")).toUtf8();
@@ -326,31 +395,20 @@ public:
             drain();
         }
     }
-    void add(const QSqlQuery &q, int ncols, const DbConn &to)
+    void add(const QSqlQuery &q)
     {
-        for (int i = 0; i < ncols; ++i) {
-            if (i) m_buf += '\t';
-            const QVariant v = q.value(i);
-            if (v.isNull()) {
-                m_buf += "\\N";
-                continue;
-            }
-            const QByteArray text = v.typeId() == QMetaType::Double ? QByteArray::number(v.toDouble(), 'g', 17)
-                                                                     : to.bindValue(v).toString().toUtf8();
-            for (char ch : text) {
-                switch (ch) {
-                case '\\': m_buf += "\\\\"; break;
-                case '\t': m_buf += "\\t"; break;
-                case '\n': m_buf += "\\n"; break;
-                case '\r': m_buf += "\\r"; break;
-                default: m_buf += ch;
-                }
-            }
+        m_line.clear();
+        for (size_t i = 0; i < m_types.size(); ++i) {
+            if (i) m_line += '\t';
+            appendCopyText(m_line, q.value(int(i)), m_types[i], m_table, m_columns[qsizetype(i)]);
         }
+        addRow(m_sum, m_line);
+        m_buf += m_line;
         m_buf += '\n';
         if (m_buf.size() >= kPiece)
             send();
     }
+    const TableSum &sum() const { return m_sum; }
     void finish()
     {
         send();
@@ -386,9 +444,41 @@ private:
     }
     PGconn *m_pg;
     QString m_table;
-    QByteArray m_buf;
+    QStringList m_columns;
+    std::vector<ColType> m_types;
+    QByteArray m_buf, m_line;
+    TableSum m_sum;
     bool m_open = false;
 };
+
+// The checksum of a server table's lines as COPY ... TO STDOUT writes them (see appendCopyText).
+TableSum pgLineSum(PGconn *pg, const Table &t, const QStringList &columns)
+{
+    const QByteArray sql = (QStringLiteral("COPY (") + selectSql(t, columns) + QStringLiteral(") TO STDOUT")).toUtf8();
+    PGresult *r = PQexec(pg, sql.constData());
+    const bool ok = PQresultStatus(r) == PGRES_COPY_OUT;
+    PQclear(r);
+    if (!ok)
+        throw fail(t.name + QStringLiteral(": cannot read the table back: ") + QString::fromUtf8(PQerrorMessage(pg)).trimmed());
+    TableSum sum;
+    char *line = nullptr;
+    int len = 0;
+    while ((len = PQgetCopyData(pg, &line, 0)) > 0) {
+        addRow(sum, QByteArray::fromRawData(line, len - (line[len - 1] == '\n' ? 1 : 0)));
+        PQfreemem(line);
+    }
+    QString error;
+    if (len == -2)
+        error = QString::fromUtf8(PQerrorMessage(pg)).trimmed();
+    while (PGresult *res = PQgetResult(pg)) {
+        if (PQresultStatus(res) != PGRES_COMMAND_OK && error.isEmpty())
+            error = QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
+        PQclear(res);
+    }
+    if (!error.isEmpty())
+        throw fail(t.name + QStringLiteral(": cannot read the table back: ") + error);
+    return sum;
+}
 
 // Checksum of a server table read with COPY ... TO STDOUT: one pass over the rows at the
 // server's own pace, where reading them row by row through the SQL classes costs several times more.
@@ -523,16 +613,21 @@ TableSum copyTable(DbConn &from, DbConn &to, const Table &t, const MoveOptions &
         throw fail(QStringLiteral("the source table %1 has columns this version does not know (%2); nothing was moved")
                        .arg(t.name, unknown.join(QStringLiteral(", "))));
     const std::vector<ColType> types = typesOf(t, columns);
-    const int ncols = int(columns.size());
-    if (ncols == 0)
+    if (columns.isEmpty())
         throw fail(QStringLiteral("the source table %1 has no columns").arg(t.name));
 
     QSqlQuery src = from.query(selectSql(t, columns));
     TableSum sourceSum;
-    if (PGconn *pg = pgConnOf(to)) {
-        PgCopy copy(pg, t, columns);
-        sourceSum = sumQuery(src, types, [&](QSqlQuery &q) { copy.add(q, ncols, to); });
+    PGconn *pg = pgConnOf(to);
+    if (pg) {
+        // To the server: the rows' lines checked against the lines the server gives back.
+        PgCopy copy(pg, t, columns, types);
+        while (src.next())
+            copy.add(src);
+        if (src.lastError().isValid())
+            throw fail(t.name + QStringLiteral(": cannot read the source: ") + DbErrorText(src.lastError()));
         copy.finish();
+        sourceSum = copy.sum();
     } else {
         BatchInsert insert(to, t, columns, options.batchRows);
         sourceSum = sumQuery(src, types, [&](QSqlQuery &q) { insert.add(q); });
@@ -543,7 +638,7 @@ TableSum copyTable(DbConn &from, DbConn &to, const Table &t, const MoveOptions &
     if (!identity.isEmpty())
         setHighWater(to, t, identity, highWater(from, t, identity));
 
-    const TableSum targetSum = TableChecksum(to, t, columns);
+    const TableSum targetSum = pg ? pgLineSum(pg, t, columns) : TableChecksum(to, t, columns);
 
     if (targetSum != sourceSum)
         throw fail(QStringLiteral("%1: the copy differs from the source (%2 rows read, %3 rows on the target, checksum %4 / %5); "

@@ -245,6 +245,35 @@ private slots:
         QVERIFY(!qmp::TableExists(to, QStringLiteral("RSVNote")));
     }
 
+    // Amounts on the server keep four decimals: the noise of a double computed on a desk moves
+    // as its four-decimal value; a value with real further decimals stops the move on the server.
+    void decimals_data() { testdb::AddKindRows(); }
+    void decimals()
+    {
+        QFETCH(QString, kind);
+        struct Case { double value; bool fitsServer; double onServer; };
+        const Case cases[] = {{0.1 + 0.2, true, 0.3}, {-1234.5, true, -1234.5}, {-0.0, true, 0.0}, {1.23456, false, 0}};
+        for (const Case &c : cases) {
+            DbConn src(QStringLiteral("src"));
+            QVERIFY(src.open(testdb::NewDatabase(QStringLiteral("sqlite")), true));
+            qmp::CreateSchema(src, SchemaSet::Booking);
+            src.exec(QStringLiteral("INSERT INTO RSVBOOK (RsvCode, Amt) VALUES ('A', ?)"), {c.value});
+            DbConn to(QStringLiteral("to"));
+            QVERIFY(to.open(testdb::NewDatabase(kind), true));
+            if (kind == u"sqlite" || c.fitsServer) {
+                qmp::MoveDatabase(src, to, SchemaSet::Booking);
+                QCOMPARE(to.scalar(QStringLiteral("SELECT Amt FROM RSVBOOK")).toDouble(), kind == u"pg" ? c.onServer : c.value);
+                continue;
+            }
+            try {
+                qmp::MoveDatabase(src, to, SchemaSet::Booking);
+                QFAIL("an amount with five decimals was cut on the server");
+            } catch (const QmpError &e) {
+                QVERIFY2(e.description.contains(QStringLiteral("RSVBOOK.Amt")), qPrintable(e.description));
+            }
+        }
+    }
+
     void notASiteDatabase()
     {
         // A database without the set's tables is refused before anything is written.
