@@ -52,51 +52,9 @@ QByteArray dateKey(const QVariant &v)
     return dt.isValid() ? put(dt.date(), dt.time()) : QByteArray();
 }
 
-// Appends the canonical form of one value: a tag and the value's text, length-prefixed so no
-// two different rows can run together into the same bytes.
-void canonical(QByteArray &out, const QVariant &v, ColType type)
-{
-    QByteArray text;
-    char tag = 'S';
-    if (v.isNull()) {
-        tag = 'N';
-    } else {
-        switch (type) {
-        case ColType::Identity:
-        case ColType::Integer: {
-            bool ok = false;
-            const qlonglong n = v.toLongLong(&ok);
-            if (ok) { tag = 'I'; text = QByteArray::number(n); }
-            else text = v.toString().toUtf8();
-            break;
-        }
-        case ColType::Number:
-        case ColType::Money: {
-            bool ok = false;
-            const double d = v.toDouble(&ok);
-            if (ok) { tag = 'D'; text = QByteArray::number(d, 'g', 17); }
-            else text = v.toString().toUtf8();
-            break;
-        }
-        case ColType::Date:
-        case ColType::DateTime:
-            text = dateKey(v);
-            if (!text.isEmpty()) tag = 'T';
-            else text = v.toString().toUtf8();
-            break;
-        case ColType::Text:
-        case ColType::KeyText:
-            text = v.toString().toUtf8();
-            break;
-        }
-    }
-    out += tag;
-    out += QByteArray::number(text.size());
-    out += ':';
-    out += text;
-}
-
-// The same canonical form from the text PostgreSQL's COPY writes for a value (null: NULL).
+// Appends the canonical form of one value given as text (null: NULL): a tag and the value's
+// text, length-prefixed so no two different rows can run together into the same bytes. Numbers,
+// dates and texts read alike whichever database they come from and whichever form it gives.
 void canonicalText(QByteArray &out, const QByteArray *value, ColType type)
 {
     if (!value) {
@@ -135,6 +93,23 @@ void canonicalText(QByteArray &out, const QByteArray *value, ColType type)
     out += QByteArray::number(text.size());
     out += ':';
     out += text;
+}
+
+// The same from a value as the SQL classes give it.
+void canonical(QByteArray &out, const QVariant &v, ColType type)
+{
+    if (v.isNull()) {
+        canonicalText(out, nullptr, type);
+        return;
+    }
+    QByteArray text;
+    switch (v.typeId()) {
+    case QMetaType::QDate:
+    case QMetaType::QDateTime: text = dateKey(v); break;
+    case QMetaType::Double: text = QByteArray::number(v.toDouble(), 'g', 17); break;
+    default: text = v.toString().toUtf8();
+    }
+    canonicalText(out, &text, type);
 }
 
 void addRow(TableSum &sum, const QByteArray &row)
@@ -451,8 +426,10 @@ private:
     bool m_open = false;
 };
 
-// The checksum of a server table's lines as COPY ... TO STDOUT writes them (see appendCopyText).
-TableSum pgLineSum(PGconn *pg, const Table &t, const QStringList &columns)
+// Reads a server table with COPY (SELECT columns) TO STDOUT, handing each line (without its
+// line end) to onLine: one pass at the server's own pace, several times faster than row by
+// row through the SQL classes.
+void copyOut(PGconn *pg, const Table &t, const QStringList &columns, const std::function<void(const char *, int)> &onLine)
 {
     const QByteArray sql = (QStringLiteral("COPY (") + selectSql(t, columns) + QStringLiteral(") TO STDOUT")).toUtf8();
     PGresult *r = PQexec(pg, sql.constData());
@@ -460,11 +437,10 @@ TableSum pgLineSum(PGconn *pg, const Table &t, const QStringList &columns)
     PQclear(r);
     if (!ok)
         throw fail(t.name + QStringLiteral(": cannot read the table back: ") + QString::fromUtf8(PQerrorMessage(pg)).trimmed());
-    TableSum sum;
     char *line = nullptr;
     int len = 0;
     while ((len = PQgetCopyData(pg, &line, 0)) > 0) {
-        addRow(sum, QByteArray::fromRawData(line, len - (line[len - 1] == '\n' ? 1 : 0)));
+        onLine(line, len - (line[len - 1] == '\n' ? 1 : 0));
         PQfreemem(line);
     }
     QString error;
@@ -477,34 +453,30 @@ TableSum pgLineSum(PGconn *pg, const Table &t, const QStringList &columns)
     }
     if (!error.isEmpty())
         throw fail(t.name + QStringLiteral(": cannot read the table back: ") + error);
+}
+
+// The checksum of a server table's lines as COPY writes them (see appendCopyText).
+TableSum pgLineSum(PGconn *pg, const Table &t, const QStringList &columns)
+{
+    TableSum sum;
+    copyOut(pg, t, columns, [&](const char *line, int len) { addRow(sum, QByteArray::fromRawData(line, len)); });
     return sum;
 }
 
-// Checksum of a server table read with COPY ... TO STDOUT: one pass over the rows at the
-// server's own pace, where reading them row by row through the SQL classes costs several times more.
+// TableChecksum of a server table: its COPY lines taken apart into values.
 TableSum pgChecksum(PGconn *pg, const Table &t, const QStringList &columns, const std::vector<ColType> &types)
 {
-    const QByteArray sql = (QStringLiteral("COPY (") + selectSql(t, columns) + QStringLiteral(") TO STDOUT")).toUtf8();
-    PGresult *r = PQexec(pg, sql.constData());
-    const bool ok = PQresultStatus(r) == PGRES_COPY_OUT;
-    PQclear(r);
-    if (!ok)
-        throw fail(t.name + QStringLiteral(": cannot read the table back: ") + QString::fromUtf8(PQerrorMessage(pg)).trimmed());
     TableSum sum;
     QByteArray row, field;
-    const size_t n = types.size();
-    char *line = nullptr;
-    int len = 0;
-    while ((len = PQgetCopyData(pg, &line, 0)) > 0) {
+    copyOut(pg, t, columns, [&](const char *line, int len) {
         row.clear();
-        size_t col = 0;
         const char *p = line;
-        const char *end = line + len - (len > 0 && line[len - 1] == '\n' ? 1 : 0);
-        while (col < n) {
+        const char *end = line + len;
+        for (const ColType type : types) {
             const char *stop = static_cast<const char *>(memchr(p, '\t', size_t(end - p)));
             if (!stop) stop = end;
             if (stop - p == 2 && p[0] == '\\' && p[1] == 'N') {
-                canonicalText(row, nullptr, types[col]);
+                canonicalText(row, nullptr, type);
             } else {
                 field.clear();
                 for (const char *q = p; q < stop; ++q) {
@@ -519,24 +491,12 @@ TableSum pgChecksum(PGconn *pg, const Table &t, const QStringList &columns, cons
                     default: field += *q; break;
                     }
                 }
-                canonicalText(row, &field, types[col]);
+                canonicalText(row, &field, type);
             }
-            ++col;
             p = stop < end ? stop + 1 : end;
         }
-        PQfreemem(line);
         addRow(sum, row);
-    }
-    QString error;
-    if (len == -2)
-        error = QString::fromUtf8(PQerrorMessage(pg)).trimmed();
-    while (PGresult *res = PQgetResult(pg)) {
-        if (PQresultStatus(res) != PGRES_COMMAND_OK && error.isEmpty())
-            error = QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
-        PQclear(res);
-    }
-    if (!error.isEmpty())
-        throw fail(t.name + QStringLiteral(": cannot read the table back: ") + error);
+    });
     return sum;
 }
 
