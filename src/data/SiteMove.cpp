@@ -330,7 +330,13 @@ void appendCopyText(QByteArray &line, const QVariant &v, ColType type, const QSt
     case ColType::KeyText:
         break;
     }
-    for (char ch : v.toString().toUtf8()) {
+    const QByteArray text = v.toString().toUtf8();
+    const auto escaped = [](char ch) { return ch == '\\' || (ch >= '\b' && ch <= '\r'); }; // \\ \b \t \n \v \f \r
+    if (std::none_of(text.cbegin(), text.cend(), escaped)) {
+        line += text;
+        return;
+    }
+    for (char ch : text) {
         switch (ch) {
         case '\\': line += "\\\\"; break;
         case '\b': line += "\\b"; break;
