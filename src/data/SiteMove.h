@@ -44,12 +44,15 @@ struct MoveOptions
 {
     bool replace = false;   // delete the set's rows on the target first instead of refusing
     int batchRows = 0;      // rows per INSERT (0 = as many as fit in about 8,000 bound values)
-    // Called after each table was copied and verified (before the commit), and may throw to stop.
+    // Called after each table was copied and verified (before the commit), and may throw to stop;
+    // sum as in MovedTable.
     std::function<void(const QString &table, const TableSum &sum)> progress;
     // Last writes on the target inside the move's transaction (after every table was verified).
     std::function<void(DbConn &to)> beforeCommit;
 };
 
+// sum: the rows as checked — on a PostgreSQL target a checksum of the rows' COPY lines (the
+// server's own text form), elsewhere TableChecksum's.
 struct MovedTable { QString table; TableSum sum; };
 struct MoveSource { DbConn *from; SchemaSet set; };
 
