@@ -93,7 +93,7 @@ QString ReadINI(const QString &file, const QString &section, const QString &key)
     return qmp::ReadProfileString(file, section, key).left(127);
 }
 
-bool WriteINI(const QString &file, const QString &section, const QString &key, const QString &value)
+static bool writeValue(const QString &file, const QString &section, const QString &key, const QString &value, bool keepOld)
 {
     bool existed = false;
     QStringList lines = readLines(file, &existed);
@@ -121,6 +121,10 @@ bool WriteINI(const QString &file, const QString &section, const QString &key, c
         if (!lines[i].trimmed().isEmpty())
             insertAt = i + 1;
         if (keyOf(lines[i], nullptr).compare(key, Qt::CaseInsensitive) == 0) {
+            if (keepOld && lines[i].trimmed() != entry) {
+                lines.insert(i, QStringLiteral("; ") + lines[i].trimmed());
+                ++i;
+            }
             lines[i] = entry;
             done = true;
         }
@@ -139,4 +143,14 @@ bool WriteINI(const QString &file, const QString &section, const QString &key, c
         return false;
     out.write((lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
     return out.commit();
+}
+
+bool WriteINI(const QString &file, const QString &section, const QString &key, const QString &value)
+{
+    return writeValue(file, section, key, value, false);
+}
+
+bool qmp::WriteINIKeepOld(const QString &file, const QString &section, const QString &key, const QString &value)
+{
+    return writeValue(file, section, key, value, true);
 }

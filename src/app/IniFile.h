@@ -13,6 +13,8 @@ bool WriteINI(const QString &file, const QString &section, const QString &key, c
 namespace qmp {
 // Full value without the 127-character cut (the per-user settings store uses it).
 QString ReadProfileString(const QString &file, const QString &section, const QString &key, bool *found = nullptr);
+// WriteINI that keeps a different previous line of the key as a comment ("; KEY=old") above the new one.
+bool WriteINIKeepOld(const QString &file, const QString &section, const QString &key, const QString &value);
 // Decodes a text file written as UTF-8 (with or without BOM) or, failing that, Big5.
 QString DecodeText(const QByteArray &bytes);
 }

@@ -17,9 +17,18 @@ bool InitMsgDB()
 {
     return qmp::Guard(QStringLiteral("InitMsgDB"), Reporter::Msg, [&] {
         msgCnn().close();
-        QString name = gvIniFile.isEmpty() ? QString() : ReadINI(gvIniFile, QStringLiteral("PARAM"), QStringLiteral("IDMSG"));
+        QString name = gvIniFile.isEmpty() ? QString() : qmp::ReadProfileString(gvIniFile, QStringLiteral("PARAM"), QStringLiteral("IDMSG"));
         if (name.isEmpty())
             name = QStringLiteral("IDMSG.MDB");
+        // A site whose shared data lives on a server names the message database by a connection string.
+        if (name.contains(QLatin1String("Provider="), Qt::CaseInsensitive)) {
+            if (!msgCnn().open(name)) {
+                gvMsg = QStringLiteral("Error Open MSGDB") + QStringLiteral(":") + MaskConnStr(name);
+                Dialogs().messageBox(DialogService::Icon::Information, AppTitle(), gvMsg);
+                return false;
+            }
+            return true;
+        }
         const QString path = gvProgDir + QLatin1Char('/') + name;
         const QFileInfo fi(path);
         if (!fi.exists() || fi.isDir()) {

@@ -40,3 +40,41 @@ bool qmp::OpenSiteDb(const QString &site, const QString &db)
     SetDBType(&gvCnn);
     return true;
 }
+
+QString qmp::SiteConnStr(const QString &site, SchemaSet set)
+{
+    const QString ini = SiteIniFile(site);
+    switch (set) {
+    case SchemaSet::Booking:
+        return SiteBookingConnStr(site);
+    case SchemaSet::Message: {
+        QString name = ReadProfileString(ini, QStringLiteral("PARAM"), QStringLiteral("IDMSG"));
+        if (name.isEmpty())
+            name = QStringLiteral("IDMSG.MDB");
+        return name.contains(QLatin1String("Provider="), Qt::CaseInsensitive) ? name : QStringLiteral("Provider=SQLite;Data Source=") + name;
+    }
+    case SchemaSet::Rights:
+        return ReadProfileString(ini, QStringLiteral("PARAM"), QStringLiteral("IDMENUCNT"));
+    case SchemaSet::Stock:
+        return ReadProfileString(ini, QStringLiteral("PARAM"), QStringLiteral("WNLCNT"));
+    }
+    return {};
+}
+
+bool qmp::SetSiteConnStr(const QString &site, SchemaSet set, const QString &connStr)
+{
+    const QString ini = SiteIniFile(site);
+    const QString param = QStringLiteral("PARAM");
+    switch (set) {
+    case SchemaSet::Booking: {
+        QString key = ReadINI(ini, param, QStringLiteral("DBPWDKEY"));
+        if (key.isEmpty()) key = QStringLiteral("QX_VEN");
+        return WriteINIKeepOld(ini, param, QStringLiteral("DBCNT"), StripPassword(connStr))
+               && WriteINIKeepOld(ini, param, QStringLiteral("DBPWD"), ScrambleDbPwd(ParseConnStr(connStr).password, key));
+    }
+    case SchemaSet::Message: return WriteINIKeepOld(ini, param, QStringLiteral("IDMSG"), connStr);
+    case SchemaSet::Rights: return WriteINIKeepOld(ini, param, QStringLiteral("IDMENUCNT"), connStr);
+    case SchemaSet::Stock: return WriteINIKeepOld(ini, param, QStringLiteral("WNLCNT"), connStr);
+    }
+    return false;
+}

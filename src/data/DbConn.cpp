@@ -145,6 +145,22 @@ QString MaskConnStr(const QString &connStr)
     return s;
 }
 
+QString qmp::StripPassword(const QString &connStr)
+{
+    QString s = connStr;
+    const QList<Pair> all = pairs(connStr);
+    for (auto it = all.crbegin(); it != all.crend(); ++it) {
+        if (!isPasswordKey(it->key))
+            continue;
+        const qsizetype eq = connStr.lastIndexOf(QLatin1Char('='), it->valueStart - 1);
+        const qsizetype start = connStr.lastIndexOf(QLatin1Char(';'), eq) + 1;
+        qsizetype end = connStr.indexOf(QLatin1Char(';'), it->valueStart + it->valueLength);
+        end = end < 0 ? connStr.size() : end + 1;
+        s.remove(start, end - start);
+    }
+    return s;
+}
+
 QString qmp::QuoteConnValue(const QString &value)
 {
     const bool plain = !value.contains(QLatin1Char(';')) && !value.contains(QLatin1Char('='))

@@ -26,6 +26,8 @@ ConnInfo ParseConnStr(const QString &connStr);
 // The connection string with every password value (quotes included) replaced by "****" (for boxes and logs).
 QString MaskConnStr(const QString &connStr);
 namespace qmp {
+// The connection string without its password pairs (kept apart, scrambled, in a site's INI).
+QString StripPassword(const QString &connStr);
 // A value as it must stand in a connection string: wrapped in double quotes (inner ones doubled)
 // when it holds ";" or "=", begins with a quote or has blanks at either end; else as it is.
 QString QuoteConnValue(const QString &value);

@@ -433,6 +433,15 @@ void FillDemoBookingDb(DbConn &c, const QDate &today, int bookings, quint32 seed
 
 bool CreateDemoSite(const QString &site, const QString &bookingDb, QString *error, int bookings)
 {
+    return CreateDemoSite(site, DemoDatabases{bookingDb, bookingDb, bookingDb, bookingDb}, error, bookings);
+}
+
+bool CreateDemoSite(const QString &site, const DemoDatabases &dbs, QString *error, int bookings)
+{
+    const QString &bookingDb = dbs.booking;
+    const QString msgStr = dbs.message.isEmpty() ? QStringLiteral("Provider=SQLite;Data Source=IDMSG.MDB") : dbs.message;
+    const QString rightsStr = dbs.rights.isEmpty() ? QStringLiteral("Provider=SQLite;Data Source=../DAT/IDMENU.DB") : dbs.rights;
+    const QString stockStr = dbs.stock.isEmpty() ? QStringLiteral("Provider=SQLite;Data Source=../DAT/WNL.DB") : dbs.stock;
     const bool ok = Guard(QStringLiteral("CreateDemoSite"), Reporter::Log, [&] {
         for (const char *sub : {"BIN", "DAT", "LOG", "BAK", "DAT/TEMPLATE", "DAT/EO"})
             if (!QDir().mkpath(site + QLatin1Char('/') + QLatin1String(sub)))
@@ -445,10 +454,9 @@ bool CreateDemoSite(const QString &site, const QString &bookingDb, QString *erro
         withoutPwd.remove(QRegularExpression(QStringLiteral(";?\\s*(password|pwd)\\s*=[^;]*"), QRegularExpression::CaseInsensitiveOption));
         const std::pair<const char *, QString> values[] = {
             {"CustName", QStringLiteral("晴川國際大飯店")}, {"Calendar", QStringLiteral("YYYY/MM/DD")}, {"DateSep", QStringLiteral("/")},
-            {"AmtFmt", QStringLiteral("#,##0")}, {"IDMSG", QStringLiteral("IDMSG.MDB")}, {"LogoFile", QString()},
-            {"DBCNT", withoutPwd}, {"DBPWD", ScrambleDbPwd(info.password, QStringLiteral("QX_VEN"))},
-            {"IDMENUCNT", QStringLiteral("Provider=SQLite;Data Source=../DAT/IDMENU.DB")},
-            {"WNLCNT", QStringLiteral("Provider=SQLite;Data Source=../DAT/WNL.DB")}, {"APID", QStringLiteral("QMP")},
+            {"AmtFmt", QStringLiteral("#,##0")}, {"IDMSG", dbs.message.isEmpty() ? QStringLiteral("IDMSG.MDB") : dbs.message},
+            {"LogoFile", QString()}, {"DBCNT", withoutPwd}, {"DBPWD", ScrambleDbPwd(info.password, QStringLiteral("QX_VEN"))},
+            {"IDMENUCNT", rightsStr}, {"WNLCNT", stockStr}, {"APID", QStringLiteral("QMP")},
         };
         for (const auto &[k, v] : values)
             if (!WriteINI(ini, QStringLiteral("PARAM"), QString::fromLatin1(k), v))
@@ -467,10 +475,15 @@ bool CreateDemoSite(const QString &site, const QString &bookingDb, QString *erro
         const QString previous = QDir::currentPath();
         QDir::setCurrent(bin); // relative data sources are relative to BIN
         struct Restore { QString dir; ~Restore() { QDir::setCurrent(dir); } } restore{previous};
-        makeDb(QStringLiteral("Provider=SQLite;Data Source=IDMSG.MDB"), SchemaSet::Message, [](DbConn &c) { FillDemoMessages(c); });
-        makeDb(QStringLiteral("Provider=SQLite;Data Source=../DAT/IDMENU.DB"), SchemaSet::Rights, [](DbConn &c) { FillDemoRights(c); });
-        makeDb(QStringLiteral("Provider=SQLite;Data Source=../DAT/WNL.DB"), SchemaSet::Stock, [](DbConn &c) { FillDemoStock(c); });
-        makeDb(bookingStr, SchemaSet::Booking, [bookings](DbConn &c) { FillDemoBookingDb(c, QDate::currentDate(), bookings); });
+        makeDb(msgStr, SchemaSet::Message, [](DbConn &c) { FillDemoMessages(c); });
+        makeDb(rightsStr, SchemaSet::Rights, [](DbConn &c) { FillDemoRights(c); });
+        makeDb(stockStr, SchemaSet::Stock, [](DbConn &c) { FillDemoStock(c); });
+        makeDb(bookingStr, SchemaSet::Booking, [&](DbConn &c) {
+            FillDemoBookingDb(c, QDate::currentDate(), bookings);
+            // The desk's costing reads the stock database named in the parameters.
+            if (!dbs.stock.isEmpty())
+                c.exec(QStringLiteral("UPDATE xxPARAM SET ParamValue = ? WHERE ParamID = 'CntWNLStr'"), {stockStr});
+        });
         QString why;
         if (!WriteDemoTemplates(site + QStringLiteral("/DAT"), &why))
             throw QmpError(77, QStringLiteral("demo templates: ") + why);

@@ -118,13 +118,14 @@ const std::vector<Table> &tablesOf(SchemaSet set)
     }
 }
 
-bool tableExists(DbConn &c, const QString &table)
+// Asked of the catalogue on the server, so that it can run inside a transaction (a failing
+// probe would abort it there); SQLite's failing probe leaves a transaction intact.
+bool hasColumn(DbConn &c, const QString &table, const QString &column)
 {
     if (c.isPg())
-        return c.scalar(QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE table_schema = current_schema() "
-                                       "AND table_name = ?"), {table.toLower()}).toInt() > 0;
-    return c.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"),
-                    {table}).toInt() > 0;
+        return c.scalar(QStringLiteral("SELECT count(*) FROM information_schema.columns WHERE table_schema = current_schema() "
+                                       "AND table_name = ? AND column_name = ?"), {table.toLower(), column.toLower()}).toInt() > 0;
+    return ColumnExists(c, column, table);
 }
 
 QString columnDef(const DbConn &c, const Column &col)
@@ -153,6 +154,15 @@ BEGIN
 END
 $fn$)SQL";
 } // namespace
+
+bool TableExists(DbConn &c, const QString &table)
+{
+    if (c.isPg())
+        return c.scalar(QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE table_schema = current_schema() "
+                                       "AND table_name = ?"), {table.toLower()}).toInt() > 0;
+    return c.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"),
+                    {table}).toInt() > 0;
+}
 
 const std::vector<Table> &SchemaTables(SchemaSet set) { return tablesOf(set); }
 
@@ -199,14 +209,14 @@ void CreateSchema(DbConn &c, SchemaSet set)
     if (c.isPg() && needsKeyText)
         c.exec(QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext"));
     for (const Table &t : tablesOf(set)) {
-        if (!tableExists(c, t.name)) {
+        if (!TableExists(c, t.name)) {
             QStringList defs;
             for (const Column &col : t.columns)
                 defs << columnDef(c, col);
             c.exec(QStringLiteral("CREATE TABLE ") + t.name + QStringLiteral(" (") + defs.join(QStringLiteral(", ")) + QStringLiteral(")"));
         } else {
             for (const Column &col : t.columns)
-                if (col.type != ColType::Identity && !ColumnExists(c, col.name, t.name))
+                if (col.type != ColType::Identity && !hasColumn(c, t.name, col.name))
                     c.exec(QStringLiteral("ALTER TABLE ") + t.name + QStringLiteral(" ADD ") + columnDef(c, col));
         }
         for (const Index &ix : t.indexes)

@@ -36,6 +36,8 @@ QString SqlType(const DbConn &c, const Column &col);
 // function); running it again changes nothing. Raises QmpError on failure.
 void CreateSchema(DbConn &c, SchemaSet set);
 
+// True when the table exists on c (names compared without regard to case).
+bool TableExists(DbConn &c, const QString &table);
 // A column of RSVBOOK is present when selecting it runs without error.
 bool ColumnExists(DbConn &c, const QString &column, const QString &table = QStringLiteral("RSVBook"));
 }

@@ -1,4 +1,4 @@
-// qmpadmin demo --site DIR [--db CONN]
+// qmpadmin demo --site DIR [--db CONN] [--msg-db CONN] [--rights-db CONN] [--stock-db CONN]
 #include "CommandRegistry.h"
 #include "DemoData.h"
 #include "Globals.h"
@@ -17,7 +17,11 @@ static int runDemo(const QStringList &args)
     gvLogFile = dir + QStringLiteral("/LOG/QMPADMIN.LOG");
     gvErrFile = dir + QStringLiteral("/LOG/QMPADMIN.ERR");
     QString error;
-    if (!qmp::CreateDemoSite(dir, qmp::OptionValue(args, QStringLiteral("--db")), &error)) {
+    // --db puts all four databases there; --msg-db, --rights-db, --stock-db name other ones.
+    const QString db = qmp::OptionValue(args, QStringLiteral("--db"));
+    const qmp::DemoDatabases dbs{db, qmp::OptionValue(args, QStringLiteral("--msg-db"), db),
+                                 qmp::OptionValue(args, QStringLiteral("--rights-db"), db), qmp::OptionValue(args, QStringLiteral("--stock-db"), db)};
+    if (!qmp::CreateDemoSite(dir, dbs, &error)) {
         std::fprintf(stderr, "qmpadmin demo: %s\n", qUtf8Printable(error));
         return 1;
     }
@@ -25,4 +29,4 @@ static int runDemo(const QStringList &args)
     return 0;
 }
 
-static const qmp::RegisterCommand reg("demo", "--site DIR [--db \"<connection string>\"]", runDemo);
+static const qmp::RegisterCommand reg("demo", "--site DIR [--db \"<connection string>\"] [--msg-db|--rights-db|--stock-db \"<conn>\"]", runDemo);

@@ -1,0 +1,71 @@
+// qmpadmin backup --site DIR [--to FILE]: a consistent copy of the site's four databases,
+// taken while the desks keep working.
+// qmpadmin restore --site DIR --from FILE [--yes]: puts them back, after a confirmation.
+#include "CommandRegistry.h"
+#include "QmpError.h"
+#include "SiteBackup.h"
+#include <QDir>
+#include <QTextStream>
+#include <cstdio>
+
+static void say(const QString &line)
+{
+    std::printf("  %s\n", qUtf8Printable(line));
+    std::fflush(stdout);
+}
+
+static int runBackup(const QStringList &args)
+{
+    const QString site = qmp::OptionValue(args, QStringLiteral("--site"));
+    if (site.isEmpty()) {
+        std::fprintf(stderr, "qmpadmin backup: --site DIR is required\n");
+        return 64;
+    }
+    const QString dir = QDir(site).absolutePath();
+    const QString file = qmp::OptionValue(args, QStringLiteral("--to"), qmp::DefaultBackupFile(dir));
+    try {
+        qmp::BackupSite(dir, file, say);
+    } catch (const QmpError &e) {
+        std::fprintf(stderr, "qmpadmin backup: %s\n", qUtf8Printable(e.description));
+        return 1;
+    }
+    std::printf("backup written: %s\n", qUtf8Printable(QFileInfo(file).absoluteFilePath()));
+    return 0;
+}
+
+static int runRestore(const QStringList &args)
+{
+    const QString site = qmp::OptionValue(args, QStringLiteral("--site"));
+    const QString file = qmp::OptionValue(args, QStringLiteral("--from"));
+    if (site.isEmpty() || file.isEmpty()) {
+        std::fprintf(stderr, "qmpadmin restore: --site DIR and --from FILE are required\n");
+        return 64;
+    }
+    const QString dir = QDir(site).absolutePath();
+    try {
+        const qmp::BackupInfo info = qmp::ReadBackup(file);
+        std::printf("backup of %s made %s:\n", qUtf8Printable(info.site), qUtf8Printable(info.made.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"))));
+        for (const qmp::BackupMember &m : info.members)
+            std::printf("  %s (%s, %lld bytes)\n", qUtf8Printable(m.sets.join(QLatin1Char('+'))), qUtf8Printable(m.kind),
+                        static_cast<long long>(m.size));
+        if (!args.contains(QStringLiteral("--yes"))) {
+            std::printf("This replaces every database of the site %s with the backup; stop every desk first.\n"
+                        "Type YES to restore: ", qUtf8Printable(dir));
+            std::fflush(stdout);
+            QTextStream in(stdin);
+            if (in.readLine().trimmed() != u"YES") {
+                std::printf("nothing restored\n");
+                return 1;
+            }
+        }
+        qmp::RestoreSite(dir, file, say);
+    } catch (const QmpError &e) {
+        std::fprintf(stderr, "qmpadmin restore: %s\n", qUtf8Printable(e.description));
+        return 1;
+    }
+    std::printf("restored from %s\n", qUtf8Printable(file));
+    return 0;
+}
+
+static const qmp::RegisterCommand regBackup("backup", "--site DIR [--to FILE]", runBackup);
+static const qmp::RegisterCommand regRestore("restore", "--site DIR --from FILE [--yes]", runRestore);
