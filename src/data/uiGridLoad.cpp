@@ -105,14 +105,18 @@ bool load(const QString &proc, FlexGrid *grid, const QString &sql, bool append, 
     return qmp::Guard(proc, Reporter::Msg, [&] {
         QSqlQuery q = gvCnn.query(sql, params);
         FlexGrid::RedrawPause off(grid);
-        if (!append)
-            grid->setRows(grid->fixedRows());
         QVector<QStringList> rows = readRows(q, formatDates);
         if (count) *count = rows.size();
         const bool any = !rows.isEmpty();
-        if (any) {
+        if (!any) {
+            if (!append)
+                grid->setRows(grid->fixedRows());
+        } else {
             grid->setCols(q.record().count() + 1);
-            grid->appendRows(std::move(rows));
+            if (append)
+                grid->appendRows(std::move(rows));
+            else
+                grid->setDataRows(std::move(rows));
         }
         if (grid->rows() > 1)
             grid->setRow(1);

@@ -80,7 +80,6 @@ void fmQryBook2::cmdQry_Click()
             g->setColHidden(0, true);
             g->setFixedAlignment(-1, FlexGrid::AlignCenterCenter);
         }
-        g->setRows(1);
         QVector<QStringList> rows;
         for (int i = 0; i < st.days.size(); ++i) {
             const QDate d = st.days[i];
@@ -89,7 +88,7 @@ void fmQryBook2::cmdQry_Click()
                 cells << c.text;
             rows.push_back(cells);
         }
-        g->appendRows(rows);
+        g->setDataRows(std::move(rows));
         for (int i = 0; i < st.days.size(); ++i) {
             bool any = false;
             for (int c = 0; c < int(m_slots.size()); ++c) {

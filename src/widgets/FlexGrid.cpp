@@ -869,6 +869,14 @@ void FlexGrid::appendRows(QVector<QStringList> rowsToAdd)
     m_model->appendGridRows(std::move(rowsToAdd));
 }
 
+void FlexGrid::setDataRows(QVector<QStringList> rows)
+{
+    const int before = this->rows();
+    m_model->replaceDataRows(std::move(rows));
+    // Kept rows may lose a height, a hidden state, an outline level or a merge.
+    if (this->rows() == before) applyViewState();
+}
+
 void FlexGrid::appendTabRows(const QStringList &tabTexts)
 {
     QVector<QStringList> rs;

@@ -209,6 +209,8 @@ public:
     void removeItem(int row);
     // Bulk append: one string list per row (cells from column 0), one model change.
     void appendRows(QVector<QStringList> rows);
+    // Every row below the fixed ones replaced by these (cells from column 0, default formats).
+    void setDataRows(QVector<QStringList> rows);
     void appendTabRows(const QStringList &tabTexts);
     // First row from startRow on whose cell in col equals the text; -1 when none.
     int findRow(const QString &text, int startRow = -1, int col = 0, bool caseSensitive = true, bool fullMatch = true) const;

@@ -285,6 +285,25 @@ void FlexGridModel::insertGridRow(int pos, QStringList cells)
     endInsertRows();
 }
 
+void FlexGridModel::replaceDataRows(QVector<QStringList> &&rows)
+{
+    const int first = m_fixedRows;
+    if (rows.size() != m_rows.size() - first) {
+        setGridRows(first);
+        appendGridRows(std::move(rows));
+        return;
+    }
+    // As many rows as before (a list shown again, the same period queried again): the views are
+    // told of changed cells, not of a new model, and keep their layout.
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        Row r;
+        r.cells = std::move(rows[i]);
+        if (r.cells.size() > m_cols) r.cells.resize(m_cols);
+        m_rows[first + i] = std::move(r);
+    }
+    if (!rows.isEmpty()) cellsChanged(first, 0, int(m_rows.size()) - 1, m_cols - 1);
+}
+
 void FlexGridModel::appendGridRows(QVector<QStringList> &&rows)
 {
     if (rows.isEmpty()) return;

@@ -72,6 +72,8 @@ public:
     void setText(int row, int col, const QString &text);
     void insertGridRow(int pos, QStringList cells);
     void appendGridRows(QVector<QStringList> &&rows);
+    // The rows below the fixed ones replaced by new rows of default format.
+    void replaceDataRows(QVector<QStringList> &&rows);
     void removeGridRow(int row);
     void clearTexts(int r1, int c1, int r2, int c2);
 

@@ -169,6 +169,39 @@ private slots:
         QCOMPARE(g.view()->model()->rowCount(), 1002);
     }
 
+    // Rows replaced by as many rows keep the model (no reset reaches the view) but not the old
+    // rows' formats; another number of rows is a new model as before.
+    void dataRowsReplaced()
+    {
+        FlexGrid g;
+        g.resize(600, 300);
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        fill(g, {QStringLiteral("A\t甲\t1\t"), QStringLiteral("B\t乙\t2\t"), QStringLiteral("C\t丙\t3\t")});
+        g.setCellBackColor(2, 0, 2, 2, 0x00FFFF);
+        g.setRowHidden(3, true);
+        g.setRowHeight(1, 900);
+        g.setMergeRow(2, true);
+        QSignalSpy reset(g.model(), &QAbstractItemModel::modelReset);
+        g.setDataRows({{QStringLiteral("X"), QStringLiteral("戊"), QStringLiteral("7")},
+                       {QStringLiteral("Y"), QStringLiteral("己"), QStringLiteral("8")},
+                       {QStringLiteral("Z"), QStringLiteral("庚"), QStringLiteral("9"), QStringLiteral("extra"), QStringLiteral("more")}});
+        QCOMPARE(reset.count(), 0);
+        QCOMPARE(g.rows(), 4);
+        QCOMPARE(column(g, 1), QStringLiteral("戊,己,庚"));
+        QCOMPARE(g.model()->index(2, 1).data().toString(), QStringLiteral("庚"));
+        QCOMPARE(g.cellBackColor(2, 0), FlexGrid::NoColor);
+        QVERIFY(!g.rowHidden(3));
+        QVERIFY(!g.view()->isRowHidden(2));
+        QVERIFY(!g.mergeRow(2));
+        QCOMPARE(g.view()->rowHeight(0), g.view()->verticalHeader()->defaultSectionSize());
+        g.setDataRows({{QStringLiteral("Q"), QStringLiteral("辛"), QStringLiteral("1")}});
+        QVERIFY(reset.count() > 0);
+        QCOMPARE(g.rows(), 2);
+        QCOMPARE(g.view()->model()->rowCount(), 1);
+        QCOMPARE(column(g, 1), QStringLiteral("辛"));
+    }
+
     void colours()
     {
         FlexGrid g;
