@@ -4,6 +4,8 @@
 // from such templates, and what damaged templates and awkward values do.
 #include "BookingDocuments.h"
 #include "DbConn.h"
+#include "DemoTemplates.h"
+#include "LegacyConvert.h"
 #include "Globals.h"
 #include "Launcher.h"
 #include "SheetDocuments.h"
@@ -387,6 +389,77 @@ private slots:
         QVERIFY(pres.open(m_dat + QStringLiteral("eo.pptx")));
         QCOMPARE(pres.slideTexts(1), QStringList{QStringLiteral("牡丹廳")});
         QCOMPARE(pres.slideTexts(2), QStringList{s.box(QStringLiteral("txtTitlePrint"))});
+    }
+
+    // The demo templates: packed, filled, the production order by the parameter KitchenList,
+    // and the legacy .xls path through LibreOffice.
+    void demoTemplatesAndLegacy_data() { testdb::AddKindRows(); }
+    void demoTemplatesAndLegacy()
+    {
+        QFETCH(QString, kind);
+        QVERIFY(setUpKind(kind));
+        QString error;
+        QVERIFY2(WriteDemoTemplates(m_dat, &error), qPrintable(error));
+        const DocSnapshot s = Booking();
+        BookingDocuments docs(s, {m_dat, m_dat}, host(), QStringLiteral("sales1"));
+        QVERIFY(docs.WriteExcel(m_dat + QStringLiteral("EO02.xlsx"), m_dat + QStringLiteral("eo.xlsx"), 80, 80, 0));
+        SpreadsheetDocument book;
+        QVERIFY(book.open(m_dat + QStringLiteral("eo.xlsx")));
+        QCOMPARE(FindSheetByName(book, QStringLiteral("確認單")), 1);
+        QCOMPARE(book.cellText(1, 2, 2), kCode);
+        QCOMPARE(book.cellText(1, 4, 2), s.box(QStringLiteral("txtTitlePrint")));
+        QCOMPARE(book.cellKind(1, 8, 2), SpreadsheetDocument::CellKind::Number);
+        QCOMPARE(book.cellKind(1, 8, 4), SpreadsheetDocument::CellKind::Formula);
+        QVERIFY(docs.WritePowerPoint_EO(m_dat + QStringLiteral("EO03.pptx"), m_dat + QStringLiteral("eo.pptx")));
+        PresentationDocument pres;
+        QVERIFY(pres.open(m_dat + QStringLiteral("eo.pptx")));
+        QCOMPARE(pres.slideTexts(1), (QStringList{QStringLiteral("歡迎蒞臨 牡丹廳"), s.box(QStringLiteral("txtTitlePrint"))}));
+
+        // The production order: missing, blank and named parameter; a ".txt" name writes nothing.
+        auto setParam = [](const QString &value) {
+            gvCnn.exec(QStringLiteral("delete from xxPARAM where ParamID = 'KitchenList'"));
+            if (!value.isNull())
+                gvCnn.exec(QStringLiteral("insert into xxPARAM (ParamID, ParamValue) values ('KitchenList', ?)"), {value});
+        };
+        struct Case { QString param; QString status; bool written; };
+        const QString out = m_dat + kCode + QStringLiteral("KL01.xlsx");
+        for (const Case &c : {Case{QString(), QStringLiteral("參數設定檔沒有[出品單]的參數(KitchenList)"), false},
+                              Case{QStringLiteral("  "), QStringLiteral("參數設定檔沒有[出品單]檔名,請檢查"), false},
+                              Case{QStringLiteral("none.xls"), QStringLiteral("找不到樣本檔(") + m_dat + QStringLiteral("none.xls)"), false},
+                              Case{QStringLiteral("KL01.xlsx"), QStringLiteral("已寫入:") + out, true}}) {
+            setParam(c.param);
+            m_status.clear();
+            const DocResult r = docs.PrintKitchenOrder();
+            QCOMPARE(r.written, c.written);
+            QCOMPARE(m_status.last(), c.status);
+        }
+        QVERIFY(book.open(out));
+        QCOMPARE(book.cellText(1, 2, 2), kCode);
+        QFile txt(m_dat + QStringLiteral("KL.txt"));
+        QVERIFY(txt.open(QIODevice::WriteOnly));
+        txt.close();
+        setParam(QStringLiteral("KL.txt"));
+        m_status.clear();
+        QVERIFY(!docs.PrintKitchenOrder().written);
+        QVERIFY(m_status.isEmpty() || !m_status.last().startsWith(QStringLiteral("已寫入:")));
+        QVERIFY(!QFile::exists(m_dat + kCode + QStringLiteral("KL.txt")));
+
+        if (OfficeProgram().isEmpty() || kind != u"sqlite")
+            return;
+        // .xls template in, .xls document out, through LibreOffice both ways.
+        const QString xls = OfficeConvert(m_dat + QStringLiteral("EO02.xlsx"), QStringLiteral("xls"), m_dat, &error);
+        QVERIFY2(!xls.isEmpty(), qPrintable(error));
+        QVERIFY(docs.WriteExcel(xls, m_dat + QStringLiteral("legacy.xls"), 80, 80, 0));
+        QDir().mkpath(m_dat + QStringLiteral("back"));
+        const QString back = OfficeConvert(m_dat + QStringLiteral("legacy.xls"), QStringLiteral("xlsx"), m_dat + QStringLiteral("back"), &error);
+        QVERIFY2(!back.isEmpty(), qPrintable(error));
+        QVERIFY(book.open(back));
+        QCOMPARE(book.cellText(1, 2, 2), kCode);
+        QCOMPARE(book.cellText(1, 2, 4), QStringLiteral("牡丹廳"));
+        if (qEnvironmentVariableIsSet("QMP_SHOTS"))
+            for (const QString &f : {QStringLiteral("eo.xlsx"), QStringLiteral("eo.pptx"), kCode + QStringLiteral("TC02.xlsx")})
+                if (QFile::exists(m_dat + f))
+                    OfficeConvert(m_dat + f, QStringLiteral("pdf"), qEnvironmentVariable("QMP_SHOTS"), &error);
     }
 };
 
