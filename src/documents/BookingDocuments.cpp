@@ -463,25 +463,21 @@ DocResult BookingDocuments::PrintEventOrder()
         }
         if (regenerate) {
             const QString ext = GetFileExt(output).toUpper();
+            bool written = false;
             if (ext == u"DOC" || ext == u"DOCX") {
-                if (!WriteWord_EO(templateFile, output))
-                    return;
-                res.written = true;
-                m_host.status(QStringLiteral("已寫入:") + output);
+                written = WriteWord_EO(templateFile, output);
             } else if (ext == u"XLS" || ext == u"XLSX") {
-                if (!WriteExcel(templateFile, output, 80, 80, 0, true))
-                    return;
-                res.written = true;
-                m_host.status(QStringLiteral("已寫入:") + output);
+                written = WriteExcel(templateFile, output, 80, 80, 0, true);
             } else if (ext == u"PPT" || ext == u"PPTX") {
-                if (!WritePowerPoint_EO(templateFile, output, true))
-                    return;
-                res.written = true;
-                m_host.status(QStringLiteral("已寫入:") + output);
+                written = WritePowerPoint_EO(templateFile, output, true);
             } else {
                 m_host.status(QStringLiteral("此範本類型不產生確認單: ") + output);
                 return;
             }
+            if (!written)
+                return;
+            res.written = true;
+            m_host.status(QStringLiteral("已寫入:") + output);
         }
         count();
         res.opened = openOutput(output);

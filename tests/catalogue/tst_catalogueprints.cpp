@@ -136,6 +136,15 @@ private slots:
         SaveKXPrinter(QStringLiteral("KX1"));
         auto w = window();
         QCOMPARE(w->textKXPrinter->text(), QStringLiteral("KX1"));
+        if (qEnvironmentVariableIsSet("QMP_SHOTS")) {
+            w->resize(900, 500);
+            w->tabMain->setCurrentIndex(2);
+            w->show();
+            QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+            QVERIFY(w->grab().save(qEnvironmentVariable("QMP_SHOTS") + QStringLiteral("/fmQMP160_printer.png")));
+            w->tabMain->setCurrentIndex(1);
+            QVERIFY(w->grab().save(qEnvironmentVariable("QMP_SHOTS") + QStringLiteral("/fmQMP160_dishes_print.png")));
+        }
         dialogs->asked.clear();
         w->cmdKXPrinter->click();   // left without a choice
         QCOMPARE(dialogs->asked.size(), 1);

@@ -12,6 +12,7 @@
 #include "TestSupport.h"
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 using namespace qmp;
@@ -415,12 +416,23 @@ private slots:
         QVERIFY(pres.open(m_dat + QStringLiteral("eo.pptx")));
         QCOMPARE(pres.slideTexts(1), (QStringList{QStringLiteral("歡迎蒞臨 牡丹廳"), s.box(QStringLiteral("txtTitlePrint"))}));
 
-        // The production order: missing, blank and named parameter; a ".txt" name writes nothing.
-        auto setParam = [](const QString &value) {
-            gvCnn.exec(QStringLiteral("delete from xxPARAM where ParamID = 'KitchenList'"));
+        auto setParamOf = [](const QString &id, const QString &value) {
+            gvCnn.exec(QStringLiteral("delete from xxPARAM where ParamID = ?"), {id});
             if (!value.isNull())
-                gvCnn.exec(QStringLiteral("insert into xxPARAM (ParamID, ParamValue) values ('KitchenList', ?)"), {value});
+                gvCnn.exec(QStringLiteral("insert into xxPARAM (ParamID, ParamValue) values (?, ?)"), {id, value});
         };
+        // The event order button with a workbook and with a presentation template.
+        for (const QString &name : {QStringLiteral("EO02.xlsx"), QStringLiteral("EO03.pptx")}) {
+            setParamOf(QStringLiteral("EventOrder"), name);
+            const DocResult r = docs.PrintEventOrder();
+            QVERIFY(r.written);
+            QCOMPARE(r.output, m_dat + kCode + name);
+            QCOMPARE(m_opened.last(), r.output);
+        }
+        setParamOf(QStringLiteral("EventOrder"), QString());
+
+        // The production order: missing, blank and named parameter; a ".txt" name writes nothing.
+        auto setParam = [&](const QString &value) { setParamOf(QStringLiteral("KitchenList"), value); };
         struct Case { QString param; QString status; bool written; };
         const QString out = m_dat + kCode + QStringLiteral("KL01.xlsx");
         for (const Case &c : {Case{QString(), QStringLiteral("參數設定檔沒有[出品單]的參數(KitchenList)"), false},
@@ -458,8 +470,12 @@ private slots:
         QCOMPARE(book.cellText(1, 2, 4), QStringLiteral("牡丹廳"));
         if (qEnvironmentVariableIsSet("QMP_SHOTS"))
             for (const QString &f : {QStringLiteral("eo.xlsx"), QStringLiteral("eo.pptx"), kCode + QStringLiteral("TC02.xlsx")})
-                if (QFile::exists(m_dat + f))
-                    OfficeConvert(m_dat + f, QStringLiteral("pdf"), qEnvironmentVariable("QMP_SHOTS"), &error);
+                if (QFile::exists(m_dat + f)) {
+                    // One folder per kind: eo.xlsx and eo.pptx would both become eo.pdf.
+                    const QString dir = qEnvironmentVariable("QMP_SHOTS") + QStringLiteral("/") + QFileInfo(f).suffix();
+                    QDir().mkpath(dir);
+                    OfficeConvert(m_dat + f, QStringLiteral("pdf"), dir, &error);
+                }
     }
 };
 
