@@ -128,6 +128,8 @@ private slots:
         for (const char *t : {"龍", "北", "A1"})
             QVERIFY2(texts.contains(QString::fromUtf8(t)), t);
         QVERIFY(!texts.contains(QStringLiteral("翅")));   // marked "t1"
+        if (qEnvironmentVariableIsSet("QMP_SHOTS"))
+            QVERIFY(frmPrint::blankInstance().vsp()->exportPdf(qEnvironmentVariable("QMP_SHOTS") + QStringLiteral("/menu-card.pdf")));
         QVERIFY(opened.isEmpty());
     }
 
@@ -171,6 +173,8 @@ private slots:
         for (const char *t : {"滿漢全席", "龍蝦沙拉", "魚翅", "北京烤鴨"})
             QVERIFY2(list.contains(QString::fromUtf8(t)), t);
         QCOMPARE(frmPrint::instance().vsp()->orientation(), PageDocument::Landscape);
+        if (qEnvironmentVariableIsSet("QMP_SHOTS"))
+            QVERIFY(frmPrint::instance().vsp()->exportPdf(qEnvironmentVariable("QMP_SHOTS") + QStringLiteral("/set-list.pdf")));
 
         w->cmdMatForm1->click();
         QCOMPARE(shown, 2);
@@ -178,6 +182,8 @@ private slots:
         QVERIFY(form.contains(QStringLiteral("桌菜: 滿漢全席")));
         QVERIFY(form.contains(QStringLiteral("用料")));
         QVERIFY(form.join(QLatin1Char(' ')).contains(QStringLiteral("魚翅")));   // the form keeps "t1" dishes
+        if (qEnvironmentVariableIsSet("QMP_SHOTS"))
+            QVERIFY(frmPrint::blankInstance().vsp()->exportPdf(qEnvironmentVariable("QMP_SHOTS") + QStringLiteral("/ingredient-form.pdf")));
     }
 
     // No card printer: the Word menu from its template, "t1" dishes left off.
