@@ -231,6 +231,9 @@ bool fmQMP460::InitForm()
         control<QCheckBox>("chkL2R")->setChecked(GetSetting(QStringLiteral("QMP"), QStringLiteral("QMP410"), QStringLiteral("chkL2R"),
                                                             QStringLiteral("N")) == u"Y");
         m_options->LoadPrintOptions();
+        // The production-order buttons the user chose not to see (a click on the boxes counts from the next start).
+        showButton("cmdPRINT10", !control<QCheckBox>("ckCmdPrint10")->isChecked());
+        showButton("cmdPrint10A", !control<QCheckBox>("ckCmdPrint10A")->isChecked());
         m_options->ShowColors(m_params.goodDateColor);
 
         // The calendar page with today as processing date.

@@ -106,6 +106,9 @@ QWidget *uiBookingPage::printTab()
     mb->addWidget(Button("CmdPrint9A", QStringLiteral("印桌上菜單")));
     mb->addWidget(Button("cmdPrint01", QStringLiteral("&P 西式菜單")));
     mb->addWidget(Button("cmdPrintF01", QStringLiteral("印立牌")));
+    mb->addWidget(Button("cmdPRINT10", QStringLiteral("印出品單")));
+    mb->addWidget(Button("cmdPrint10A", QStringLiteral("出品單(套表)")));
+    mb->addWidget(Button("cmdPrintCost", QStringLiteral("列印成本單")));
     mb->addWidget(Check("chkL2R", QStringLiteral("由左至右")));
     mb->addWidget(new QLabel(QStringLiteral("發單次數")));
     auto *paper = Field("txtPaperOut");

@@ -81,10 +81,7 @@ void fmQMP160::buildUi()
     tabMain->setObjectName(QStringLiteral("tabMain"));
     tabMain->addTab(buildSetPage(), QStringLiteral("MENU類別"));
     tabMain->addTab(buildDishPage(), QStringLiteral("菜式項目設定"));
-    // The printer choice of the menu cards lives on this page.
-    auto *printerPage = new QWidget;
-    printerPage->setObjectName(QStringLiteral("pagePrinter"));
-    tabMain->addTab(printerPage, QStringLiteral("印表機設定"));
+    tabMain->addTab(buildPrinterPage(), QStringLiteral("印表機設定"));
     connect(tabMain, &QTabWidget::currentChanged, this, &fmQMP160::onTabChanged);
     tabMain->tabBar()->installEventFilter(this);
     v->addWidget(tabMain, 1);
@@ -139,6 +136,8 @@ QWidget *fmQMP160::buildSetPage()
     v->addLayout(buttons);
     connect(cmdAddNew, &QPushButton::clicked, this, &fmQMP160::cmdAddNew_Click);
     connect(cmdDelete, &QPushButton::clicked, this, &fmQMP160::cmdDelete_Click);
+    connect(cmdPrint, &QPushButton::clicked, this, &fmQMP160::cmdPrint_Click);
+    connect(cmdMatForm1, &QPushButton::clicked, this, &fmQMP160::cmdMatForm1_Click);
     wireGrid(fg0, kSets);
     return page;
 }
@@ -194,6 +193,7 @@ QWidget *fmQMP160::buildDishPage()
     connect(cmdAddMenuItem, &QPushButton::clicked, this, &fmQMP160::cmdAddMenuItem_Click);
     connect(cmdDelMenuItem, &QPushButton::clicked, this, &fmQMP160::cmdDelMenuItem_Click);
     connect(cmdImage, &QPushButton::clicked, this, &fmQMP160::cmdImage_Click);
+    connect(cmdPrint8, &QPushButton::clicked, this, &fmQMP160::cmdPrint8_Click);
     wireGrid(fg1, kDishes);
     connect(fg1, &FlexGrid::mouseDown, this, [this](Qt::MouseButton button, Qt::KeyboardModifiers, int, int) {
         if (button != Qt::RightButton)

@@ -3,14 +3,16 @@
 // selected set in fg1, both edited in place with every accepted change written at
 // once; adding and deleting set menus and dishes; a dish's picture file chosen by a
 // right-button click in fg1; the dishes of a set as a picture board.
-// The printing buttons and the printer page are in place; printing is not part of
-// this window yet.
+// Printing (fmQMP160Print.cpp): the list of all set menus with their dishes, the blank
+// ingredient form of one set, the vertical menu card on the card printer named on the
+// printer page, or as a Word document from its template.
 #include <QDialog>
 #include <functional>
 
 class FlexGrid;
 class QCheckBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QTabWidget;
 class QWidget;
@@ -45,6 +47,12 @@ public:
     void cmdDelMenuItem_Click();
     void cmdImage_Click();
     void cmdExit_Click();
+    // Printing buttons (fmQMP160Print.cpp).
+    void cmdPrint_Click();       // all set menus with their dishes, four to a landscape page
+    void cmdMatForm1_Click();    // the blank ingredient form of the selected set
+    void cmdPrint8_Click();      // the vertical menu: on the card printer, else from the Word template
+    void PrintKX();              // the card: printed when the card printer is installed, else previewed
+    void cmdKXPrinter_Click();   // "...": the installed printers to choose from; the choice is stored
     // The picture file of dish row `row` of fg1, chosen through the file hook.
     void PickPicture(int row);
 
@@ -67,6 +75,8 @@ public:
     QPushButton *cmdImage = nullptr;
     QPushButton *cmdPrint8 = nullptr;
     QCheckBox *chkL2R = nullptr;
+    QLineEdit *textKXPrinter = nullptr;
+    QPushButton *cmdKXPrinter = nullptr;
     QPushButton *cmdExit = nullptr;
     QLabel *elaMsg = nullptr;
     QLabel *lblStatus = nullptr;
@@ -84,6 +94,9 @@ private:
     QWidget *buildStatusBar();
     void wireGrid(FlexGrid *grid, int sheet);
     void setMsg(const QString &text);
+    QWidget *buildPrinterPage();
+    // The selected set row of fg0, or -1.
+    int selectedSet() const;
     void onTabChanged(int index);
     void showBoard(bool on);
     void fillBoard();

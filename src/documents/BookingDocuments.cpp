@@ -180,6 +180,11 @@ bool BookingDocuments::openTemplate(WordDocument &doc, const QString &templateFi
 
 bool BookingDocuments::deliver(WordDocument &doc, const QString &output, bool backup)
 {
+    return deliverPackage(doc.package(), QStringLiteral("docx"), output, backup);
+}
+
+bool BookingDocuments::deliverPackage(const OoxmlPackage &pkg, const QString &modernExt, const QString &output, bool backup)
+{
     const QFileInfo fi(output);
     auto fail = [&](const QString &why) {
         m_host.status(QStringLiteral("無法寫入: ") + output + QStringLiteral(" (") + why + QLatin1Char(')'));
@@ -194,12 +199,13 @@ bool BookingDocuments::deliver(WordDocument &doc, const QString &output, bool ba
     QTemporaryDir work(fi.absolutePath() + QStringLiteral("/.qmpdoc-XXXXXX"));
     if (!work.isValid())
         return fail(QStringLiteral("folder is not writable"));
-    QString made = work.filePath(QStringLiteral("document.docx"));
+    QString made = work.filePath(QStringLiteral("document.") + modernExt);
     QString error;
-    if (!doc.package().save(made, &error))
+    if (!pkg.save(made, &error))
         return fail(error);
-    if (GetFileExt(output).compare(QLatin1String("doc"), Qt::CaseInsensitive) == 0) {
-        made = OfficeConvert(made, QStringLiteral("doc"), work.path(), &error);
+    const QString ext = GetFileExt(output).toLower();
+    if (!ext.isEmpty() && ext != modernExt && modernExt.startsWith(ext)) {
+        made = OfficeConvert(made, ext, work.path(), &error);
         if (made.isEmpty())
             return fail(error);
     }
@@ -276,7 +282,7 @@ void BookingDocuments::FillEventOrder(WordDocument &doc)
     }
 }
 
-bool BookingDocuments::WriteWord_EO(const QString &templateFile, const QString &output)
+bool BookingDocuments::WriteWord_EO(const QString &templateFile, const QString &output, bool backup)
 {
     if (m_s.box(QStringLiteral("txtRsvCode")).trimmed().isEmpty()) {
         m_host.status(QStringLiteral("訂席單尚未存檔,請存檔後再印確認單"));
@@ -295,7 +301,7 @@ bool BookingDocuments::WriteWord_EO(const QString &templateFile, const QString &
             return false;
         m_host.status(QStringLiteral("建立新檔: ") + output);
         FillEventOrder(doc);
-        return deliver(doc, output, true);
+        return deliver(doc, output, backup);
     }, false);
 }
 
@@ -457,16 +463,21 @@ DocResult BookingDocuments::PrintEventOrder()
         }
         if (regenerate) {
             const QString ext = GetFileExt(output).toUpper();
+            bool written = false;
             if (ext == u"DOC" || ext == u"DOCX") {
-                if (!WriteWord_EO(templateFile, output))
-                    return;
-                res.written = true;
-                m_host.status(QStringLiteral("已寫入:") + output);
+                written = WriteWord_EO(templateFile, output);
+            } else if (ext == u"XLS" || ext == u"XLSX") {
+                written = WriteExcel(templateFile, output, 80, 80, 0, true);
+            } else if (ext == u"PPT" || ext == u"PPTX") {
+                written = WritePowerPoint_EO(templateFile, output, true);
             } else {
-                // Excel and PowerPoint event orders are written by their own writers.
                 m_host.status(QStringLiteral("此範本類型不產生確認單: ") + output);
                 return;
             }
+            if (!written)
+                return;
+            res.written = true;
+            m_host.status(QStringLiteral("已寫入:") + output);
         }
         count();
         res.opened = openOutput(output);
@@ -582,10 +593,8 @@ DocResult BookingDocuments::PrintTableCard()
     if (code.isEmpty())
         return {};
     const QString ext = GetFileExt(code).toUpper();
-    if (ext == u"XLS" || ext == u"XLSX") {
-        m_host.status(QStringLiteral("此範本類型不產生桌卡: ") + code);
-        return {};
-    }
+    if (ext == u"XLS" || ext == u"XLSX")
+        return WriteTCardByXLS(code);
     const QString file = FindTemplate(m_folders.templateDir, IsWordExt(code) ? GetFileNameNoExt(code) : code);
     if (file.isEmpty()) {
         Dialogs().msgShowMsg(QStringLiteral("指定範本檔名並不存在"), 15);

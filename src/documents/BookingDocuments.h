@@ -11,6 +11,7 @@
 #include <QString>
 #include <functional>
 
+class OoxmlPackage;
 class WordDocument;
 
 namespace qmp {
@@ -60,11 +61,24 @@ public:
     DocResult PrintTableCard();      // CmdPrint9A
     DocResult PrintWesternMenu();    // cmdPrint01
     DocResult PrintStandSign();      // cmdPrintF01
+    DocResult PrintKitchenOrder();   // cmdPrint10A: the template named by the parameter KitchenList
 
     // Fills the event-order template into output (placeholders twice, then the dish markers).
-    bool WriteWord_EO(const QString &templateFile, const QString &output);
+    // With backup an existing output becomes its "-1." backup.
+    bool WriteWord_EO(const QString &templateFile, const QString &output, bool backup = true);
     // A "TF" template: centred dish list after empty paragraphs, sizes and font from its name.
     bool WriteDocByTF(const QString &rsvCode, const QString &templateFile, const QString &output);
+
+    // ---- workbooks and presentations (.xlsx, .pptx; .xls and .ppt through LibreOffice) -------
+    // The first sheet of the template: every text cell in rows 1..rows, columns 1..cols gets
+    // its placeholders filled; with dishColumn > 0 the dish list goes down that column from
+    // row 1, three rows a dish (name, foreign name, an empty row). With backup an existing
+    // output becomes its "-1." backup.
+    bool WriteExcel(const QString &templateFile, const QString &output, int rows, int cols, int dishColumn, bool backup = false);
+    // The table card from a workbook template of the data folder (34 rows, 1 column, dishes in column 3).
+    DocResult WriteTCardByXLS(const QString &templateName);
+    // "[Tblname]" and "[titleprint]" replaced on every slide; with backup as WriteExcel.
+    bool WritePowerPoint_EO(const QString &templateFile, const QString &output, bool backup = false);
 
     // ---- rules, public for tests and the benchmark -------------------------------------
     // The event-order output folder: EOPath (created when missing), else the data folder.
@@ -89,6 +103,8 @@ private:
     // Writes doc as output (converted back to .doc when output is one); with backup the
     // existing output becomes its "-1." backup once the new one is complete.
     bool deliver(WordDocument &doc, const QString &output, bool backup);
+    // The same for any package: a legacy output (.doc, .xls, .ppt) is converted from modernExt.
+    bool deliverPackage(const OoxmlPackage &pkg, const QString &modernExt, const QString &output, bool backup);
     bool openOutput(const QString &file);
     // The frame of the menu, card and sign buttons: open the template, fill, save, open the result.
     DocResult menuFrame(const QString &proc, const QString &templateFile, const QString &output,

@@ -91,7 +91,12 @@ bool qmp::WriteDemoTemplates(const QString &folder, QString *error)
                 *error = f + QStringLiteral(": ") + *error;
             return false;
         }
-        QFile out(QDir(folder).filePath(QFileInfo(f).completeBaseName() + QStringLiteral(".docx")));
+        // "NAME.xml" is a Word document; "NAME.xlsx.xml" and "NAME.pptx.xml" name their own kind.
+        QString name = QFileInfo(f).completeBaseName();
+        const QString kind = QFileInfo(name).suffix().toLower();
+        if (kind != u"xlsx" && kind != u"pptx" && kind != u"docx")
+            name += QStringLiteral(".docx");
+        QFile out(QDir(folder).filePath(name));
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(docx) != docx.size()) {
             if (error)
                 *error = QStringLiteral("cannot write ") + out.fileName();

@@ -69,18 +69,23 @@ QString qmp::OfficeConvert(const QString &file, const QString &format, const QSt
 
 QString qmp::WordTemplateFile(const QString &templateFile, QString *error)
 {
+    return TemplateFileAs(templateFile, QStringLiteral("docx"), error);
+}
+
+QString qmp::TemplateFileAs(const QString &templateFile, const QString &format, QString *error)
+{
     const QFileInfo fi(templateFile);
-    if (fi.suffix().compare(QLatin1String("docx"), Qt::CaseInsensitive) == 0)
+    if (fi.suffix().compare(format, Qt::CaseInsensitive) == 0)
         return templateFile;
     // Cached beside the template (hidden), or in the temporary folder when that folder is read-only.
-    QString cache = fi.absoluteDir().filePath(QLatin1Char('.') + fi.fileName() + QStringLiteral(".docx"));
+    QString cache = fi.absoluteDir().filePath(QLatin1Char('.') + fi.fileName() + QLatin1Char('.') + format);
     if (!QFileInfo(fi.absolutePath()).isWritable())
-        cache = QDir::temp().filePath(QStringLiteral("qmp-") + QString::number(qHash(fi.absoluteFilePath())) + QStringLiteral(".docx"));
+        cache = QDir::temp().filePath(QStringLiteral("qmp-") + QString::number(qHash(fi.absoluteFilePath())) + QLatin1Char('.') + format);
     const QFileInfo ci(cache);
     if (ci.exists() && ci.lastModified() >= fi.lastModified())
         return cache;
     QTemporaryDir out(QDir::tempPath() + QStringLiteral("/qmp-convert-XXXXXX"));
-    const QString made = OfficeConvert(templateFile, QStringLiteral("docx"), out.path(), error);
+    const QString made = OfficeConvert(templateFile, format, out.path(), error);
     if (made.isEmpty())
         return QString();
     QFile::remove(cache);

@@ -13,12 +13,14 @@ QString OfficeProgram();
 // The Debian package that brings it.
 inline const char *kOfficePackage = "libreoffice-writer-nogui";
 
-// Converts file into format ("docx", "doc", "pdf") in outDir; returns the file written, or
+// Converts file into format ("docx", "doc", "xlsx", "xls", "pptx", "ppt", "pdf") in outDir; returns the file written, or
 // empty with the reason in error.
 QString OfficeConvert(const QString &file, const QString &format, const QString &outDir, QString *error = nullptr);
 
 // The .docx to fill for a template: the template itself when it is one, else its cached
 // conversion (made when missing or older than the template). Empty with the reason in error.
 QString WordTemplateFile(const QString &templateFile, QString *error = nullptr);
+// The same for any format: a .xls template as "xlsx", a .ppt as "pptx".
+QString TemplateFileAs(const QString &templateFile, const QString &format, QString *error = nullptr);
 
 } // namespace qmp

@@ -2,7 +2,11 @@
 #include "FlexGrid.h"
 #include "Globals.h"
 #include "Helpers.h"
+#include "QmpError.h"
+#include "Startup.h"
 #include "UserSettings.h"
+#include "frmPrint.h"
+#include "uiKitchenPrints.h"
 #include "fmQMP460.h"
 #include "uiBookingPage.h"
 #include "uiDeptNoteTab.h"
@@ -19,11 +23,15 @@ void uiBookingDocuments::Attach(fmQMP460 *form)
 {
     const std::pair<const char *, Kind> buttons[] = {{"cmdPrintEO", Kind::EventOrder}, {"cmdPrint8", Kind::VerticalMenu},
                                                      {"CmdPrint9A", Kind::TableCard}, {"cmdPrint01", Kind::WesternMenu},
-                                                     {"cmdPrintF01", Kind::StandSign}};
+                                                     {"cmdPrintF01", Kind::StandSign}, {"cmdPrint10A", Kind::KitchenOrder}};
     uiBookingPage *page = form->bookingPage();
     for (const auto &[name, kind] : buttons)
         if (auto *b = page->findChild<QPushButton *>(QString::fromLatin1(name)))
             QObject::connect(b, &QPushButton::clicked, form, [form, kind = kind] { Run(form, kind); });
+    if (auto *b = page->findChild<QPushButton *>(QStringLiteral("cmdPRINT10")))
+        QObject::connect(b, &QPushButton::clicked, form, [form] { PrintKitchenTickets(form); });
+    if (auto *b = page->findChild<QPushButton *>(QStringLiteral("cmdPrintCost")))
+        QObject::connect(b, &QPushButton::clicked, form, [form] { PrintCostSheet(form); });
     // The order of the vertical menu's dishes is the user's own setting, kept at every click.
     if (auto *l2r = page->findChild<QCheckBox *>(QStringLiteral("chkL2R")))
         QObject::connect(l2r, &QCheckBox::clicked, form, [](bool on) {
@@ -71,10 +79,71 @@ DocResult uiBookingDocuments::Run(fmQMP460 *form, Kind kind)
     case Kind::TableCard: r = docs.PrintTableCard(); break;
     case Kind::WesternMenu: r = docs.PrintWesternMenu(); break;
     case Kind::StandSign: r = docs.PrintStandSign(); break;
+    case Kind::KitchenOrder: r = docs.PrintKitchenOrder(); break;
     }
     if (r.paperOutCounted)
         if (QLineEdit *paper = form->control<QLineEdit>(QStringLiteral("txtPaperOut")))
             paper->setText(DocPlaceholders::NumText(Val(paper->text()) + 1));
     form->activateWindow();
     return r;
+}
+
+namespace {
+bool Checked(const fmQMP460 *form, const char *name)
+{
+    const QCheckBox *c = form->control<QCheckBox>(QString::fromLatin1(name));
+    return c && c->isChecked();
+}
+QString Param(const char *id)
+{
+    QString v;
+    getParamValue(QString::fromLatin1(id), v);
+    return v;
+}
+} // namespace
+
+void uiBookingDocuments::PrintKitchenTickets(fmQMP460 *form)
+{
+    Guard(QStringLiteral("cmdPRINT10_Click"), Reporter::Log, [&] {
+        const DocSnapshot s = Snapshot(form);
+        if (s.box(QStringLiteral("txtRsvCode")).trimmed().isEmpty()) {
+            form->DispMsg(QString());
+            return;
+        }
+        if (s.dishes.isEmpty()) {
+            form->DispMsg(QStringLiteral("未建立菜單"));
+            return;
+        }
+        TicketOptions o;
+        o.ckPrint10 = Checked(form, "ckPrint10");
+        o.ckPrint4 = Checked(form, "ckPrint4");
+        o.custApp = Param("CustApp");
+        o.kitList = Param("KitList");
+        frmPrint &w = frmPrint::instance();
+        uiKitchenPrints::WriteTickets(w, BuildKitchenTickets(s, gvCnn, o));
+        w.ShowModal();
+    });
+}
+
+void uiBookingDocuments::PrintCostSheet(fmQMP460 *form)
+{
+    Guard(QStringLiteral("cmdPrintCost_Click"), Reporter::Log, [&] {
+        form->DispMsg(QString());
+        const DocSnapshot s = Snapshot(form);
+        if (s.dishes.isEmpty()) {
+            form->DispMsg(QStringLiteral("未建立菜單"));
+            return;
+        }
+        form->DispMsg(QStringLiteral("列印中，請稍後"));
+        QApplication::processEvents();
+        frmPrint &w = frmPrint::instance();
+        uiKitchenPrints::WriteCostSheet(w, s, BuildCostSheet(s));
+        form->DispMsg(QStringLiteral("列印完成"));
+        if (frmPrint::showHook()) {
+            frmPrint::showHook()(w);
+            return;
+        }
+        w.showMaximized();
+        w.raise();
+    });
 }

@@ -10,7 +10,10 @@
 #include "Globals.h"
 #include "Launcher.h"
 #include "TestSupport.h"
+#include "PageDocument.h"
+#include "UserSettings.h"
 #include "WordDocument.h"
+#include "frmPrint.h"
 #include "fmQMP460.h"
 #include "uiApplication.h"
 #include "uiBookingPage.h"
@@ -118,6 +121,53 @@ private slots:
         WordDocument eo;
         QVERIFY(eo.open(gvProgDir + QStringLiteral("/../DAT/") + code + QStringLiteral("EO01.docx")));
         QVERIFY(eo.paragraphTexts().join(QLatin1Char('\n')).contains(title));
+    }
+
+    // The kitchen buttons: hidden at start as the user's settings say; the tickets and the cost
+    // sheet in the preview; the production order from the template the parameter names.
+    void kitchenButtons()
+    {
+        gvUserID = QStringLiteral("sales1");
+        int shown = 0;
+        frmPrint::showHook() = [&shown](frmPrint &) { ++shown; };
+        auto open = [](fmQMP460 &w) {
+            QVERIFY(w.InitForm());
+            const QString code = gvCnn.scalar(QStringLiteral("select min(RsvCode) from RSVBOOK b where exists (select 1 from RSVTRITEM i where i.RsvCode = b.RsvCode)")).toString();
+            w.SetBrowseMode();
+            QVERIFY(w.DataDisp(code));
+            w.pages()->setTabEnabled(fmQMP460::PageBooking, true);
+        };
+        {
+            fmQMP460 w;
+            open(w);
+            QVERIFY(!w.control<QPushButton>(QStringLiteral("cmdPRINT10"))->isHidden());
+            QVERIFY(w.control<QPushButton>(QStringLiteral("cmdPrint10A"))->isHidden());   // no stored value reads "Y"
+        }
+        SaveSetting(QStringLiteral("QMP"), QStringLiteral("QMP460"), QStringLiteral("ckCmdPrint10"), QStringLiteral("Y"));
+        SaveSetting(QStringLiteral("QMP"), QStringLiteral("QMP460"), QStringLiteral("ckCmdPrint10A"), QStringLiteral("N"));
+        fmQMP460 w;
+        open(w);
+        QVERIFY(w.control<QPushButton>(QStringLiteral("cmdPRINT10"))->isHidden());
+        QVERIFY(!w.control<QPushButton>(QStringLiteral("cmdPrint10A"))->isHidden());
+        const QString firstDish = w.control<FlexGrid>(QStringLiteral("fg1"))->textMatrix(1, 1);
+        QVERIFY(!firstDish.isEmpty());
+        QVERIFY(!w.control<QLineEdit>(QStringLiteral("txtRsvCode"))->text().isEmpty());
+        w.control<QPushButton>(QStringLiteral("cmdPRINT10"))->click();
+        QCOMPARE(shown, 1);
+        PageDocument *doc = frmPrint::instance().vsp();
+        QCOMPARE(doc->orientation(), PageDocument::Landscape);
+        QVERIFY(doc->pageTexts(1).join(QLatin1Char(' ')).contains(firstDish));
+        w.control<QPushButton>(QStringLiteral("cmdPrintCost"))->click();
+        QCOMPARE(shown, 2);
+        QVERIFY(doc->pageTexts(1).join(QLatin1Char(' ')).contains(QStringLiteral("  毛利率：")));
+
+        gvCnn.exec(QStringLiteral("delete from xxPARAM where ParamID = 'KitchenList'"));
+        gvCnn.exec(QStringLiteral("insert into xxPARAM (ParamID, ParamValue) values ('KitchenList', 'KL01.xlsx')"));
+        opened.clear();
+        w.control<QPushButton>(QStringLiteral("cmdPrint10A"))->click();
+        QCOMPARE(opened.size(), 1);
+        QVERIFY2(opened[0].endsWith(QLatin1String("KL01.xlsx")), qPrintable(opened[0]));
+        frmPrint::showHook() = nullptr;
     }
 };
 
