@@ -7,7 +7,9 @@
 #include "Logs.h"
 #include "Numbering.h"
 #include "QmpError.h"
+#include <QSet>
 #include <QSqlQuery>
+#include <map>
 #include <optional>
 
 namespace qmp {
@@ -75,7 +77,9 @@ bool HallExists(DbConn &cnn, const QString &hall)
 
 // The next free copy code of the source: source + "-" + the next number of counter "TR" of the
 // source's code; a code already in use is passed over. Empty when no number could be drawn.
-QString DrawCopyCode(DbConn &cnn, const QString &source)
+// taken: the codes known to be in use (read once by a copy of many days); without it each code
+// drawn is looked up.
+QString DrawCopyCode(DbConn &cnn, const QString &source, const QSet<QString> *taken = nullptr)
 {
     for (int i = 0; i < kMaxCodeDraws; ++i) {
         qint64 n = 0;
@@ -83,44 +87,44 @@ QString DrawCopyCode(DbConn &cnn, const QString &source)
         if (!getXXNo(cnn, QStringLiteral("TR"), source, n, s))
             return QString();
         const QString code = source + QLatin1Char('-') + QString::number(n);
-        if (!cnn.scalar(QStringLiteral("SELECT RNo FROM RSVBOOK WHERE RsvCode = ?"), {code}).isValid())
+        if (taken ? !taken->contains(code) : !cnn.scalar(QStringLiteral("SELECT RNo FROM RSVBOOK WHERE RsvCode = ?"), {code}).isValid())
             return code;
     }
     return QString();
 }
 
-// The holder of a hall's slot over many days: the hall's family read once, then one query per
-// day (two when the one-hour fill-in changes the family's span), as SlotHolder does.
-class SlotWatch
+// The holders of a hall's slot on every day of a range, as SlotHolder finds them day by day (the
+// hall itself first, then its family with the one-hour fill-in when the hall has a parent), in
+// one or two queries for the whole range.
+std::map<QDate, QString> SlotHolders(DbConn &cnn, const QString &hall, const QString &timeB, const QString &timeE,
+                                     const QDate &first, const QDate &last)
 {
-public:
-    SlotWatch(DbConn &cnn, const QString &hall, const QString &timeB, const QString &timeE)
-        : m_cnn(cnn), m_hall(hall.trimmed()), m_b(timeB.trimmed()), m_e(timeE.trimmed())
-    {
-        const QStringList parents = GetParentTbl(cnn, m_hall);
-        m_family = parents + GetChildTbl(cnn, m_hall);
-        m_fb = m_b;
-        m_fe = m_e;
-        if (!parents.isEmpty())
-            FillOneHour(m_fb, m_fe);
-    }
-    QString holder(const QDate &day, qint64 skipRNo) const
-    {
-        if (m_fb == m_b && m_fe == m_e) {
-            const auto c = FindClash(m_cnn, day, QStringList{m_hall} + m_family, m_b, m_e, skipRNo, true);
-            return c ? c->rsvCode : QString();
-        }
-        if (const auto own = FindClash(m_cnn, day, {m_hall}, m_b, m_e, skipRNo, true))
-            return own->rsvCode;
-        const auto fam = FindClash(m_cnn, day, m_family, m_fb, m_fe, skipRNo, true);
-        return fam ? fam->rsvCode : QString();
-    }
+    const QString h = hall.trimmed(), b = timeB.trimmed(), e = timeE.trimmed();
+    const QStringList parents = GetParentTbl(cnn, h);
+    const QStringList family = parents + GetChildTbl(cnn, h);
+    QString fb = b, fe = e;
+    if (!parents.isEmpty())
+        FillOneHour(fb, fe);
+    std::map<QDate, QString> out;
+    const bool oneQuery = fb == b && fe == e;
+    for (const auto &[day, row] : FindClashes(cnn, first, last, oneQuery ? QStringList{h} + family : QStringList{h}, b, e))
+        out[day] = row.rsvCode;
+    if (!oneQuery)
+        for (const auto &[day, row] : FindClashes(cnn, first, last, family, fb, fe))
+            out.try_emplace(day, row.rsvCode);
+    return out;
+}
 
-private:
-    DbConn &m_cnn;
-    QString m_hall, m_b, m_e, m_fb, m_fe;
-    QStringList m_family;
-};
+// The codes of the source's group that begin with source + "-" (taken before the copy draws).
+QSet<QString> CodesBelow(DbConn &cnn, const QString &source)
+{
+    QSet<QString> out;
+    QSqlQuery q = cnn.query(QStringLiteral("SELECT RsvCode FROM RSVBOOK WHERE substr(RsvCode, 1, ?) = ?"),
+                            {int(source.size()) + 1, source + QLatin1Char('-')});
+    while (q.next())
+        out.insert(q.value(0).toString().trimmed());
+    return out;
+}
 
 QString DateSetExpr(const DbConn &cnn) { return cnn.isPg() ? QStringLiteral("CAST(? AS date)") : QStringLiteral("?"); }
 
@@ -256,8 +260,7 @@ CopyResult CopyBookingToDays(DbConn &cnn, const QString &sourceCode, const QDate
     return InTransaction(cnn, QStringLiteral("CopyBookingToDays"), source, [&] {
         // Every day of the range is locked first, in date order, before the source row: the same
         // order as a save (date lock, then its row), so that the two never wait on each other.
-        for (QDate d = first; d <= last; d = d.addDays(1))
-            LockBookingDate(cnn, d);
+        LockBookingDates(cnn, first, last);
         const auto src = ReadBooking(cnn, source, true);
         if (!src)
             return Result(CopyOutcome::Missing, MissingMessage(source));
@@ -268,7 +271,8 @@ CopyResult CopyBookingToDays(DbConn &cnn, const QString &sourceCode, const QDate
         rec.SpecialNote = CopyRangeText(first, last);
         cnn.exec(QStringLiteral("UPDATE RSVBOOK SET SpecialNote = ? WHERE RNo = ?"),
                  {rec.SpecialNote, src->value(QStringLiteral("RNo"))});
-        const SlotWatch watch(cnn, rec.TblName, rec.TimeB, rec.TimeE);
+        const std::map<QDate, QString> holders = SlotHolders(cnn, rec.TblName, rec.TimeB, rec.TimeE, first, last);
+        QSet<QString> taken = CodesBelow(cnn, source);
         CopyResult r = Result(CopyOutcome::Done);
         int done = 0;
         for (QDate day = first; day <= last; day = day.addDays(1)) {
@@ -277,15 +281,14 @@ CopyResult CopyBookingToDays(DbConn &cnn, const QString &sourceCode, const QDate
             ++done;
             if (day == ownDate)
                 continue;
-            const QString holder = watch.holder(day, 0);
-            if (!holder.isEmpty()) {
+            if (const auto held = holders.find(day); held != holders.end()) {
                 r.skipped << day;
-                r.skippedBy << holder;
+                r.skippedBy << held->second;
                 continue;
             }
             RsvBookRecord copy = rec;
             copy.BookDate = day;
-            copy.RSVCODE = DrawCopyCode(cnn, source);
+            copy.RSVCODE = DrawCopyCode(cnn, source, &taken);
             if (copy.RSVCODE.isEmpty())
                 return Result(CopyOutcome::NumberingFailed, QStringLiteral("產生編號錯誤"));
             if (!ADD_RSVBOOK(copy, cnn))

@@ -139,6 +139,16 @@ void LockBookingDate(DbConn &cnn, const QVariant &bookDate)
               {kSaveLockClass, day});
 }
 
+void LockBookingDates(DbConn &cnn, const QDate &first, const QDate &last)
+{
+    if (!cnn.isPg() || !first.isValid() || !last.isValid() || last < first)
+        return;
+    // One statement, the days in ascending order.
+    cnn.query(QStringLiteral("SELECT pg_advisory_xact_lock(CAST(? AS integer), CAST(d AS integer)) "
+                             "FROM generate_series(CAST(? AS bigint), CAST(? AS bigint)) AS d ORDER BY d"),
+              {kSaveLockClass, first.toJulianDay(), last.toJulianDay()});
+}
+
 // The booking's UpdDate written finer than the server clock expression of the file database
 // (seconds), so that two changes within one second still give two versions.
 void StampVersion(DbConn &cnn, qint64 rno)

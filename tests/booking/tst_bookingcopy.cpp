@@ -278,6 +278,31 @@ private slots:
         QCOMPARE(r.codes.last(), kMain + QStringLiteral("-%1").arg(kMaxCopyDays - 1));
     }
 
+    // The many-day copy's lock covers every day of its range with the key a save of that day
+    // takes (PostgreSQL; the file database serializes every writer by its write transaction).
+    void rangeLockIsTheSaveLock()
+    {
+        if (!testdb::PgWanted())
+            QSKIP("no PostgreSQL test server");
+        open(QStringLiteral("pg"));
+        DbConn other(QStringLiteral("other"));
+        QVERIFY(other.open(gvCnn.connectionString()));
+        const auto saveCanLock = [&other](const QDate &d) {
+            other.begin();
+            const bool got = other.scalar(QStringLiteral("SELECT pg_try_advisory_xact_lock(460, CAST(? AS integer))"),
+                                          {qint64(d.toJulianDay())}).toBool();
+            other.rollback();
+            return got;
+        };
+        gvCnn.begin();
+        LockBookingDates(gvCnn, QDate(2026, 3, 1), QDate(2026, 3, 3));
+        QVERIFY(!saveCanLock(QDate(2026, 3, 1)));
+        QVERIFY(!saveCanLock(QDate(2026, 3, 3)));
+        QVERIFY(saveCanLock(QDate(2026, 3, 4)));
+        gvCnn.rollback();
+        QVERIFY(saveCanLock(QDate(2026, 3, 2)));
+    }
+
     // The change of date moves the booking and its equipment rows, stamps a new version (an
     // editor holding the old one can no longer overwrite the move) and logs the old date.
     void moveDate_data() { testdb::AddKindRows(); }
