@@ -231,7 +231,7 @@ void uiDayCommands::cmdCopyBook3_Click()
             progress->setObjectName(QStringLiteral("dlgCopyProgress"));
             progress->setWindowTitle(QStringLiteral("複製多日"));
             progress->setWindowModality(Qt::WindowModal);
-            progress->setMinimumDuration(300);
+            progress->setMinimumDuration(0);
         }
         // Every day checked before anything is written; the first clash stops the command.
         for (int i = 0; i < total; ++i) {

@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTableView>
@@ -317,6 +318,30 @@ private slots:
         QCOMPARE(sure.size(), 1);
         QCOMPARE(sure[0].sure.msg, message);
         QCOMPARE(count(kCode + QStringLiteral("-%")), 0);
+    }
+
+    // A long range shows its progress; stopping it there leaves nothing written and the window usable.
+    void copyDaysCancelled()
+    {
+        reset();
+        pickSourceAs(kCode);
+        dialogs->dateAnswers << DBDateDisp(QVariant(kDay)) << DBDateDisp(QVariant(kDay.addDays(299)));
+        bool seen = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *p = w->findChild<QProgressDialog *>(QStringLiteral("dlgCopyProgress"));
+            if (p && p->isVisible() && p->value() > 0) {
+                seen = true;
+                p->cancel();
+            }
+        });
+        poll.start(0);
+        commands()->cmdCopyBook3_Click();
+        poll.stop();
+        QVERIFY(seen);
+        QCOMPARE(count(kCode + QStringLiteral("-%")), 0);
+        QVERIFY(w->centralWidget()->isEnabled());
+        QVERIFY(!gvCnn.inTransaction());
     }
 
     // The change of date moves the selected cell's booking; the area column does nothing.
