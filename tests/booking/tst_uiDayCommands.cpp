@@ -331,7 +331,7 @@ private slots:
         QObject::connect(&poll, &QTimer::timeout, [&] {
             auto *p = w->findChild<QProgressDialog *>(QStringLiteral("dlgCopyProgress"));
             if (p && p->isVisible() && p->value() > 0) {
-                seen = true;
+                seen = p->grab().save(shots + QStringLiteral("/dlgCopyProgress.png"));
                 p->cancel();
             }
         });
