@@ -3,6 +3,7 @@
 // cancelling), the change of date with the equipment rows and the change of hall with their
 // activity rows, the slot re-checked inside the writing transaction, and the pickers' lists,
 // on both database kinds.
+#include "BookingCheck.h"
 #include "BookingCopy.h"
 #include "BookingSave.h"
 #include "DbConn.h"
@@ -11,6 +12,10 @@
 #include "TestSupport.h"
 #include <QSqlQuery>
 #include <QTest>
+#include <atomic>
+#include <chrono>
+#include <latch>
+#include <thread>
 
 using namespace qmp;
 
@@ -301,6 +306,77 @@ private slots:
         QVERIFY(saveCanLock(QDate(2026, 3, 4)));
         gvCnn.rollback();
         QVERIFY(saveCanLock(QDate(2026, 3, 2)));
+    }
+
+    // A copy and a save of another workstation into the same hall and slot at once: the save reads
+    // the slot free and lingers before writing; the copy waits for the same date lock and then
+    // finds the save's booking (or writes first and the save finds the copy). One booking per slot.
+    void copyRacesSave_data() { testdb::AddKindRows(); }
+    void copyRacesSave()
+    {
+        QFETCH(QString, kind);
+        open(kind);
+        const QString connStr = gvCnn.connectionString();
+        for (int round = 0; round < 3; ++round) {
+            const QDate day = kDay.addDays(round);
+            const QString source = QStringLiteral("202603-01%1").arg(round);
+            addBooking(source, day, u8("獨立廳"));
+            std::latch start(2);
+            std::atomic<int> stored{0}, refused{0}, other{0};
+            QString errors[2];
+            std::thread saver([&] {
+                DbConn c(QStringLiteral("saver%1").arg(round));
+                if (!c.open(connStr)) {
+                    errors[0] = c.lastError();
+                    ++other;
+                    start.count_down();
+                    return;
+                }
+                RsvBookRecord rec;
+                rec.BookDate = day;
+                rec.TblName = u8("側廳");
+                rec.RsvType = u8("已訂");
+                rec.TimeB = QStringLiteral("18:00");
+                rec.TimeE = QStringLiteral("21:30");
+                BookingChildren none;
+                SaveContext sc;
+                sc.userId = QStringLiteral("WS1");
+                const ClashCheck slow = [day](DbConn &cc, const RsvBookRecord &r) {
+                    const QString holder = SlotHolder(cc, day, r.TblName, r.TimeB, r.TimeE, 0);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                    return holder;
+                };
+                start.arrive_and_wait();
+                const SaveResult r = SaveNewBooking(c, rec, none, sc, slow, QDate(2026, 3, 1));
+                (r.ok() ? stored : r.outcome == SaveOutcome::Clash ? refused : other)++;
+                if (!r.ok() && r.outcome != SaveOutcome::Clash)
+                    errors[0] = r.message;
+                c.close();
+            });
+            std::thread copier([&] {
+                DbConn c(QStringLiteral("copier%1").arg(round));
+                if (!c.open(connStr)) {
+                    errors[1] = c.lastError();
+                    ++other;
+                    start.count_down();
+                    return;
+                }
+                start.arrive_and_wait();
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));   // the save goes first
+                const CopyResult r = CopyBookingToHall(c, source, u8("側廳"), ctx());
+                (r.ok() ? stored : r.outcome == CopyOutcome::Clash ? refused : other)++;
+                if (!r.ok() && r.outcome != CopyOutcome::Clash)
+                    errors[1] = r.message;
+                c.close();
+            });
+            saver.join();
+            copier.join();
+            QVERIFY2(other == 0, qPrintable(errors[0] + QStringLiteral(" | ") + errors[1]));
+            QCOMPARE(stored.load(), 1);
+            QCOMPARE(refused.load(), 1);
+            QCOMPARE(gvCnn.scalar(QStringLiteral("SELECT COUNT(*) FROM RSVBOOK WHERE TblName = ? AND BookDate = ?"),
+                                  {u8("側廳"), day}).toInt(), 1);
+        }
     }
 
     // The change of date moves the booking and its equipment rows, stamps a new version (an
