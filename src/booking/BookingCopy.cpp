@@ -40,11 +40,6 @@ CopyResult Result(CopyOutcome outcome, const QString &message = QString())
     return r;
 }
 
-QString MissingMessage(const QString &code)
-{
-    return QStringLiteral("查不到指定的訂席記錄") + QStringLiteral("\n") + QStringLiteral("訂席編號:") + code;
-}
-
 // The booking row, held against other writers until the end of the transaction.
 std::optional<QSqlRecord> ReadBooking(DbConn &cnn, const QString &code, bool forUpdate)
 {
@@ -157,6 +152,11 @@ CopyResult ClashResult(const QString &holder)
 
 } // namespace
 
+QString MissingBookingMessage(const QString &code)
+{
+    return QStringLiteral("查不到指定的訂席記錄") + QStringLiteral("\n") + QStringLiteral("訂席編號:") + code;
+}
+
 bool IsMainBooking(const QString &code) { return code.trimmed().size() <= 12; }
 
 RsvBookRecord CopyRecordOf(const QSqlRecord &s)
@@ -208,10 +208,10 @@ CopyResult CopyBookingToHall(DbConn &cnn, const QString &sourceCode, const QStri
     const QString hall = targetHall.trimmed();
     return InTransaction(cnn, QStringLiteral("CopyBookingToHall"), source, [&] {
         if (!IsMainBooking(source))
-            return Result(CopyOutcome::NotMain, QStringLiteral("這不是 [主訂席記錄],無法再複製,請以原訂主廳房複製"));
+            return Result(CopyOutcome::NotMain, QString::fromUtf8(kNotMainMsg));
         const auto src = ReadLocked(cnn, source);
         if (!src)
-            return Result(CopyOutcome::Missing, MissingMessage(source));
+            return Result(CopyOutcome::Missing, MissingBookingMessage(source));
         if (!HallExists(cnn, hall))
             return Result(CopyOutcome::HallMissing, QStringLiteral("廳別不存在:") + hall);
         RsvBookRecord rec = CopyRecordOf(*src);
@@ -263,7 +263,7 @@ CopyResult CopyBookingToDays(DbConn &cnn, const QString &sourceCode, const QDate
         LockBookingDates(cnn, first, last);
         const auto src = ReadBooking(cnn, source, true);
         if (!src)
-            return Result(CopyOutcome::Missing, MissingMessage(source));
+            return Result(CopyOutcome::Missing, MissingBookingMessage(source));
         RsvBookRecord rec = CopyRecordOf(*src);
         if (!HallExists(cnn, rec.TblName))
             return Result(CopyOutcome::HallMissing, QStringLiteral("廳別不存在:") + rec.TblName);
@@ -324,7 +324,7 @@ CopyResult MoveBookingToDate(DbConn &cnn, const QString &bookingCode, const QDat
         LockBookingDate(cnn, newDate);
         const auto row = ReadBooking(cnn, code, true);
         if (!row)
-            return Result(CopyOutcome::Missing, MissingMessage(code));
+            return Result(CopyOutcome::Missing, MissingBookingMessage(code));
         const qint64 rno = row->value(QStringLiteral("RNo")).toLongLong();
         const QString holder = SlotHolder(cnn, newDate, Text(*row, "TblName"), Text(*row, "TimeB"), Text(*row, "TimeE"), rno);
         if (!holder.isEmpty())
@@ -351,7 +351,7 @@ CopyResult MoveBookingToHall(DbConn &cnn, const QString &bookingCode, const QStr
     return InTransaction(cnn, QStringLiteral("MoveBookingToHall"), code, [&] {
         const auto row = ReadLocked(cnn, code);
         if (!row)
-            return Result(CopyOutcome::Missing, MissingMessage(code));
+            return Result(CopyOutcome::Missing, MissingBookingMessage(code));
         if (!HallExists(cnn, hall))
             return Result(CopyOutcome::HallMissing, QStringLiteral("廳別不存在:") + hall);
         const qint64 rno = row->value(QStringLiteral("RNo")).toLongLong();

@@ -56,6 +56,11 @@ struct CopyResult
     bool ok() const { return outcome == CopyOutcome::Done; }
 };
 
+// "查不到指定的訂席記錄" and the code: a booking that is no longer there.
+QString MissingBookingMessage(const QString &code);
+// The refusal of a copy of a copy by the single copy.
+inline const char *kNotMainMsg = "這不是 [主訂席記錄],無法再複製,請以原訂主廳房複製";
+
 // A code of at most 12 characters is a main booking; the single copy takes only those.
 bool IsMainBooking(const QString &code);
 

@@ -155,12 +155,12 @@ void uiDayCommands::cmdCopyBook_Click()
         if (!pickSource || !pickSource(day, false, code, sourceHall))
             return;
         if (!IsMainBooking(code)) {
-            m_w->DispMsg(QStringLiteral("這不是 [主訂席記錄],無法再複製,請以原訂主廳房複製"));
+            m_w->DispMsg(QString::fromUtf8(kNotMainMsg));
             return;
         }
         const auto src = LoadBooking(gvCnn, code);
         if (!src) {
-            TimedMessage(QStringLiteral("查不到指定的訂席記錄\n訂席編號:") + code);
+            TimedMessage(MissingBookingMessage(code));
             return;
         }
         const qint64 rno = src->value(QStringLiteral("RNo")).toLongLong();
@@ -205,7 +205,7 @@ void uiDayCommands::cmdCopyBook3_Click()
             return;
         const auto src = LoadBooking(gvCnn, code);
         if (!src) {
-            TimedMessage(QStringLiteral("查不到指定的訂席記錄\n訂席編號:") + code);
+            TimedMessage(MissingBookingMessage(code));
             return;
         }
         const QDate first = PickDay();
@@ -304,7 +304,7 @@ void uiDayCommands::cmdChgTable_Click()
             return;
         const auto row = LoadBooking(gvCnn, code);
         if (!row) {
-            TimedMessage(QStringLiteral("查不到指定的訂席記錄\n訂席編號:") + code);
+            TimedMessage(MissingBookingMessage(code));
             return;
         }
         if (const QString refusal = MoveRefusal(true, m_w->params().custApp, gvGrpID, RecordText(*row, "RsvType"));

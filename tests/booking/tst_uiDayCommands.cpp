@@ -254,6 +254,27 @@ private slots:
         QVERIFY(w->centralWidget()->isEnabled());
     }
 
+    // A hall renamed on another workstation after the day grid was drawn: the copy into the row's
+    // old name and the move to a picked name that no longer exists are refused with the name.
+    void hallRenamed()
+    {
+        reset();
+        const QString renamed = hallB + QStringLiteral("(新)");
+        gvCnn.exec(QStringLiteral("UPDATE TblInfo SET TblName = ? WHERE TblName = ?"), {renamed, hallB});
+        pickSourceAs(kCode);
+        grid("fgList")->setCurrentCell(rowOf(hallB), 0);
+        commands()->cmdCopyBook_Click();
+        QCOMPARE(dialogs->askedOf(QStringLiteral("sure")).last().sure.msg, QStringLiteral("廳別不存在:") + hallB);
+        const auto cell = cellOf(kCode);
+        commands()->pickHall = [this](QString &hall) { hall = hallB; return true; };
+        grid("fgList")->setCurrentCell(cell.first, cell.second);
+        commands()->cmdChgTable_Click();
+        gvCnn.exec(QStringLiteral("UPDATE TblInfo SET TblName = ? WHERE TblName = ?"), {hallB, renamed});
+        QCOMPARE(dialogs->askedOf(QStringLiteral("sure")).last().sure.msg, QStringLiteral("廳別不存在:") + hallB);
+        QCOMPARE(count(kCode + QStringLiteral("-%")), 0);
+        QCOMPARE(hallOf(kCode), hallA);
+    }
+
     // Three days around the source's own: two copies. A day whose slot is taken in a way the day
     // grid drawn earlier cannot show (the hall got a parent hall, booked on that day, after the
     // grid was drawn) passes the window's checks and is skipped by the copy, which lists it in the
