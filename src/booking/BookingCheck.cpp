@@ -130,11 +130,12 @@ void qmp::FillOneHour(QString &timeB, QString &timeE)
         timeE = hourShift(timeB, +1);
 }
 
-std::optional<qmp::ClashRow> qmp::FindClash(DbConn &cnn, const QDate &date, const QStringList &halls, const QString &timeB,
-                                            const QString &timeE, qint64 skipRNo, bool occupying)
+namespace {
+// The occupying (or any) bookings of the halls from first to last whose times meet the span,
+// in date and record-number order.
+QSqlQuery clashQuery(DbConn &cnn, const QDate &first, const QDate &last, const QStringList &halls, const QString &timeB,
+                     const QString &timeE, qint64 skipRNo, bool occupying)
 {
-    if (halls.isEmpty())
-        return std::nullopt;
     QVariantList params;
     QStringList marks;
     for (const QString &h : halls) {
@@ -142,8 +143,14 @@ std::optional<qmp::ClashRow> qmp::FindClash(DbConn &cnn, const QDate &date, cons
         params << h;
     }
     QString sql = QStringLiteral("Select RNo, RsvCode, TblName, RsvType, TimeB, TimeE, TitlePrint, BookDate from RsvBook "
-                                 " Where TblName in (") + marks.join(QLatin1Char(',')) + QStringLiteral(")  And BookDate = ?");
-    params << date;
+                                 " Where TblName in (") + marks.join(QLatin1Char(','));
+    if (first == last) {
+        sql += QStringLiteral(")  And BookDate = ?");
+        params << first;
+    } else {
+        sql += QStringLiteral(")  And BookDate >= ? And BookDate <= ?");
+        params << first << last;
+    }
     if (occupying) {
         sql += QStringLiteral(" And (substr(RsvType, 1, 1) = ? Or substr(RsvType, 1, 1) = ? Or substr(RsvType, 1, 1) = ?)");
         params << QStringLiteral("已") << QStringLiteral("確") << QStringLiteral("保");
@@ -153,11 +160,13 @@ std::optional<qmp::ClashRow> qmp::FindClash(DbConn &cnn, const QDate &date, cons
         params << skipRNo;
     }
     sql += timeCondition(timeB.trimmed(), timeE.trimmed(), params);
-    sql += QStringLiteral(" Order by RNo");
-    QSqlQuery q = cnn.query(sql, params);
-    if (!q.next())
-        return std::nullopt;
-    ClashRow r;
+    sql += first == last ? QStringLiteral(" Order by RNo") : QStringLiteral(" Order by BookDate, RNo");
+    return cnn.query(sql, params);
+}
+
+qmp::ClashRow clashRow(const QSqlQuery &q)
+{
+    qmp::ClashRow r;
     r.rno = q.value(0).toLongLong();
     r.rsvCode = str(q, "RsvCode");
     r.tblName = str(q, "TblName");
@@ -167,6 +176,32 @@ std::optional<qmp::ClashRow> qmp::FindClash(DbConn &cnn, const QDate &date, cons
     r.titlePrint = str(q, "TitlePrint");
     r.bookDate = qmp::ToDateTime(q.value(QStringLiteral("BookDate"))).date();
     return r;
+}
+}
+
+std::optional<qmp::ClashRow> qmp::FindClash(DbConn &cnn, const QDate &date, const QStringList &halls, const QString &timeB,
+                                            const QString &timeE, qint64 skipRNo, bool occupying)
+{
+    if (halls.isEmpty())
+        return std::nullopt;
+    QSqlQuery q = clashQuery(cnn, date, date, halls, timeB, timeE, skipRNo, occupying);
+    if (!q.next())
+        return std::nullopt;
+    return clashRow(q);
+}
+
+std::map<QDate, qmp::ClashRow> qmp::FindClashes(DbConn &cnn, const QDate &first, const QDate &last, const QStringList &halls,
+                                                const QString &timeB, const QString &timeE, qint64 skipRNo)
+{
+    std::map<QDate, ClashRow> out;
+    if (halls.isEmpty() || !first.isValid() || !last.isValid() || last < first)
+        return out;
+    QSqlQuery q = clashQuery(cnn, first, last, halls, timeB, timeE, skipRNo, true);
+    while (q.next()) {
+        ClashRow r = clashRow(q);
+        out.try_emplace(r.bookDate, std::move(r));   // the first (lowest RNo) of each day
+    }
+    return out;
 }
 
 std::optional<qmp::FamilyClash> qmp::FindFamilyClash(DbConn &cnn, const QDate &date, const QString &hall,

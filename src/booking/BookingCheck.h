@@ -13,6 +13,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <map>
 #include <optional>
 
 class DbConn;
@@ -52,6 +53,11 @@ void FillOneHour(QString &timeB, QString &timeE);
 // database failure.
 std::optional<ClashRow> FindClash(DbConn &cnn, const QDate &date, const QStringList &halls, const QString &timeB,
                                   const QString &timeE, qint64 skipRNo, bool occupying);
+
+// FindClash (occupying bookings) for every day from first to last in one query: the first
+// booking of each day that has one.
+std::map<QDate, ClashRow> FindClashes(DbConn &cnn, const QDate &first, const QDate &last, const QStringList &halls,
+                                      const QString &timeB, const QString &timeE, qint64 skipRNo = 0);
 
 // Where a hall-family clash was found.
 struct FamilyClash

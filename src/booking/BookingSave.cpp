@@ -32,27 +32,6 @@ QString StoredDateText(const QVariant &v)
     return d.isValid() ? d.toString(QStringLiteral("yyyy/MM/dd")) : QString();
 }
 
-// Serializes the saves of one booking date. PostgreSQL: an advisory lock released at the end
-// of the transaction. SQLite: the transaction already holds the database's write lock.
-void LockBookingDate(DbConn &cnn, const QVariant &bookDate)
-{
-    if (!cnn.isPg())
-        return;
-    const QDate d = DateOf(bookDate);
-    const int day = d.isValid() ? int(d.toJulianDay()) : 0;
-    cnn.query(QStringLiteral("SELECT pg_advisory_xact_lock(CAST(? AS integer), CAST(? AS integer))"),
-              {kSaveLockClass, day});
-}
-
-// The booking's UpdDate written finer than the server clock expression of the file database
-// (seconds), so that two changes within one second still give two versions.
-void StampVersion(DbConn &cnn, qint64 rno)
-{
-    if (cnn.isSqlite())
-        cnn.exec(QStringLiteral("UPDATE RSVBOOK SET UpdDate = strftime('%Y-%m-%d %H:%M:%f','now','localtime') WHERE RNo = ?"),
-                 {rno});
-}
-
 bool WriteDishes(DbConn &cnn, const menu::DishList &dishes, const QString &code)
 {
     cnn.exec(QStringLiteral("DELETE FROM RSVTRITEM WHERE RsvCode = ?"), {code});
@@ -147,6 +126,37 @@ QString NumText(const QVariant &v)
 bool IsCancel(const QString &status) { return status.trimmed().startsWith(QStringLiteral("取消")); }
 
 } // namespace
+
+// Serializes the saves of one booking date. PostgreSQL: an advisory lock released at the end
+// of the transaction. SQLite: the transaction already holds the database's write lock.
+void LockBookingDate(DbConn &cnn, const QVariant &bookDate)
+{
+    if (!cnn.isPg())
+        return;
+    const QDate d = DateOf(bookDate);
+    const int day = d.isValid() ? int(d.toJulianDay()) : 0;
+    cnn.query(QStringLiteral("SELECT pg_advisory_xact_lock(CAST(? AS integer), CAST(? AS integer))"),
+              {kSaveLockClass, day});
+}
+
+void LockBookingDates(DbConn &cnn, const QDate &first, const QDate &last)
+{
+    if (!cnn.isPg() || !first.isValid() || !last.isValid() || last < first)
+        return;
+    // One statement, the days in ascending order.
+    cnn.query(QStringLiteral("SELECT pg_advisory_xact_lock(CAST(? AS integer), CAST(d AS integer)) "
+                             "FROM generate_series(CAST(? AS bigint), CAST(? AS bigint)) AS d ORDER BY d"),
+              {kSaveLockClass, first.toJulianDay(), last.toJulianDay()});
+}
+
+// The booking's UpdDate written finer than the server clock expression of the file database
+// (seconds), so that two changes within one second still give two versions.
+void StampVersion(DbConn &cnn, qint64 rno)
+{
+    if (cnn.isSqlite())
+        cnn.exec(QStringLiteral("UPDATE RSVBOOK SET UpdDate = strftime('%Y-%m-%d %H:%M:%f','now','localtime') WHERE RNo = ?"),
+                 {rno});
+}
 
 QString ClashMessage(const QString &code)
 {

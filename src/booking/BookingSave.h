@@ -123,6 +123,14 @@ SaveResult SaveChangedBooking(DbConn &cnn, RsvBookRecord &rec, BookingChildren &
 // longer there (or whose code differs) deletes nothing: Missing, "無法刪除??".
 SaveResult DeleteBooking(DbConn &cnn, qint64 rno, const QString &code, const SaveContext &ctx);
 
+// Serializes the writers of one booking date inside the caller's transaction (PostgreSQL: a
+// transaction-scoped advisory lock keyed on the date; SQLite: the open write transaction).
+void LockBookingDate(DbConn &cnn, const QVariant &bookDate);
+// The same lock for every day from first to last, taken in date order.
+void LockBookingDates(DbConn &cnn, const QDate &first, const QDate &last);
+// Gives the booking a version finer than a second on the file database (after its UpdDate was set).
+void StampVersion(DbConn &cnn, qint64 rno);
+
 // The message of a clash found by the save.
 QString ClashMessage(const QString &code);
 

@@ -11,6 +11,7 @@
 #include "Startup.h"
 #include "LunarCalendar.h"
 #include "fmQMP460.h"
+#include "uiDayCommands.h"
 #include "uiEdit.h"
 #include "uiPageParts.h"
 #include <QAbstractButton>
@@ -198,6 +199,7 @@ uiCalendarPages::uiCalendarPages(fmQMP460 *window) : QObject(window), m_w(window
     if (auto *b = m_w->control<QAbstractButton>(QStringLiteral("cmdLunarQuery")))
         connect(b, &QAbstractButton::clicked, this, &uiCalendarPages::cmdLunarQuery_Click);
     startDoc = [](const QString &target) { return StartDoc(target); };
+    m_commands = new uiDayCommands(m_w, this);
     connect(m_procDate, &QLineEdit::editingFinished, this, &uiCalendarPages::textProcDate_Validate);
     m_procDate->installEventFilter(this);
     m_list->installEventFilter(this);

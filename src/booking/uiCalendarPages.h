@@ -15,6 +15,7 @@ class QLabel;
 class QLineEdit;
 class QFrame;
 class QWidget;
+class uiDayCommands;
 
 class uiCalendarPages : public QObject
 {
@@ -68,6 +69,8 @@ public:
     std::function<void(const QString &code)> openBooking;
     // Opens a document or web address with its associated program (StartDoc; replaced by tests).
     std::function<int(const QString &target)> startDoc;
+    // The copy and move commands of the day page.
+    uiDayCommands *dayCommands() const { return m_commands; }
     // The lunar web page opened when parameter LunarWWW is not set.
     static QString DefaultLunarWWW();
 
@@ -82,6 +85,7 @@ private:
     quint32 rowBack(int gridRow) const;
 
     fmQMP460 *m_w;
+    uiDayCommands *m_commands = nullptr;
     FlexGrid *m_cal, *m_tip, *m_note, *m_tblList, *m_list, *m_list2, *m_hold;
     QLineEdit *m_procDate;
     QLabel *m_lblMonth = nullptr;
