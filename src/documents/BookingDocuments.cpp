@@ -385,6 +385,20 @@ bool BookingDocuments::WriteDocByTF(const QString &rsvCode, const QString &templ
 
 // ---- the event order ---------------------------------------------------------------------
 
+QString BookingDocuments::templateFileOf(const QString &name) const
+{
+    const QString file = FindTemplate(m_folders.templateDir, name);
+    if (file.isEmpty())
+        Dialogs().msgShowMsg(QStringLiteral("指定範本檔名並不存在"), 15);
+    return file;
+}
+
+QString BookingDocuments::customerOutput(const QString &folder, const QString &suffix, const QString &templateFile) const
+{
+    return OutputInFamily(folder + eventDate(QStringLiteral("yyMMdd")) + SafeNamePart(m_s.box(QStringLiteral("txtCorpName")).trimmed()) + suffix,
+                          templateFile);
+}
+
 QString BookingDocuments::pickTemplate(const QString &codeType, const QString &emptyMsg, bool *cancelled)
 {
     *cancelled = false;
@@ -539,14 +553,10 @@ DocResult BookingDocuments::PrintVerticalMenu()
     const QString code = pickTemplate(QStringLiteral("QMPTM"), QStringLiteral("請指定檔名"), &cancelled);
     if (code.isEmpty())
         return {};
-    const QString file = FindTemplate(m_folders.templateDir, code);
-    if (file.isEmpty()) {
-        Dialogs().msgShowMsg(QStringLiteral("指定範本檔名並不存在"), 15);
+    const QString file = templateFileOf(code);
+    if (file.isEmpty())
         return {};
-    }
-    const QString output = OutputInFamily(m_folders.dataDir + eventDate(QStringLiteral("yyMMdd")) +
-                                              SafeNamePart(m_s.box(QStringLiteral("txtCorpName")).trimmed()) + QStringLiteral("_菜單.doc"),
-                                          file);
+    const QString output = customerOutput(m_folders.dataDir, QStringLiteral("_菜單.doc"), file);
     static const char *const meals[3] = {"早上", "中午", "晚上"};
     const QString date = m_s.box(QStringLiteral("txtBookDate")), hall = m_s.box(QStringLiteral("txtTblName"));
     const QString amt = m_s.box(QStringLiteral("txtAmt")), title = m_s.box(QStringLiteral("txtTitlePrint"));
@@ -595,14 +605,10 @@ DocResult BookingDocuments::PrintTableCard()
     const QString ext = GetFileExt(code).toUpper();
     if (ext == u"XLS" || ext == u"XLSX")
         return WriteTCardByXLS(code);
-    const QString file = FindTemplate(m_folders.templateDir, IsWordExt(code) ? GetFileNameNoExt(code) : code);
-    if (file.isEmpty()) {
-        Dialogs().msgShowMsg(QStringLiteral("指定範本檔名並不存在"), 15);
+    const QString file = templateFileOf(IsWordExt(code) ? GetFileNameNoExt(code) : code);
+    if (file.isEmpty())
         return {};
-    }
-    const QString output = OutputInFamily(EventOrderFolder() + eventDate(QStringLiteral("yyMMdd")) +
-                                              SafeNamePart(m_s.box(QStringLiteral("txtCorpName")).trimmed()) + QStringLiteral("桌卡.doc"),
-                                          file);
+    const QString output = customerOutput(EventOrderFolder(), QStringLiteral("桌卡.doc"), file);
     static const char *const meals[3] = {"晨宴", "午宴", "晚宴"};
     const QString meal = mealWord(meals);
     const QDate d = DateValue(DBDateSave(m_s.box(QStringLiteral("txtBookDate")))).date();
@@ -668,14 +674,10 @@ DocResult BookingDocuments::PrintWesternMenu()
 {
     if (!menuChecks(true))
         return {};
-    const QString file = FindTemplate(m_folders.templateDir, QStringLiteral("訂席菜牌範本"));
-    if (file.isEmpty()) {
-        Dialogs().msgShowMsg(QStringLiteral("指定範本檔名並不存在"), 15);
+    const QString file = templateFileOf(QStringLiteral("訂席菜牌範本"));
+    if (file.isEmpty())
         return {};
-    }
-    const QString output = OutputInFamily(m_folders.dataDir + eventDate(QStringLiteral("yyMMdd")) +
-                                              SafeNamePart(m_s.box(QStringLiteral("txtCorpName")).trimmed()) + QStringLiteral("_桌卡.doc"),
-                                          file);
+    const QString output = customerOutput(m_folders.dataDir, QStringLiteral("_桌卡.doc"), file);
     const QString title = m_s.box(QStringLiteral("txtTitlePrint")), hall = m_s.box(QStringLiteral("txtTblName"));
     auto fill = [&](WordDocument &doc) {
         doc.homeKey();
@@ -716,14 +718,10 @@ DocResult BookingDocuments::PrintStandSign()
     const QString code = pickTemplate(QStringLiteral("QMPDOOR"), QStringLiteral("請指定檔名"), &cancelled);
     if (code.isEmpty())
         return {};
-    const QString file = FindTemplate(m_folders.templateDir, IsWordExt(code) ? GetFileNameNoExt(code) : code);
-    if (file.isEmpty()) {
-        Dialogs().msgShowMsg(QStringLiteral("指定範本檔名並不存在"), 15);
+    const QString file = templateFileOf(IsWordExt(code) ? GetFileNameNoExt(code) : code);
+    if (file.isEmpty())
         return {};
-    }
-    const QString output = OutputInFamily(EventOrderFolder() + eventDate(QStringLiteral("yyMMdd")) +
-                                              SafeNamePart(m_s.box(QStringLiteral("txtCorpName")).trimmed()) + QStringLiteral("立牌.doc"),
-                                          file);
+    const QString output = customerOutput(EventOrderFolder(), QStringLiteral("立牌.doc"), file);
     auto fill = [&](WordDocument &doc) {
         auto put = [&](const char *marker, const QString &text) {
             doc.homeKey();

@@ -112,6 +112,10 @@ private:
     // The common start of the menu, card and sign buttons; false when the command stops.
     bool menuChecks(bool needDishes);
     QString pickTemplate(const QString &codeType, const QString &emptyMsg, bool *cancelled);
+    // The template file of a name in the template folder; empty after "指定範本檔名並不存在".
+    QString templateFileOf(const QString &name) const;
+    // An output named by the event date and the customer, in the template's family.
+    QString customerOutput(const QString &folder, const QString &suffix, const QString &templateFile) const;
     QString mealWord(const char *const words[3]) const;
     QString eventDate(const QString &pattern) const;
     QString weekdayText() const;

@@ -43,15 +43,8 @@ int runChildren(const QStringList &args)
     const int runs = qMax(1, qmp::OptionValue(args, QStringLiteral("--runs"), QStringLiteral("30")).toInt());
     QString db = qmp::OptionValue(args, QStringLiteral("--db"));
     QTemporaryDir tmp;
-    gvErrFile = tmp.path() + QStringLiteral("/QMPBENCH.ERR");
-    gvLogFile = tmp.path() + QStringLiteral("/QMPBENCH.LOG");
-    if (db.isEmpty())
-        db = QStringLiteral("Provider=SQLite;Data Source=") + tmp.path() + QStringLiteral("/bench.db");
-    if (!gvCnn.open(db, true)) {
-        std::fprintf(stderr, "qmpbench children: %s\n", qUtf8Printable(gvCnn.lastError()));
+    if (!bench::OpenBenchDb("children", db, tmp))
         return 1;
-    }
-    SetDBType(&gvCnn);
     const QString code = QStringLiteral("209912-%1").arg(QRandomGenerator::global()->bounded(1000, 10000));
     const QString bookDate = QStringLiteral("2099/12/20");
     auto cleanup = [&] {

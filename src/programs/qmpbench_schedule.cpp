@@ -4,6 +4,7 @@
 // value read as text and nothing else. The fixture is written inside a transaction that
 // is rolled back at the end, so a given database is left as it was.
 #include "CommandRegistry.h"
+#include "qmpbench_support.h"
 #include "Connection.h"
 #include "DbConn.h"
 #include "FlexGrid.h"
@@ -36,15 +37,9 @@ int runSchedule(const QStringList &args)
     const int runs = qMax(1, qmp::OptionValue(args, QStringLiteral("--runs"), QStringLiteral("10")).toInt());
     QString db = qmp::OptionValue(args, QStringLiteral("--db"));
     QTemporaryDir tmp;
-    gvErrFile = tmp.path() + QStringLiteral("/QMPBENCH.ERR");
-    if (db.isEmpty())
-        db = QStringLiteral("Provider=SQLite;Data Source=") + tmp.path() + QStringLiteral("/bench.db");
-    if (!gvCnn.open(db, true)) {
-        std::fprintf(stderr, "qmpbench schedule: %s\n", qUtf8Printable(gvCnn.lastError()));
+    if (!bench::OpenBenchDb("schedule", db, tmp))
         return 1;
-    }
     qmp::CreateSchema(gvCnn, qmp::SchemaSet::Booking);
-    SetDBType(&gvCnn);
     gvCnn.begin();
     // A month far ahead: N bookings on its days 2..28, each with K notes 0..(K-1)*5 days ahead.
     const QDate first(2033, 5, 1);

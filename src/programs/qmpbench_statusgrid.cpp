@@ -5,6 +5,7 @@
 // as text and nothing else. The fixture is written inside a transaction that is rolled
 // back at the end, so a given database is left as it was.
 #include "CommandRegistry.h"
+#include "qmpbench_support.h"
 #include "Connection.h"
 #include "DbConn.h"
 #include "FlexGrid.h"
@@ -52,15 +53,9 @@ int runStatusGrid(const QStringList &args)
     const int runs = qMax(1, qmp::OptionValue(args, QStringLiteral("--runs"), QStringLiteral("30")).toInt());
     QString db = qmp::OptionValue(args, QStringLiteral("--db"));
     QTemporaryDir tmp;
-    gvErrFile = tmp.path() + QStringLiteral("/QMPBENCH.ERR");
-    if (db.isEmpty())
-        db = QStringLiteral("Provider=SQLite;Data Source=") + tmp.path() + QStringLiteral("/bench.db");
-    if (!gvCnn.open(db, true)) {
-        std::fprintf(stderr, "qmpbench statusgrid: %s\n", qUtf8Printable(gvCnn.lastError()));
+    if (!bench::OpenBenchDb("statusgrid", db, tmp))
         return 1;
-    }
     qmp::CreateSchema(gvCnn, qmp::SchemaSet::Booking);
-    SetDBType(&gvCnn);
     gvCnn.begin();
     // Slots every hour from 08:00 to 22:00, the statuses, N halls (every fifth one the
     // sub-hall of the one before) and 10 bookings per hall, on every third day.

@@ -2,6 +2,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include "DbConn.h"
+#include "Globals.h"
+#include "Connection.h"
 #include <cstdio>
 
 namespace bench {
@@ -38,6 +41,19 @@ qint64 RunWorkers(const std::vector<QStringList> &arguments, int finishTimeoutMs
     for (auto &p : *procs)
         p->waitForFinished(finishTimeoutMs);
     return wall.elapsed();
+}
+
+bool OpenBenchDb(const char *command, const QString &db, const QTemporaryDir &tmp)
+{
+    gvErrFile = tmp.path() + QStringLiteral("/QMPBENCH.ERR");
+    gvLogFile = tmp.path() + QStringLiteral("/QMPBENCH.LOG");
+    const QString conn = db.isEmpty() ? QStringLiteral("Provider=SQLite;Data Source=") + tmp.path() + QStringLiteral("/bench.db") : db;
+    if (!gvCnn.open(conn, true)) {
+        std::fprintf(stderr, "qmpbench %s: %s\n", command, qUtf8Printable(gvCnn.lastError()));
+        return false;
+    }
+    SetDBType(&gvCnn);
+    return true;
 }
 
 bool WaitForGo()

@@ -3,6 +3,7 @@
 // start, open their connection, and then begin together.
 #include <QProcess>
 #include <QString>
+#include <QTemporaryDir>
 #include <QStringList>
 #include <algorithm>
 #include <memory>
@@ -24,6 +25,10 @@ double Median(std::vector<T> v)
 // stay in *procs for their output.
 qint64 RunWorkers(const std::vector<QStringList> &arguments, int finishTimeoutMs, std::vector<std::unique_ptr<QProcess>> *procs,
                   QString *error);
+
+// The database of a benchmark: the one given, or a new SQLite file in tmp; the error and
+// activity files in tmp. False after saying why on standard error.
+bool OpenBenchDb(const char *command, const QString &db, const QTemporaryDir &tmp);
 
 // The worker's side: says it is ready and waits for "go"; false when the input ends first.
 bool WaitForGo();
