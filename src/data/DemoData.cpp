@@ -110,6 +110,8 @@ const Code kCodes[] = {
     {"EO_FORM", "EO01.docx", "宴會通知單", ""}, {"EO_FORM", "TF021810標楷體.docx", "菜單 (置中)", ""},
     {"QMPTM", "TM01", "直式菜單", "TM01.docx"}, {"QMPTCARD", "TC01", "桌卡", "TC01.docx"},
     {"QMPDOOR", "DR01", "門口立牌", "DR01.docx"},
+    {"EO_FORM", "EO02.xlsx", "宴會通知單 (試算表)", ""}, {"EO_FORM", "EO03.pptx", "宴會看板 (簡報)", ""},
+    {"QMPTCARD", "TC02.xlsx", "桌卡 (試算表)", ""},
     {"QMP460RPT", "01", "業務簡表", "1|2|4|5|6|10|11|17"}, {"QMP460RPT", "02", "金額明細", "1|2|4|5|17|18|19|20"},
     {"rsvsign", "sales1", "0912-345-678", "王美玲 敬上"}, {"rsvsign", "sales2", "0922-456-789", "陳志明 敬上"},
     {"rsvsign", "sales3", "0933-567-890", "林雅婷 敬上"},
@@ -234,7 +236,7 @@ void FillDemoBookingDb(DbConn &c, const QDate &today, int bookings, quint32 seed
     const std::pair<const char *, const char *> params[] = {
         {"CCLDATE", "2009/12/12"}, {"DEFRSVTYPE", "已訂"}, {"ReportHeader", "晴川國際大飯店"}, {"LimitAmt", "Y"},
         {"GoodDateColorA", "12632319"}, {"GoodDateColorB", "12648384"}, {"GoodDateColorC", "16769216"}, {"TAmt_Service", "Y"},
-        {"CntWNLStr", "Provider=SQLite;Data Source=../DAT/WNL.DB"},
+        {"CntWNLStr", "Provider=SQLite;Data Source=../DAT/WNL.DB"}, {"KitchenList", "KL01.xlsx"},
     };
     for (const auto &[id, v] : params)
         insert(c, QStringLiteral("xxPARAM"), {{"ParamID", u(id)}, {"ParamValue", u(v)}, {"FileDate", stamp}});
