@@ -13,7 +13,6 @@
 #include "Schema.h"
 #include "WordDocument.h"
 #include "qmpbench_support.h"
-#include <QDate>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>

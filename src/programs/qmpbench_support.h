@@ -1,6 +1,7 @@
 #pragma once
-// Pieces the benchmarks share: the median of a run's samples, and worker processes that all
-// start, open their connection, and then begin together.
+// Pieces the benchmarks share: the median of a run's samples, the booking the document
+// benchmarks fill, and worker processes that all start, open their connection, and then
+// begin together.
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
