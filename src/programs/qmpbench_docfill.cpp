@@ -12,7 +12,7 @@
 #include "OoxmlPackage.h"
 #include "Schema.h"
 #include "WordDocument.h"
-#include <QDate>
+#include "qmpbench_support.h"
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -21,65 +21,16 @@
 
 namespace {
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-qmp::DocSnapshot BenchBooking(int dishes)
-{
-    qmp::DocSnapshot s;
-    s.boxes = {{"txtRsvCode", "209912-0001"}, {"txtTblName", "國際宴會廳"}, {"txtTitlePrint", "王林兩家聯姻喜宴"}, {"txtCorpName", "王大明"},
-               {"txtContact", "王先生"}, {"txtTel", "02-2500-0000"}, {"txtMobil", "0912-345-678"}, {"txtRsvCount", "30"},
-               {"txtRsvCountMax", "32"}, {"txtVegCount", "2"}, {"txtAmt", "16800"}, {"txtServiceRate", "10"}, {"txtTimeB", "18:00"},
-               {"txtTimeE", "21:30"}, {"txtTimeCode", "2"}, {"txtBookDate", "2099/12/20"}, {"txtRsvName", "sales1"},
-               {"txtSpecialNote", "主桌需加高桌面，舞台左側預留樂團位置。"}, {"txtRsvDate", "2099/01/05"}, {"txtDownPay", "50000"}};
-    for (int i = 0; i < dishes; ++i)
-        s.dishes << qmp::menu::MakeDishRow({QString::number(i + 1), QStringLiteral("精選佳餚第%1道").arg(i + 1),
-                                            i % 3 == 0 ? QStringLiteral("主廚特製醬汁佐時令蔬菜") : QString(), QString(),
-                                            i % 10 == 0 ? QStringLiteral("S1") : QString(), QStringLiteral("K2")});
-    static const char *const names[] = {"[酒水]紅酒", "[酒水]啤酒", "[V]素食套餐", "[花藝]桌花", "投影機", "無線麥克風", "舞台", "紅地毯", "氣球佈置", "香檳塔"};
-    static const char *const remarks[] = {"", "EQ", "DF", "LQ", "", "EQ1"};
-    for (int i = 0; i < 20; ++i) {
-        qmp::RentRow r;
-        r[qmp::RentEqptName] = QString::fromUtf8(names[i % 10]) + (i >= 10 ? QStringLiteral("B") : QString());
-        r[qmp::RentUnit] = QStringLiteral("組");
-        r[qmp::RentQty] = QString::number(i % 4);
-        r[qmp::RentPrice] = QString::number(i * 100);
-        r[qmp::RentAmt] = QString::number((i % 4) * i * 100);
-        r[qmp::RentRemark] = QString::fromLatin1(remarks[i % 6]);
-        s.rent.push_back(r);
-    }
-    static const char *const depts[] = {"宴會備註", "EO備註", "新郎父親", "菜式備註", "雜項備註", "出納備註", "現場備註"};
-    for (int i = 0; i < 20; ++i) {
-        qmp::NoteRow n;
-        n[qmp::NotePreDay] = QString::number(20 - i);
-        n[qmp::NoteDeptName] = QString::fromUtf8(depts[i % 7]);
-        n[qmp::NoteDeptRmk] = QStringLiteral("第%1項備註：請各部門配合辦理").arg(i + 1);
-        s.notes.push_back(n);
-    }
-    return s;
-}
-
 int runDocfill(const QStringList &args)
 {
     const int dishes = qmp::OptionValue(args, QStringLiteral("--dishes"), QStringLiteral("30")).toInt();
     const int runs = qMax(1, qmp::OptionValue(args, QStringLiteral("--runs"), QStringLiteral("100")).toInt());
     const QString out = qmp::OptionValue(args, QStringLiteral("--out"));
     QTemporaryDir tmp;
-    gvErrFile = tmp.path() + QStringLiteral("/QMPBENCH.ERR");
-    gvLogFile = tmp.path() + QStringLiteral("/QMPBENCH.LOG");
-    if (!gvCnn.open(QStringLiteral("Provider=SQLite;Data Source=") + tmp.path() + QStringLiteral("/bench.db"), true)) {
-        std::fprintf(stderr, "qmpbench docfill: %s\n", qUtf8Printable(gvCnn.lastError()));
+    if (!bench::OpenBenchDb("docfill", QString(), tmp))
         return 1;
-    }
     qmp::CreateSchema(gvCnn, qmp::SchemaSet::Booking);
-    gvCnn.exec(QStringLiteral("insert into xxCode (CodeType, Code, Dscp, Remark) values ('rsvsign', 'sales1', '0912-345-678', '王美玲 敬上')"));
-    gvCnn.exec(QStringLiteral("insert into xxCode (CodeType, Code, Dscp) values ('KPType', 'K2', '中廚房')"));
-    gvCnn.exec(QStringLiteral("insert into TBLAREA (AreaNo, AreaName) values ('A', '一樓')"));
-    gvCnn.exec(QStringLiteral("insert into TblInfo (TblName, TblType, AreaNo) values ('國際宴會廳', 'R', 'A')"));
-    gvCnn.exec(QStringLiteral("insert into RSVBOOK (RsvCode, TblName, BookDate) values ('209912-0001', '國際宴會廳', ?)"), {QDate(2099, 12, 20)});
+    bench::AddEventLookups();
 
     // The demo event order with a paragraph of every placeholder before the section end.
     QFile src(QStringLiteral(":/demo/templates/EO01.xml"));
@@ -99,7 +50,7 @@ int runDocfill(const QStringList &args)
     pkg.setPart(QStringLiteral("word/document.xml"), body);
     const QByteArray templateBytes = pkg.saveToData();
 
-    const qmp::DocSnapshot snapshot = BenchBooking(dishes);
+    const qmp::DocSnapshot snapshot = bench::EventBooking(dishes);
     qmp::BookingDocuments docs(snapshot, {tmp.path(), tmp.path()}, {}, QStringLiteral("sales1"));
     std::vector<double> fill, floor;
     QByteArray last;
@@ -131,7 +82,7 @@ int runDocfill(const QStringList &args)
             return 1;
         }
     }
-    const double m = Median(fill), fl = Median(floor);
+    const double m = bench::Median(fill), fl = bench::Median(floor);
     std::printf("docfill: %d dishes, 20 equipment rows, 20 notes, %d tags, %d runs\n", dishes,
                 int(qmp::DocPlaceholders::Tags().size() + qmp::DocPlaceholders::WordListTags().size() + 3), runs);
     std::printf("  fill and write: median %.2f ms per document\n", m);

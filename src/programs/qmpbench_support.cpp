@@ -5,6 +5,8 @@
 #include "DbConn.h"
 #include "Globals.h"
 #include "Connection.h"
+#include "DocPlaceholders.h"
+#include <QDate>
 #include <cstdio>
 
 namespace bench {
@@ -62,6 +64,50 @@ bool WaitForGo()
     std::fflush(stdout);
     QFile in;
     return in.open(stdin, QIODevice::ReadOnly) && in.readLine().startsWith("go");
+}
+
+qmp::DocSnapshot EventBooking(int dishes)
+{
+    qmp::DocSnapshot s;
+    s.boxes = {{"txtRsvCode", "209912-0001"}, {"txtTblName", "國際宴會廳"}, {"txtTitlePrint", "王林兩家聯姻喜宴"}, {"txtCorpName", "王大明"},
+               {"txtContact", "王先生"}, {"txtTel", "02-2500-0000"}, {"txtMobil", "0912-345-678"}, {"txtRsvCount", "30"},
+               {"txtRsvCountMax", "32"}, {"txtVegCount", "2"}, {"txtAmt", "16800"}, {"txtServiceRate", "10"}, {"txtTimeB", "18:00"},
+               {"txtTimeE", "21:30"}, {"txtTimeCode", "2"}, {"txtBookDate", "2099/12/20"}, {"txtRsvName", "sales1"},
+               {"txtSpecialNote", "主桌需加高桌面，舞台左側預留樂團位置。"}, {"txtRsvDate", "2099/01/05"}, {"txtDownPay", "50000"}};
+    for (int i = 0; i < dishes; ++i)
+        s.dishes << qmp::menu::MakeDishRow({QString::number(i + 1), QStringLiteral("精選佳餚第%1道").arg(i + 1),
+                                            i % 3 == 0 ? QStringLiteral("主廚特製醬汁佐時令蔬菜") : QString(), QString(),
+                                            i % 10 == 0 ? QStringLiteral("S1") : QString(), QStringLiteral("K2")});
+    static const char *const names[] = {"[酒水]紅酒", "[酒水]啤酒", "[V]素食套餐", "[花藝]桌花", "投影機", "無線麥克風", "舞台", "紅地毯", "氣球佈置", "香檳塔"};
+    static const char *const remarks[] = {"", "EQ", "DF", "LQ", "", "EQ1"};
+    for (int i = 0; i < 20; ++i) {
+        qmp::RentRow r;
+        r[qmp::RentEqptName] = QString::fromUtf8(names[i % 10]) + (i >= 10 ? QStringLiteral("B") : QString());
+        r[qmp::RentUnit] = QStringLiteral("組");
+        r[qmp::RentQty] = QString::number(i % 4);
+        r[qmp::RentPrice] = QString::number(i * 100);
+        r[qmp::RentAmt] = QString::number((i % 4) * i * 100);
+        r[qmp::RentRemark] = QString::fromLatin1(remarks[i % 6]);
+        s.rent.push_back(r);
+    }
+    static const char *const depts[] = {"宴會備註", "EO備註", "新郎父親", "菜式備註", "雜項備註", "出納備註", "現場備註"};
+    for (int i = 0; i < 20; ++i) {
+        qmp::NoteRow n;
+        n[qmp::NotePreDay] = QString::number(20 - i);
+        n[qmp::NoteDeptName] = QString::fromUtf8(depts[i % 7]);
+        n[qmp::NoteDeptRmk] = QStringLiteral("第%1項備註：請各部門配合辦理").arg(i + 1);
+        s.notes.push_back(n);
+    }
+    return s;
+}
+
+void AddEventLookups()
+{
+    gvCnn.exec(QStringLiteral("insert into xxCode (CodeType, Code, Dscp, Remark) values ('rsvsign', 'sales1', '0912-345-678', '王美玲 敬上')"));
+    gvCnn.exec(QStringLiteral("insert into xxCode (CodeType, Code, Dscp) values ('KPType', 'K2', '中廚房')"));
+    gvCnn.exec(QStringLiteral("insert into TBLAREA (AreaNo, AreaName) values ('A', '一樓')"));
+    gvCnn.exec(QStringLiteral("insert into TblInfo (TblName, TblType, AreaNo) values ('國際宴會廳', 'R', 'A')"));
+    gvCnn.exec(QStringLiteral("insert into RSVBOOK (RsvCode, TblName, BookDate) values ('209912-0001', '國際宴會廳', ?)"), {QDate(2099, 12, 20)});
 }
 
 }

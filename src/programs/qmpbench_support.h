@@ -1,6 +1,7 @@
 #pragma once
-// Pieces the benchmarks share: the median of a run's samples, and worker processes that all
-// start, open their connection, and then begin together.
+// Pieces the benchmarks share: the median of a run's samples, the booking the document
+// benchmarks fill, and worker processes that all start, open their connection, and then
+// begin together.
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -8,6 +9,10 @@
 #include <algorithm>
 #include <memory>
 #include <vector>
+
+namespace qmp {
+struct DocSnapshot;
+}
 
 namespace bench {
 
@@ -29,6 +34,12 @@ qint64 RunWorkers(const std::vector<QStringList> &arguments, int finishTimeoutMs
 // The database of a benchmark: the one given, or a new SQLite file in tmp; the error and
 // activity files in tmp. False after saying why on standard error.
 bool OpenBenchDb(const char *command, const QString &db, const QTemporaryDir &tmp);
+
+// The booking the document benchmarks fill: N dishes, 20 equipment rows, 20 department notes.
+qmp::DocSnapshot EventBooking(int dishes);
+// The rows the placeholders of that booking look up (sales sign, kitchen, hall, the booking),
+// written into the open database, which has the booking tables.
+void AddEventLookups();
 
 // The worker's side: says it is ready and waits for "go"; false when the input ends first.
 bool WaitForGo();

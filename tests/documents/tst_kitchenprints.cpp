@@ -156,6 +156,39 @@ private slots:
         }
     }
 
+    // A long menu flows on over further columns and pages: on every ticket every dish is
+    // printed once, inside the printable area, and every ticket reaches its closing line.
+    void longTicketsFlowOn()
+    {
+        QMP_OPEN_DB(QStringLiteral("sqlite"));
+        for (int i = 1; i <= 100; ++i)
+            gvCnn.exec(QStringLiteral("insert into RSVTRITEM (RsvCode, ItemNo, ItemName, KPType) values (?, ?, ?, '1')"),
+                       {kCode, i, QStringLiteral("佳餚%1").arg(i)});
+        frmPrint &w = frmPrint::instance();
+        for (const auto &[six, four] : {std::pair{false, false}, std::pair{true, false}, std::pair{false, true}}) {
+            const KitchenTicketSet set = BuildKitchenTickets(Booking(), gvCnn, {six, four, QString(), QString()});
+            uiKitchenPrints::WriteTickets(w, set);
+            const PageDocument *doc = w.vsp();
+            QVERIFY(doc->pageCount() > 1);
+            const QRectF area(doc->marginLeft(), doc->marginTop(), doc->pageWidth() - doc->marginLeft() - doc->marginRight(),
+                              doc->pageHeight() - doc->marginTop() - doc->marginBottom());
+            QHash<QString, int> seen;
+            int ends = 0;
+            for (int p = 1; p <= doc->pageCount(); ++p)
+                for (const PageDocument::TextItem &item : doc->textItems(p)) {
+                    if (item.text.startsWith(QStringLiteral("佳餚"))) {
+                        ++seen[item.text];
+                        QVERIFY2(area.adjusted(-1, -1, 1, 1).contains(item.rect), qPrintable(item.text));
+                    }
+                    ends += item.text == QStringLiteral("經手人:");
+                }
+            QCOMPARE(int(seen.size()), 100);
+            for (auto it = seen.cbegin(); it != seen.cend(); ++it)
+                QVERIFY2(it.value() == int(set.tickets.size()), qPrintable(it.key()));
+            QCOMPARE(ends, int(set.tickets.size()));
+        }
+    }
+
     void costSheet()
     {
         DocSnapshot s = Booking();
