@@ -2,6 +2,7 @@
 // PowerPoint template, the table card from a workbook template, and the template writer the
 // kitchen production order uses.
 #include "BookingDocuments.h"
+#include <QHash>
 #include "DialogService.h"
 #include "Helpers.h"
 #include "LegacyConvert.h"
@@ -66,7 +67,15 @@ bool BookingDocuments::WriteExcel(const QString &templateFile, const QString &ou
         }
         m_host.status(QStringLiteral("存檔: ") + output);
         m_tags.ForgetLookups();
-        book.replaceTexts(1, rows, cols, [&](const QString &text) { return m_tags.ReplaceString(text); });
+        // A workbook repeats its texts from cell to cell; each distinct text is filled once
+        // (the values of one document do not change while it is written).
+        QHash<QString, QString> filled;
+        book.replaceTexts(1, rows, cols, [&](const QString &text) {
+            auto it = filled.constFind(text);
+            if (it == filled.cend())
+                it = filled.insert(text, m_tags.ReplaceString(text));
+            return *it;
+        });
         if (dishColumn > 0) {
             int row = 1;
             for (const menu::DishRow &dish : m_s.dishes) {
