@@ -71,6 +71,9 @@ fmRSVNote::fmRSVNote(QWidget *parent) : QDialog(parent)
     m_fg->setFixedCols(0);
     m_fg->setEditable(true);
     m_fg->setExtendLastCol(true);
+    // Notes written on one day by one person read as one block.
+    m_fg->setMergeCol(ColRecDate, true);
+    m_fg->setMergeCol(ColUser, true);
     connect(m_fg, &FlexGrid::beforeEdit, this, [](int, int col, bool &cancel) { cancel = col != ColText; });
     connect(m_fg, &FlexGrid::validateEdit, this, [this](int row, int col, QString &text, bool &cancel) {
         if (col != ColText)

@@ -1,5 +1,6 @@
 #include "FlexGrid.h"
 #include <QHash>
+#include <QSet>
 #include "FlexGridDelegate.h"
 #include "FlexGridModel.h"
 #include "FlexGridView.h"
@@ -554,6 +555,16 @@ void FlexGrid::setMergeRow(int row, bool merge)
     markSpansDirty();
 }
 
+bool FlexGrid::mergeCol(int col) const { return validCol(col) && m_model->column(col).merge; }
+
+void FlexGrid::setMergeCol(int col, bool merge)
+{
+    if (!validCol(col) || m_model->column(col).merge == merge) return;
+    m_model->columnRef(col).merge = merge;
+    m_mergeUsed = m_mergeUsed || merge;
+    markSpansDirty();
+}
+
 void FlexGrid::computeRuns(int row, QVector<QPair<int, int>> &runs) const
 {
     runs.clear();
@@ -607,12 +618,37 @@ void FlexGrid::flushSpans()
     m_view->clearSpans();
     if (m_frozen) m_frozen->clearSpans();
     QVector<QPair<int, int>> runs;
-    const int fr = fixedRows(), fc = fixedCols();
-    for (int r = fr; r < rows(); ++r) {
+    const int fr = fixedRows(), fc = fixedCols(), n = rows();
+    QVector<int> mergeCols;
+    for (int c = 0; c < cols(); ++c)
+        if (m_model->column(c).merge && !m_model->column(c).hidden) mergeCols.append(c);
+    // Cells covered by a run along their row, for the column merges (spans may not overlap).
+    QSet<qint64> inRowRun;
+    const auto setSpan = [&](int r, int c, int rowSpan, int colSpan) {
+        m_view->setSpan(r - fr, c, rowSpan, colSpan);
+        if (m_frozen && c + colSpan - 1 < fc) m_frozen->setSpan(r - fr, c, rowSpan, colSpan);
+    };
+    for (int r = fr; r < n; ++r) {
         computeRuns(r, runs);
         for (const auto &run : runs) {
-            m_view->setSpan(r - fr, run.first, 1, run.second - run.first + 1);
-            if (m_frozen && run.second < fc) m_frozen->setSpan(r - fr, run.first, 1, run.second - run.first + 1);
+            setSpan(r, run.first, 1, run.second - run.first + 1);
+            if (!mergeCols.isEmpty())
+                for (int c = run.first; c <= run.second; ++c) inRowRun.insert(qint64(r) << 32 | c);
+        }
+    }
+    for (int c : mergeCols) {
+        const auto text = [&](int r) -> QString {
+            const QStringList &cells = m_model->row(r).cells;
+            return c < cells.size() ? cells[c] : QString();
+        };
+        const auto free = [&](int r) { return !m_view->isRowHidden(r - fr) && !inRowRun.contains(qint64(r) << 32 | c); };
+        for (int r = fr; r < n;) {
+            const QString t = text(r);
+            int e = r;
+            if (!t.isEmpty() && free(r))
+                while (e + 1 < n && free(e + 1) && text(e + 1) == t) ++e;
+            if (e > r) setSpan(r, c, e - r + 1, 1);
+            r = e + 1;
         }
     }
 }

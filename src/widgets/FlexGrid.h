@@ -22,6 +22,7 @@
 //   Row, Col, RowSel/ColSel, TopRow         row(), setRow(), col(), setCol(), setSelection(), selectedRange(), topRow(), setTopRow()
 //   MouseRow, MouseCol                      mouseRow(), mouseCol()
 //   MergeCells (whole grid), MergeRow(r)    setMergeCells(), mergeCells(), setMergeRow(), mergeRow(), mergedRange()
+//   MergeCol(c)                             setMergeCol(), mergeCol()
 //   RowOutlineLevel, IsSubtotal (node),     rowOutlineLevel(), setRowOutlineLevel(), isSubtotal(), setIsSubtotal(),
 //   IsCollapsed, Outline(level)             isCollapsed(), setIsCollapsed(), outline(), setOutlineCol()
 //   Redraw, Editable, FontSize              redraw(), setRedraw(), editable(), setEditable(), fontSize(), setFontSize()
@@ -168,6 +169,10 @@ public:
     void setMergeRow(int row, bool merge);        // row -1: all rows present
     // First and last column of the merged run holding (row, col); a lone cell gives col..col.
     void mergedRange(int row, int col, int &c1, int &c2) const;
+    // Merging of identical cells down a column, among the data rows. Empty cells never
+    // merge; runs stop at hidden rows and at cells already merged along their row.
+    bool mergeCol(int col) const;
+    void setMergeCol(int col, bool merge);
 
     // Outline tree
     int rowOutlineLevel(int row) const;

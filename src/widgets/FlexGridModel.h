@@ -43,6 +43,7 @@ public:
         int align = 9;              // FlexGrid::AlignGeneral
         int fixedAlign = -1;        // -1 = same as align
         bool hidden = false;
+        bool merge = false;         // equal cells merge down the column
         QVariant data;
         int dataType = 0;
         QString format;

@@ -277,6 +277,54 @@ private slots:
         for (int c = 0; c < g.cols(); ++c) QCOMPARE(g.view()->columnSpan(1, c), g.view()->columnSpan(0, c));
     }
 
+    void mergeDownColumn()
+    {
+        // Day notes: the day and the author merge down their columns; a row merged along
+        // itself, an empty cell and a hidden row each break the column's run.
+        FlexGrid g;
+        g.resize(500, 300);
+        g.setFormatString(QStringLiteral("記錄日|記錄人|記錄事項"));
+        g.setFixedCols(0);
+        g.appendRows({{"2026/12/01", "sales1", "甲"},   // 1
+                      {"2026/12/01", "sales1", "乙"},   // 2
+                      {"2026/12/01", "sales2", "丙"},   // 3
+                      {"2026/12/01", "sales2", "sales2"},  // 4: merged along its row from column 1
+                      {"2026/12/02", "", "丁"},          // 5
+                      {"2026/12/02", "", "戊"},          // 6
+                      {"2026/12/02", "admin", "己"},     // 7
+                      {"2026/12/02", "admin", "庚"},     // 8 (hidden)
+                      {"2026/12/02", "admin", "辛"}});   // 9
+        g.setMergeRow(4, true);
+        g.setMergeCol(0, true);
+        g.setMergeCol(1, true);
+        g.setRowHidden(8, true);
+        QVERIFY(g.mergeCol(1) && !g.mergeCol(2));
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        QApplication::processEvents();
+        const auto spans = [&](int c) {
+            QStringList got;  // "row:rowSpan x colSpan" of each span starting in column c
+            for (int r = 1; r < g.rows();) {
+                const int rs = g.view()->rowSpan(r - 1, c), cs = g.view()->columnSpan(r - 1, c);
+                const QModelIndex at = g.model()->index(r - 1, c);
+                const bool starts = g.view()->indexAt(g.view()->visualRect(at).center()) == at;
+                if ((rs > 1 || cs > 1) && starts) got << QStringLiteral("%1:%2x%3").arg(r).arg(rs).arg(cs);
+                r += rs;
+            }
+            return got.join(u' ');
+        };
+        QCOMPARE(spans(0), QStringLiteral("1:4x1 5:3x1"));
+        QCOMPARE(spans(1), QStringLiteral("1:2x1 4:1x2"));
+        QCOMPARE(spans(2), QString());
+        // Rows that change their texts merge again; switching the column off removes its spans.
+        g.setTextMatrix(2, 1, QStringLiteral("sales2"));
+        QApplication::processEvents();
+        QCOMPARE(spans(1), QStringLiteral("2:2x1 4:1x2"));
+        g.setMergeCol(0, false);
+        QApplication::processEvents();
+        QCOMPARE(spans(0), QString());
+    }
+
     void outline()
     {
         // 牡丹 (0) > 牡丹A (1) > 牡丹A1 (2); 玫瑰 (0) > 玫瑰A (1)
