@@ -73,6 +73,8 @@ QWidget *uiBookingPage::fieldSection(int section)
         if (!*d.label && previous) {
             auto *cell = g->itemAtPosition((slot - 1) / pairsPerRow, ((slot - 1) % pairsPerRow) * 2 + 1);
             if (cell && cell->layout()) {
+                // Room for a whole date (the hold's last day beside the hold days) in a narrow pane.
+                e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("0000/00/00")) + 12);
                 cell->layout()->addWidget(e);
                 continue;
             }
