@@ -399,19 +399,16 @@ QString BookingDocuments::customerOutput(const QString &folder, const QString &s
                           templateFile);
 }
 
-QString BookingDocuments::pickTemplate(const QString &codeType, const QString &emptyMsg, bool *cancelled)
+QString BookingDocuments::pickTemplate(const QString &codeType, const QString &emptyMsg)
 {
-    *cancelled = false;
     if (gvCnn.scalar(QStringLiteral("Select count(*) From xxCode WHERE CodeType = ?"), {codeType}).toInt() == 0) {
         m_host.status(emptyMsg);
         return QString();
     }
     PickResult r;
     if (!Dialogs().pickList(PickRequest::Combo(QStringLiteral("Select  Dscp, Code From xxCode WHERE CodeType = ? Order By Code "), {codeType}), r) ||
-        !r.picked) {
-        *cancelled = true;
+        !r.picked)
         return QString();
-    }
     return r.dscp.trimmed();
 }
 
@@ -436,8 +433,7 @@ DocResult BookingDocuments::PrintEventOrder()
         }
         QString name = Param("EventOrder").trimmed();
         if (name.isEmpty()) {
-            bool cancelled = false;
-            name = pickTemplate(QStringLiteral("EO_FORM"), QStringLiteral("代碼檔沒有設定[宴會確認單]代碼(EO_FORM)"), &cancelled);
+            name = pickTemplate(QStringLiteral("EO_FORM"), QStringLiteral("代碼檔沒有設定[宴會確認單]代碼(EO_FORM)"));
             if (name.isEmpty())
                 return;
         }
@@ -545,12 +541,14 @@ DocResult BookingDocuments::menuFrame(const QString &proc, const QString &templa
     return res;
 }
 
+QString BookingDocuments::menuTemplateCode(bool needDishes, const QString &codeType)
+{
+    return menuChecks(needDishes) ? pickTemplate(codeType, QStringLiteral("請指定檔名")) : QString();
+}
+
 DocResult BookingDocuments::PrintVerticalMenu()
 {
-    if (!menuChecks(true))
-        return {};
-    bool cancelled = false;
-    const QString code = pickTemplate(QStringLiteral("QMPTM"), QStringLiteral("請指定檔名"), &cancelled);
+    const QString code = menuTemplateCode(true, QStringLiteral("QMPTM"));
     if (code.isEmpty())
         return {};
     const QString file = templateFileOf(code);
@@ -596,10 +594,7 @@ DocResult BookingDocuments::PrintVerticalMenu()
 
 DocResult BookingDocuments::PrintTableCard()
 {
-    if (!menuChecks(true))
-        return {};
-    bool cancelled = false;
-    const QString code = pickTemplate(QStringLiteral("QMPTCARD"), QStringLiteral("請指定檔名"), &cancelled);
+    const QString code = menuTemplateCode(true, QStringLiteral("QMPTCARD"));
     if (code.isEmpty())
         return {};
     const QString ext = GetFileExt(code).toUpper();
@@ -712,10 +707,7 @@ DocResult BookingDocuments::PrintWesternMenu()
 
 DocResult BookingDocuments::PrintStandSign()
 {
-    if (!menuChecks(false))
-        return {};
-    bool cancelled = false;
-    const QString code = pickTemplate(QStringLiteral("QMPDOOR"), QStringLiteral("請指定檔名"), &cancelled);
+    const QString code = menuTemplateCode(false, QStringLiteral("QMPDOOR"));
     if (code.isEmpty())
         return {};
     const QString file = templateFileOf(IsWordExt(code) ? GetFileNameNoExt(code) : code);

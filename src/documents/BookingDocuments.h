@@ -111,7 +111,10 @@ private:
                         const std::function<bool(WordDocument &)> &fill);
     // The common start of the menu, card and sign buttons; false when the command stops.
     bool menuChecks(bool needDishes);
-    QString pickTemplate(const QString &codeType, const QString &emptyMsg, bool *cancelled);
+    // The template picked from the code list of a type; empty when there is none or the user left.
+    QString pickTemplate(const QString &codeType, const QString &emptyMsg);
+    // The checks of a menu, card or sign button, then its template picked by code.
+    QString menuTemplateCode(bool needDishes, const QString &codeType);
     // The template file of a name in the template folder; empty after "指定範本檔名並不存在".
     QString templateFileOf(const QString &name) const;
     // An output named by the event date and the customer, in the template's family.
