@@ -9,6 +9,7 @@
 #include "FlexGrid.h"
 #include "Globals.h"
 #include "Helpers.h"
+#include "ModalRun.h"
 #include "TestSupport.h"
 #include "fmQMP460.h"
 #include "fmQryBook3.h"
@@ -67,37 +68,6 @@ int count(const QString &like)
     return gvCnn.scalar(QStringLiteral("SELECT COUNT(*) FROM RSVBOOK WHERE RsvCode LIKE ?"), {like}).toInt();
 }
 
-// Runs body on the modal window that open brings up; a window still open after a few seconds is
-// hidden so that no test hangs, and the run counts as stuck.
-struct ModalRun
-{
-    bool shown = false;
-    bool stuck = false;
-};
-ModalRun runModal(const std::function<void()> &open, const std::function<void(QWidget *)> &body)
-{
-    ModalRun run;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (QWidget *w = QApplication::activeModalWidget(); w && w->isVisible()) {
-            poll.stop();
-            run.shown = true;
-            body(w);
-        }
-    });
-    poll.start(10);
-    QTimer safety;
-    safety.setSingleShot(true);
-    QObject::connect(&safety, &QTimer::timeout, [&] {
-        if (QWidget *w = QApplication::activeModalWidget()) {
-            run.stuck = true;
-            w->hide();
-        }
-    });
-    safety.start(5000);
-    open();
-    return run;
-}
 
 void key(QWidget *w, Qt::Key k) { QTest::keyClick(w, k); }
 

@@ -8,6 +8,7 @@
 #include "Globals.h"
 #include "QtDialogService.h"
 #include "Startup.h"
+#include "ModalRun.h"
 #include "TestSupport.h"
 #include "fmQMP460.h"
 #include "frmCode.h"
@@ -39,37 +40,6 @@ QStringList kinds()
     return testdb::Kinds();
 }
 
-// Runs body on the modal window that open brings up; a window still open after a few
-// seconds is hidden so that no test hangs, and the run counts as stuck.
-struct ModalRun
-{
-    bool shown = false;
-    bool stuck = false;
-};
-ModalRun runModal(const std::function<void()> &open, const std::function<void(QWidget *)> &body)
-{
-    ModalRun run;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (QWidget *w = QApplication::activeModalWidget(); w && w->isVisible()) {
-            poll.stop();
-            run.shown = true;
-            body(w);
-        }
-    });
-    poll.start(10);
-    QTimer safety;
-    safety.setSingleShot(true);
-    QObject::connect(&safety, &QTimer::timeout, [&] {
-        if (QWidget *w = QApplication::activeModalWidget()) {
-            run.stuck = true;
-            w->hide();
-        }
-    });
-    safety.start(5000);
-    open();
-    return run;
-}
 
 QPoint cellCentre(FlexGrid *g, int row, int col = 0)
 {
