@@ -8,6 +8,7 @@
 #include "Globals.h"
 #include "QtDialogService.h"
 #include "Startup.h"
+#include "ModalRun.h"
 #include "TestSupport.h"
 #include "frmFgDate.h"
 #include "frmMsg.h"
@@ -35,30 +36,10 @@
 namespace {
 int px(const QWidget *w, int twips) { return qRound(twips * w->logicalDpiY() / 1440.0); }
 
-// Runs body on the event loop of the modal window that the call opens; a window still
-// open after a few seconds is closed so that no test hangs, and the test fails.
-bool runModal(const std::function<void()> &open, const std::function<void(QWidget *)> &body)
+// True when the modal window that open brings up was played by body and closed in time.
+bool modalDone(const std::function<void()> &open, const std::function<void(QWidget *)> &body)
 {
-    bool stuck = false;
-    QTimer poll;   // waits for the window to be up, then plays the user's part once
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (QWidget *w = QApplication::activeModalWidget(); w && w->isVisible()) {
-            poll.stop();
-            body(w);
-        }
-    });
-    poll.start(10);
-    QTimer safety;
-    safety.setSingleShot(true);
-    QObject::connect(&safety, &QTimer::timeout, [&] {
-        if (QWidget *w = QApplication::activeModalWidget()) {
-            stuck = true;
-            w->hide();
-        }
-    });
-    safety.start(5000);
-    open();
-    return !stuck;
+    return !runModal(open, body).stuck;
 }
 
 // Sends one keypad token to the keypad: a key ("1", "Back", "Del", "KP.", "Enter", "Esc")
@@ -305,7 +286,7 @@ private slots:
         SureRequest r = bookingQuestion();
         r.pvReturn = pvReturn;
         bool result = !answer;
-        QVERIFY(runModal([&] { result = w.ShowMsg(r); }, [&](QWidget *) {
+        QVERIFY(modalDone([&] { result = w.ShowMsg(r); }, [&](QWidget *) {
             if (action == u"ok") QTest::mouseClick(w.cmdOK, Qt::LeftButton);
             else if (action == u"cancel") QTest::mouseClick(w.cmdCancel, Qt::LeftButton);
             else if (action == u"esc") QTest::keyClick(&w, Qt::Key_Escape);
@@ -368,7 +349,7 @@ private slots:
     {
         QFETCH(QString, how);
         frmMsg w;
-        QVERIFY(runModal([&] { w.ShowMsg(QStringLiteral("按任意鍵關閉"), 30); }, [&](QWidget *) {
+        QVERIFY(modalDone([&] { w.ShowMsg(QStringLiteral("按任意鍵關閉"), 30); }, [&](QWidget *) {
             if (how == u"key") QTest::keyClick(&w, Qt::Key_A);
             else if (how == u"esc") QTest::keyClick(&w, Qt::Key_Escape);
             else if (how == u"text") QTest::mouseClick(w.txtMsg->viewport(), Qt::LeftButton);
@@ -382,7 +363,7 @@ private slots:
     void msgClosesByItself()
     {
         frmMsg w;
-        QVERIFY(runModal([&] { w.ShowMsg(QStringLiteral("一秒後關閉"), 1); }, [](QWidget *) {}));
+        QVERIFY(modalDone([&] { w.ShowMsg(QStringLiteral("一秒後關閉"), 1); }, [](QWidget *) {}));
         QCOMPARE(w.counter(), 1);
         QVERIFY(w.isHidden());
     }
@@ -499,7 +480,7 @@ private slots:
         gvCalendar = calendar;
         frmFgDate w;
         bool result = !picked;
-        QVERIFY(runModal([&] { result = w.PickDate(start); }, [&](QWidget *) {
+        QVERIFY(modalDone([&] { result = w.PickDate(start); }, [&](QWidget *) {
             if (action.startsWith(u"day ")) {
                 QList<QPoint> cells;   // (column, row) of the cells holding the day
                 for (int r = 0; r < w.fgCal->rows(); ++r)
@@ -560,7 +541,7 @@ private slots:
         QString text = QStringLiteral("keep");
         bool ok = !confirmed;
         QString shownBeforeLast;
-        QVERIFY(runModal([&] { ok = mask ? k.EnterPWD(text, pvDefault) : k.ShowInput(text, pvDefault); }, [&](QWidget *) {
+        QVERIFY(modalDone([&] { ok = mask ? k.EnterPWD(text, pvDefault) : k.ShowInput(text, pvDefault); }, [&](QWidget *) {
             for (int i = 0; i < tokens.size(); ++i) {
                 if (i == tokens.size() - 1)
                     shownBeforeLast = k.txtDisp->text();
@@ -607,25 +588,25 @@ private slots:
         DialogService &s = Dialogs();
         SureRequest r = bookingQuestion();
         bool answer = false;
-        QVERIFY(runModal([&] { answer = s.sureShowMsg(r); }, [](QWidget *w) {
+        QVERIFY(modalDone([&] { answer = s.sureShowMsg(r); }, [](QWidget *w) {
             QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("cmdOK")), Qt::LeftButton);
         }));
         QVERIFY(answer);
         QString date;
-        QVERIFY(runModal([&] { answer = s.pickDate(QStringLiteral("2024/01/31"), date); }, [](QWidget *w) {
+        QVERIFY(modalDone([&] { answer = s.pickDate(QStringLiteral("2024/01/31"), date); }, [](QWidget *w) {
             QTest::mouseClick(w->findChild<QToolButton *>(QStringLiteral("imgNext")), Qt::LeftButton);
             QTest::keyClick(w->findChild<FlexGrid *>(QStringLiteral("fgCal"))->view(), Qt::Key_Return);
         }));
         QVERIFY(answer);
         QCOMPARE(date, QStringLiteral("2024/02/29"));
         QString typed = QStringLiteral("keep");
-        QVERIFY(runModal([&] { answer = s.enterPWD(typed); }, [](QWidget *w) {
+        QVERIFY(modalDone([&] { answer = s.enterPWD(typed); }, [](QWidget *w) {
             QTest::keyClick(w, Qt::Key_7);
             QTest::keyClick(w, Qt::Key_Escape);
         }));
         QVERIFY(!answer);
         QCOMPARE(typed, QStringLiteral("keep"));
-        QVERIFY(runModal([&] { s.msgShowMsg(QStringLiteral("完成"), 10); }, [](QWidget *w) { QTest::keyClick(w, Qt::Key_Space); }));
+        QVERIFY(modalDone([&] { s.msgShowMsg(QStringLiteral("完成"), 10); }, [](QWidget *w) { QTest::keyClick(w, Qt::Key_Space); }));
         dialogs = InstallScriptedDialogs();
     }
 
@@ -654,7 +635,7 @@ private slots:
         QtDialogService windowed;
         int got = -1;
         QString shown;
-        QVERIFY(runModal([&] { got = windowed.messageBox(DialogService::Icon::Question, QStringLiteral("QMP460"),
+        QVERIFY(modalDone([&] { got = windowed.messageBox(DialogService::Icon::Question, QStringLiteral("QMP460"),
                                                          QStringLiteral("是否要選擇列印欄位?"), set, def); },
                          [&](QWidget *w) {
                              if (auto *label = w->findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
