@@ -31,19 +31,6 @@
 using namespace qmp;
 
 namespace {
-// Records the files the page would open instead of starting programs.
-class RecordingLauncher : public LauncherService
-{
-public:
-    explicit RecordingLauncher(QStringList *opened) : m_opened(opened) {}
-    bool open(const QString &file) override
-    {
-        m_opened->append(file);
-        return true;
-    }
-private:
-    QStringList *m_opened;
-};
 bool touch(const QString &path)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());

@@ -27,19 +27,6 @@ using namespace qmp;
 using namespace qmp::catalogue;
 
 namespace {
-class RecordingLauncher : public LauncherService
-{
-public:
-    explicit RecordingLauncher(QStringList *opened) : m_opened(opened) {}
-    bool open(const QString &file) override
-    {
-        *m_opened << file;
-        return true;
-    }
-private:
-    QStringList *m_opened;
-};
-
 void AddDish(const QString &code, int no, const QString &name, const QString &foreign = QString())
 {
     TrSetItemRecord r;

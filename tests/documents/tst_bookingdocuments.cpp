@@ -22,19 +22,6 @@ using doctest::MakeDocx;
 using doctest::P;
 
 namespace {
-class RecordingLauncher : public LauncherService
-{
-public:
-    explicit RecordingLauncher(QStringList *opened) : m_opened(opened) {}
-    bool open(const QString &file) override
-    {
-        *m_opened << file;
-        return true;
-    }
-private:
-    QStringList *m_opened;
-};
-
 const QString kCode = QStringLiteral("202008-0007");
 
 DocSnapshot Booking()

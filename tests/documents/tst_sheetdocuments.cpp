@@ -136,19 +136,6 @@ DocSnapshot Booking()
     return s;
 }
 
-class RecordingLauncher : public LauncherService
-{
-public:
-    explicit RecordingLauncher(QStringList *opened) : m_opened(opened) {}
-    bool open(const QString &file) override
-    {
-        *m_opened << file;
-        return true;
-    }
-private:
-    QStringList *m_opened;
-};
-
 } // namespace
 
 class tst_SheetDocuments : public QObject

@@ -27,21 +27,6 @@
 
 using namespace qmp;
 
-namespace {
-class RecordingLauncher : public LauncherService
-{
-public:
-    explicit RecordingLauncher(QStringList *opened) : m_opened(opened) {}
-    bool open(const QString &file) override
-    {
-        m_opened->append(file);
-        return true;
-    }
-private:
-    QStringList *m_opened;
-};
-} // namespace
-
 class tst_uiBookingDocuments : public QObject
 {
     Q_OBJECT

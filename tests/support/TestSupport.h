@@ -1,6 +1,7 @@
 #pragma once
 // Shared test fixtures: a scripted dialog service and fresh databases of both kinds.
 #include "DialogService.h"
+#include "Launcher.h"
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -65,6 +66,20 @@ public:
     // The questions of one kind, in order.
     QList<Asked> askedOf(const QString &kind) const;
 };
+// Records the files that would be opened instead of starting programs.
+class RecordingLauncher : public LauncherService
+{
+public:
+    explicit RecordingLauncher(QStringList *opened) : m_opened(opened) {}
+    bool open(const QString &file) override
+    {
+        m_opened->append(file);
+        return true;
+    }
+private:
+    QStringList *m_opened;
+};
+
 // Installs a new scripted service and returns it (owned by the dialog service holder).
 ScriptedDialogs *InstallScriptedDialogs();
 
