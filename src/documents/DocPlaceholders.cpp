@@ -7,6 +7,7 @@
 #include "WordDocument.h"
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <algorithm>
 #include <cstring>
 
@@ -209,7 +210,7 @@ QString DocPlaceholders::value(const QString &tag) const
                 return QString();
             const QString key = QStringLiteral("TBLNAME");
             if (m_lookups.contains(key))
-                return m_lookups.value(key);
+                return m_lookups.value(key).value(0);
             QSqlQuery q = m_cnn->query(QStringLiteral("Select tblname from rsvbook  Where substr(rsvcode, 1, ?) = ?   and bookdate = ?"),
                                        {int(code.size()), code, EventDate(bookDate)});
             QStringList names;
@@ -218,19 +219,20 @@ QString DocPlaceholders::value(const QString &tag) const
                 if (!names.contains(n))
                     names << n;
             }
-            m_lookups.insert(key, names.join(QLatin1Char(',')));
-            return m_lookups.value(key);
+            const QString joined = names.join(QLatin1Char(','));
+            m_lookups.insert(key, {joined});
+            return joined;
         }
         if (tag == u"[FTNAME]" || tag == u"[FLOOR]")
             return hallArea(tag == u"[FTNAME]");
-        const menu::DishList dishes = m_s.printedDishes();
         if (tag == u"[RSVITEML]" || tag == u"[RSVITEMW]") {
             QStringList lines;
-            for (const menu::DishRow &d : dishes)
+            for (const menu::DishRow &d : m_s.printedDishes())
                 lines << (tag == u"[RSVITEML]" ? d[menu::ColName] + d[menu::ColDscp] : d[menu::ColName].trimmed());
             return lines.join(CR);
         }
         if (tag == u"[RSVITEM]") {
+            const menu::DishList dishes = m_s.printedDishes();
             qsizetype n = 0;
             for (const menu::DishRow &d : dishes)
                 n = std::max(n, d[menu::ColName].size());
@@ -275,16 +277,20 @@ QString DocPlaceholders::lookup(const QString &sql, const QVariantList &params, 
 {
     if (!m_cnn)
         return QString();
-    QString key = sql + QChar(0) + QString::number(column);
+    // The whole row is kept: the tags that read other columns of it ask no further.
+    QString key = sql;
     for (const QVariant &p : params)
         key += QChar(0) + p.toString();
     auto it = m_lookups.constFind(key);
-    if (it != m_lookups.constEnd())
-        return *it;
-    QSqlQuery q = m_cnn->query(sql, params);
-    const QString v = q.next() ? q.value(column).toString() : QString();
-    m_lookups.insert(key, v);
-    return v;
+    if (it == m_lookups.constEnd()) {
+        QSqlQuery q = m_cnn->query(sql, params);
+        QStringList row;
+        if (q.next())
+            for (int c = 0; c < q.record().count(); ++c)
+                row << q.value(c).toString();
+        it = m_lookups.insert(key, row);
+    }
+    return it->value(column);
 }
 
 const std::vector<NoteRow> &DocPlaceholders::notesByLeadTime() const
@@ -452,15 +458,19 @@ bool DocPlaceholders::ChangeTextWord(WordDocument &doc, const QString &tag) cons
     return Guard(QStringLiteral("ChangeTextWord"), Reporter::Log, [&] {
         const QString upper = tag.toUpper();
         doc.homeKey();
-        if (!doc.find(tag))
-            return false;
         if (WordListTags().contains(upper)) {
+            if (!doc.find(tag))
+                return false;
             typeDishList(doc, upper);
             return true;
         }
-        QString v = GetChangeText(upper);
-        if (v.isEmpty())
+        if (!doc.contains(tag))
             return false;
+        QString v = GetChangeText(upper);
+        if (v.isEmpty()) {
+            doc.find(tag);   // the tag left in the document stays selected
+            return false;
+        }
         // Word takes at most 255 characters as a replacement: a long value goes in pieces of
         // 200, each followed by the tag for the next piece.
         while (!v.isEmpty()) {

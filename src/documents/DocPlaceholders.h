@@ -75,7 +75,7 @@ private:
     DbConn *m_cnn;
     QString m_userId;
     QDateTime m_now;
-    mutable QHash<QString, QString> m_lookups;
+    mutable QHash<QString, QStringList> m_lookups;   // rows read, by query and parameters
     mutable std::vector<NoteRow> m_notesByLead;
     mutable bool m_notesSorted = false;
     // Quantity, unit price and amount of each equipment row, read once.

@@ -4,12 +4,22 @@
 #include <algorithm>
 #include <cstring>
 #include <pugixml.hpp>
+#include <string_view>
+#include <unordered_map>
 
 using pugi::xml_node;
 
 namespace {
 
-bool Is(const xml_node &n, const char *name) { return std::strcmp(n.name(), name) == 0; }
+bool Is(const xml_node &n, const char *name)
+{
+    const char *a = n.name();
+    while (*a && *a == *name) {
+        ++a;
+        ++name;
+    }
+    return *a == *name;
+}
 
 // Child elements of w:rPr and w:pPr in the order the schema wants them.
 const char *const kRunPropOrder[] = {"w:rStyle", "w:rFonts", "w:b", "w:bCs", "w:i", "w:iCs", "w:caps", "w:smallCaps", "w:strike",
@@ -25,22 +35,34 @@ const char *const kParaPropOrder[] = {"w:pStyle", "w:keepNext", "w:keepLines", "
                                       "w:textAlignment", "w:textboxTightWrap", "w:outlineLvl", "w:divId", "w:cnfStyle", "w:rPr",
                                       "w:sectPr", "w:pPrChange", nullptr};
 
-int OrderOf(const char *const *order, const char *name)
+// The place of each child name in one of these orders (unknown names go last).
+class PropOrder
 {
-    for (int i = 0; order[i]; ++i)
-        if (std::strcmp(order[i], name) == 0)
-            return i;
-    return 1000;
-}
+public:
+    explicit PropOrder(const char *const *names)
+    {
+        for (int i = 0; names[i]; ++i)
+            m_rank.emplace(names[i], i);
+    }
+    int of(const char *name) const
+    {
+        const auto it = m_rank.find(name);
+        return it == m_rank.end() ? 1000 : it->second;
+    }
+
+private:
+    std::unordered_map<std::string_view, int> m_rank;
+};
+const PropOrder kRunOrder(kRunPropOrder), kParaOrder(kParaPropOrder);
 
 // The child of props named name, inserted at its place in the schema order when missing.
-xml_node Prop(xml_node props, const char *name, const char *const *order)
+xml_node Prop(xml_node props, const char *name, const PropOrder &order)
 {
     if (xml_node c = props.child(name))
         return c;
-    const int rank = OrderOf(order, name);
+    const int rank = order.of(name);
     for (xml_node c = props.first_child(); c; c = c.next_sibling())
-        if (c.type() == pugi::node_element && OrderOf(order, c.name()) > rank)
+        if (c.type() == pugi::node_element && order.of(c.name()) > rank)
             return props.insert_child_before(name, c);
     return props.append_child(name);
 }
@@ -91,7 +113,19 @@ struct Seg
     int len;
 };
 
-void CollectSegs(xml_node parent, std::vector<Seg> &segs, int &pos, QString *text)
+// Appends UTF-8 text (most of it plain ASCII) to out.
+void AppendUtf8(QString &out, const char *s)
+{
+    const size_t n = std::strlen(s);
+    for (size_t k = 0; k < n; ++k)
+        if (static_cast<unsigned char>(s[k]) >= 0x80) {
+            out += QString::fromUtf8(s, qsizetype(n));
+            return;
+        }
+    out += QLatin1StringView(s, qsizetype(n));
+}
+
+void CollectSegs(xml_node parent, std::vector<Seg> &segs, int &pos, QString &text)
 {
     for (xml_node c = parent.first_child(); c; c = c.next_sibling()) {
         if (c.type() != pugi::node_element)
@@ -99,16 +133,15 @@ void CollectSegs(xml_node parent, std::vector<Seg> &segs, int &pos, QString *tex
         if (Is(c, "w:r")) {
             for (xml_node k = c.first_child(); k; k = k.next_sibling()) {
                 if (Is(k, "w:t")) {
-                    const QString t = Utf(k.text().get());
-                    segs.push_back({k, c, true, pos, int(t.size())});
-                    pos += int(t.size());
-                    if (text)
-                        *text += t;
+                    const qsizetype before = text.size();
+                    AppendUtf8(text, k.text().get());
+                    const int len = int(text.size() - before);
+                    segs.push_back({k, c, true, pos, len});
+                    pos += len;
                 } else if (Is(k, "w:tab") || Is(k, "w:br") || Is(k, "w:cr") || Is(k, "w:noBreakHyphen")) {
                     segs.push_back({k, c, false, pos, 1});
                     ++pos;
-                    if (text)
-                        *text += Is(k, "w:tab") ? QChar(9) : Is(k, "w:noBreakHyphen") ? QChar('-') : QChar(11);
+                    text += Is(k, "w:tab") ? QChar(9) : Is(k, "w:noBreakHyphen") ? QChar('-') : QChar(11);
                 }
             }
         } else if (Is(c, "w:hyperlink") || Is(c, "w:smartTag") || Is(c, "w:ins") || Is(c, "w:sdt") || Is(c, "w:sdtContent") ||
@@ -138,21 +171,31 @@ struct WordDocument::Impl
     };
     OoxmlPackage pkg;
     std::vector<std::unique_ptr<Story>> stories;
+    // What a paragraph's text is made of, read when first needed and kept until it changes.
+    struct ParaText
+    {
+        std::vector<Seg> segs;
+        // The paragraph's text and its upper-case form (searched).
+        QString text, upper;
+        // Every "[...]" of the upper-case text (from each "[" to the next "]"): a search for
+        // a bracketed tag skips paragraphs that do not hold it.
+        QStringList tokens;
+    };
     struct Para
     {
         Para(xml_node node, int s) : p(node), story(s) {}
         xml_node p;
         int story;
-        // The paragraph's text and its upper-case form (searched), made when first needed.
-        mutable QString text, upper;
-        // Every "[...]" of the upper-case text (from each "[" to the next "]"): a search for
-        // a bracketed tag skips paragraphs that do not hold it.
-        mutable QStringList tokens;
         mutable bool known = false;
+        // One bit per token held (TokenBit): most paragraphs are passed over on this alone.
+        mutable quint64 tokenBits = 0;
+        mutable std::unique_ptr<ParaText> read;
     };
+    static quint64 TokenBit(const QString &upperTag) { return quint64(1) << (qHash(upperTag) & 63); }
     std::vector<Para> paras;
     // How many times each bracketed tag stands in the paragraphs whose text is known.
     mutable QHash<QString, int> tokenCount;
+    mutable int unknownParas = 0;   // paragraphs whose text is not read yet
     pugi::xml_document scratch;    // the formatting the next typed text takes
     xml_node typeProps;            // w:rPr in scratch (empty: none)
     QString pendingFont;
@@ -165,8 +208,10 @@ struct WordDocument::Impl
         for (xml_node c = n.first_child(); c; c = c.next_sibling()) {
             if (c.type() != pugi::node_element || Is(c, "mc:Fallback"))
                 continue;
-            if (Is(c, "w:p"))
+            if (Is(c, "w:p")) {
                 paras.emplace_back(c, story);
+                ++unknownParas;
+            }
             collect(c, story);
         }
     }
@@ -174,23 +219,35 @@ struct WordDocument::Impl
     {
         if (!para.known)
             return;
-        for (const QString &t : para.tokens)
-            if (--tokenCount[t] == 0)
-                tokenCount.remove(t);
+        for (const QString &t : para.read->tokens) {
+            auto it = tokenCount.find(t);
+            if (--*it == 0)
+                tokenCount.erase(it);
+        }
         para.known = false;
+        ++unknownParas;
     }
     // Whether a bracketed tag stands anywhere in the document.
     bool holdsToken(const QString &upperTag) const
     {
-        for (size_t i = 0; i < paras.size(); ++i)
+        for (size_t i = 0; i < paras.size() && unknownParas > 0; ++i)
             if (!paras[i].known)
                 known(int(i));
         return tokenCount.contains(upperTag);
+    }
+    // A search text in upper case; bracketed when it is one tag such as "[RSVCODE]".
+    static QString Needle(const QString &text, bool *bracketed)
+    {
+        QString needle = Upper(text);
+        *bracketed = needle.startsWith(QLatin1Char('[')) && needle.endsWith(QLatin1Char(']')) &&
+                     needle.count(QLatin1Char('[')) == 1 && needle.count(QLatin1Char(']')) == 1;
+        return needle;
     }
     void rebuild()
     {
         paras.clear();
         tokenCount.clear();
+        unknownParas = 0;
         for (size_t s = 0; s < stories.size(); ++s)
             collect(stories[s]->doc, int(s));
     }
@@ -201,46 +258,56 @@ struct WordDocument::Impl
                 return int(i);
         return 0;
     }
-    const Para &known(int i) const
+    const ParaText &known(int i) const
     {
         const Para &para = paras[size_t(i)];
+        if (!para.read)
+            para.read = std::make_unique<ParaText>();
+        ParaText &r = *para.read;
         if (!para.known) {
-            para.text.clear();
-            std::vector<Seg> segs;
+            r.segs.clear();
+            r.text.clear();
             int pos = 0;
-            CollectSegs(para.p, segs, pos, &para.text);
-            para.upper = Upper(para.text);
-            para.tokens.clear();
-            for (qsizetype a = para.upper.indexOf(QLatin1Char('[')); a >= 0; a = para.upper.indexOf(QLatin1Char('['), a + 1)) {
-                const qsizetype b = para.upper.indexOf(QLatin1Char(']'), a + 1);
+            CollectSegs(para.p, r.segs, pos, r.text);
+            Upper(r.text, r.upper);
+            r.tokens.clear();
+            para.tokenBits = 0;
+            for (qsizetype a = r.upper.indexOf(QLatin1Char('[')); a >= 0; a = r.upper.indexOf(QLatin1Char('['), a + 1)) {
+                const qsizetype b = r.upper.indexOf(QLatin1Char(']'), a + 1);
                 if (b < 0)
                     break;
-                para.tokens << para.upper.mid(a, b - a + 1);
+                r.tokens << r.upper.mid(a, b - a + 1);
+                para.tokenBits |= TokenBit(r.tokens.back());
+                ++tokenCount[r.tokens.back()];
             }
-            for (const QString &t : para.tokens)
-                ++tokenCount[t];
             para.known = true;
+            --unknownParas;
         }
-        return para;
+        return r;
     }
     const QString &text(int i) const { return known(i).text; }
-    const QString &upper(int i) const { return known(i).upper; }
     // Upper case character by character, so that positions stay those of the text.
+    static void Upper(const QString &s, QString &u)
+    {
+        u.resize(s.size());
+        const QChar *from = s.constData();
+        QChar *to = u.data();
+        for (qsizetype k = 0; k < s.size(); ++k) {
+            const char16_t c = from[k].unicode();
+            if (c < 0x80)
+                to[k] = QChar(c >= u'a' && c <= u'z' ? char16_t(c - 32) : c);
+            else
+                to[k] = from[k].isSurrogate() ? from[k] : from[k].toUpper();
+        }
+    }
     static QString Upper(const QString &s)
     {
-        QString u = s;
-        for (QChar &c : u)
-            if (!c.isSurrogate())
-                c = c.toUpper();
+        QString u;
+        Upper(s, u);
         return u;
     }
-    std::vector<Seg> segs(int i) const
-    {
-        std::vector<Seg> s;
-        int pos = 0;
-        CollectSegs(paras[size_t(i)].p, s, pos, nullptr);
-        return s;
-    }
+    // The pieces of paragraph i's text; they hold until the paragraph is touched.
+    const std::vector<Seg> &segs(int i) const { return known(i).segs; }
     void touched(int i)
     {
         forget(paras[size_t(i)]);
@@ -352,18 +419,15 @@ struct WordDocument::Impl
     // before which text typed at off goes (empty: at the paragraph's end) and its parent.
     std::pair<xml_node, xml_node> boundary(int i, int off)
     {
-        const std::vector<Seg> all = segs(i);
+        const std::vector<Seg> &all = segs(i);
         for (size_t k = 0; k < all.size(); ++k) {
             const Seg &s = all[k];
-            if (off == s.start) {
-                if (k > 0 && all[k - 1].run == s.run) {
-                    xml_node copy = splitRun(s.run, s.node, 0);
-                    return {copy, copy.parent()};
-                }
+            const bool inside = s.isText && off > s.start && off < s.start + s.len;
+            if (off == s.start && !(k > 0 && all[k - 1].run == s.run))
                 return {s.run, s.run.parent()};
-            }
-            if (s.isText && off > s.start && off < s.start + s.len) {
+            if (off == s.start || inside) {
                 xml_node copy = splitRun(s.run, s.node, off - s.start);
+                touched(i);
                 return {copy, copy.parent()};
             }
         }
@@ -382,7 +446,7 @@ struct WordDocument::Impl
         if (!pendingFont.isEmpty() || pendingSize > 0) {
             xml_node rpr = FirstProps(run, "w:rPr");
             if (!pendingFont.isEmpty()) {
-                xml_node f = Prop(rpr, "w:rFonts", kRunPropOrder);
+                xml_node f = Prop(rpr, "w:rFonts", kRunOrder);
                 for (const char *a : {"w:asciiTheme", "w:hAnsiTheme", "w:eastAsiaTheme", "w:cstheme", "w:hint"})
                     f.remove_attribute(a);
                 const QByteArray name = U8(pendingFont);
@@ -391,8 +455,8 @@ struct WordDocument::Impl
             }
             if (pendingSize > 0) {
                 const QByteArray half = QByteArray::number(qRound(pendingSize * 2));
-                xml_node_attr(Prop(rpr, "w:sz", kRunPropOrder), "w:val").set_value(half.constData());
-                xml_node_attr(Prop(rpr, "w:szCs", kRunPropOrder), "w:val").set_value(half.constData());
+                xml_node_attr(Prop(rpr, "w:sz", kRunOrder), "w:val").set_value(half.constData());
+                xml_node_attr(Prop(rpr, "w:szCs", kRunOrder), "w:val").set_value(half.constData());
             }
         }
         QString piece;
@@ -451,6 +515,7 @@ struct WordDocument::Impl
             return indexOf(p);
         }
         paras.insert(paras.begin() + i, Para(first, paras[size_t(i)].story));
+        ++unknownParas;
         return i + 1;
     }
 
@@ -571,13 +636,16 @@ bool WordDocument::find(const QString &text, bool wrap)
     const int n = int(d->paras.size());
     if (text.isEmpty() || n == 0)
         return false;
-    const QString needle = Impl::Upper(text);
-    const bool bracketed = needle.startsWith(QLatin1Char('[')) && needle.endsWith(QLatin1Char(']')) &&
-                           needle.count(QLatin1Char('[')) == 1 && needle.count(QLatin1Char(']')) == 1;
+    bool bracketed = false;
+    const QString needle = Impl::Needle(text, &bracketed);
     if (bracketed && !d->holdsToken(needle))
         return false;
+    // Every paragraph's tokens are known now (holdsToken read them).
+    const quint64 bit = bracketed ? Impl::TokenBit(needle) : 0;
     auto hit = [&](int i, int from, int limit) {
-        const Impl::Para &para = d->known(i);
+        if (bracketed && !(d->paras[size_t(i)].tokenBits & bit))
+            return false;
+        const Impl::ParaText &para = d->known(i);
         if (bracketed && !para.tokens.contains(needle))
             return false;
         const qsizetype at = para.upper.indexOf(needle, from);
@@ -598,6 +666,20 @@ bool WordDocument::find(const QString &text, bool wrap)
         return false;
     for (int i = 0; i <= from.para && i < n; ++i)
         if (hit(i, 0, i == from.para ? from.off + int(text.size()) - 1 : -1))
+            return true;
+    return false;
+}
+
+bool WordDocument::contains(const QString &text) const
+{
+    if (text.isEmpty())
+        return false;
+    bool bracketed = false;
+    const QString needle = Impl::Needle(text, &bracketed);
+    if (bracketed)
+        return d->holdsToken(needle);
+    for (int i = 0; i < paragraphCount(); ++i)
+        if (d->known(i).upper.contains(needle))
             return true;
     return false;
 }
@@ -715,7 +797,7 @@ void WordDocument::setAlignment(Align align)
     static const char *const names[] = {"left", "center", "right", "both"};
     for (int i = m_selStart.para; i <= m_selEnd.para && i < paragraphCount(); ++i) {
         xml_node ppr = FirstProps(d->paras[size_t(i)].p, "w:pPr");
-        Impl::xml_node_attr(Prop(ppr, "w:jc", kParaPropOrder), "w:val").set_value(names[int(align)]);
+        Impl::xml_node_attr(Prop(ppr, "w:jc", kParaOrder), "w:val").set_value(names[int(align)]);
         d->touched(i);
     }
 }
@@ -724,7 +806,7 @@ void WordDocument::setLineSpacingExact(double points)
 {
     const QByteArray twips = QByteArray::number(qRound(points * 20));
     for (int i = m_selStart.para; i <= m_selEnd.para && i < paragraphCount(); ++i) {
-        xml_node sp = Prop(FirstProps(d->paras[size_t(i)].p, "w:pPr"), "w:spacing", kParaPropOrder);
+        xml_node sp = Prop(FirstProps(d->paras[size_t(i)].p, "w:pPr"), "w:spacing", kParaOrder);
         Impl::xml_node_attr(sp, "w:line").set_value(twips.constData());
         Impl::xml_node_attr(sp, "w:lineRule").set_value("exact");
         d->touched(i);
@@ -734,7 +816,7 @@ void WordDocument::setLineSpacingExact(double points)
 void WordDocument::setSnapToGrid(bool on)
 {
     for (int i = m_selStart.para; i <= m_selEnd.para && i < paragraphCount(); ++i) {
-        xml_node s = Prop(FirstProps(d->paras[size_t(i)].p, "w:pPr"), "w:snapToGrid", kParaPropOrder);
+        xml_node s = Prop(FirstProps(d->paras[size_t(i)].p, "w:pPr"), "w:snapToGrid", kParaOrder);
         Impl::xml_node_attr(s, "w:val").set_value(on ? "1" : "0");
         d->touched(i);
     }
@@ -749,7 +831,7 @@ void WordDocument::removeNumbering()
         const bool had = ppr.remove_child("w:numPr");
         // Numbering that comes with the paragraph's style is switched off by number 0.
         if (had || ppr.child("w:pStyle")) {
-            xml_node num = Prop(ppr, "w:numPr", kParaPropOrder);
+            xml_node num = Prop(ppr, "w:numPr", kParaOrder);
             num.append_child("w:numId").append_attribute("w:val").set_value("0");
         }
         d->touched(i);
