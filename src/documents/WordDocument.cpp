@@ -79,8 +79,17 @@ QString Utf(const char *s) { return QString::fromUtf8(s); }
 QByteArray U8(const QString &s) { return s.toUtf8(); }
 
 // Characters XML 1.0 cannot hold are dropped from typed text.
+bool XmlDrops(QChar c)
+{
+    const ushort u = c.unicode();
+    return (u < 0x20 && u != 9 && u != 10 && u != 13 && u != 11) || u == 0xFFFE || u == 0xFFFF || c.isSurrogate();
+}
+
 QString XmlSafe(const QString &s)
 {
+    // Most text has nothing to drop (surrogates are looked at below, pair by pair).
+    if (std::none_of(s.begin(), s.end(), XmlDrops))
+        return s;
     QString out;
     out.reserve(s.size());
     for (qsizetype i = 0; i < s.size(); ++i) {
@@ -459,24 +468,24 @@ struct WordDocument::Impl
                 xml_node_attr(Prop(rpr, "w:szCs", kRunOrder), "w:val").set_value(half.constData());
             }
         }
-        QString piece;
-        auto flush = [&] {
-            if (piece.isEmpty())
-                return;
-            xml_node t = run.append_child("w:t");
-            t.append_attribute("xml:space").set_value("preserve");
-            t.text().set(U8(piece).constData());
-            piece.clear();
+        // Text between tabs and line breaks goes into w:t elements.
+        qsizetype from = 0;
+        auto flush = [&](qsizetype to) {
+            if (to > from) {
+                xml_node t = run.append_child("w:t");
+                t.append_attribute("xml:space").set_value("preserve");
+                t.text().set(QStringView(text).mid(from, to - from).toUtf8().constData());
+            }
         };
-        for (const QChar c : text) {
+        for (qsizetype k = 0; k < text.size(); ++k) {
+            const QChar c = text[k];
             if (c == QChar(9) || c == QChar(11)) {
-                flush();
+                flush(k);
                 run.append_child(c == QChar(9) ? "w:tab" : "w:br");
-            } else {
-                piece += c;
+                from = k + 1;
             }
         }
-        flush();
+        flush(text.size());
         touched(i);
     }
     static pugi::xml_attribute xml_node_attr(xml_node n, const char *name)
