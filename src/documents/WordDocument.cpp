@@ -2,6 +2,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
+#include <deque>
 #include <cstring>
 #include <pugixml.hpp>
 #include <string_view>
@@ -195,11 +196,13 @@ struct WordDocument::Impl
         Para(xml_node node, int s) : p(node), story(s) {}
         xml_node p;
         int story;
+        mutable int read = -1;   // its ParaText in texts
         mutable bool known = false;
         // One bit per token held (TokenBit): most paragraphs are passed over on this alone.
         mutable quint64 tokenBits = 0;
-        mutable std::unique_ptr<ParaText> read;
     };
+    // The texts read (a deque: a text stays where it is while others are added).
+    mutable std::deque<ParaText> texts;
     static quint64 TokenBit(const QString &upperTag) { return quint64(1) << (qHash(upperTag) & 63); }
     std::vector<Para> paras;
     // How many times each bracketed tag stands in the paragraphs whose text is known.
@@ -224,15 +227,44 @@ struct WordDocument::Impl
             collect(c, story);
         }
     }
-    void forget(const Para &para) const
+    ParaText &readOf(const Para &para) const
     {
-        if (!para.known)
-            return;
-        for (const QString &t : para.read->tokens) {
+        if (para.read < 0) {
+            texts.emplace_back();
+            para.read = int(texts.size() - 1);
+        }
+        return texts[size_t(para.read)];
+    }
+    void dropTokens(const Para &para) const
+    {
+        ParaText &r = readOf(para);
+        for (const QString &t : r.tokens) {
             auto it = tokenCount.find(t);
             if (--*it == 0)
                 tokenCount.erase(it);
         }
+        r.tokens.clear();
+        para.tokenBits = 0;
+    }
+    // The upper-case text and the tokens of a paragraph, from its text.
+    void readTokens(const Para &para) const
+    {
+        ParaText &r = readOf(para);
+        Upper(r.text, r.upper);
+        for (qsizetype a = r.upper.indexOf(QLatin1Char('[')); a >= 0; a = r.upper.indexOf(QLatin1Char('['), a + 1)) {
+            const qsizetype b = r.upper.indexOf(QLatin1Char(']'), a + 1);
+            if (b < 0)
+                break;
+            r.tokens << r.upper.mid(a, b - a + 1);
+            para.tokenBits |= TokenBit(r.tokens.back());
+            ++tokenCount[r.tokens.back()];
+        }
+    }
+    void forget(const Para &para) const
+    {
+        if (!para.known)
+            return;
+        dropTokens(para);
         para.known = false;
         ++unknownParas;
     }
@@ -255,6 +287,7 @@ struct WordDocument::Impl
     void rebuild()
     {
         paras.clear();
+        texts.clear();
         tokenCount.clear();
         unknownParas = 0;
         for (size_t s = 0; s < stories.size(); ++s)
@@ -270,25 +303,13 @@ struct WordDocument::Impl
     const ParaText &known(int i) const
     {
         const Para &para = paras[size_t(i)];
-        if (!para.read)
-            para.read = std::make_unique<ParaText>();
-        ParaText &r = *para.read;
+        ParaText &r = readOf(para);
         if (!para.known) {
             r.segs.clear();
             r.text.clear();
             int pos = 0;
             CollectSegs(para.p, r.segs, pos, r.text);
-            Upper(r.text, r.upper);
-            r.tokens.clear();
-            para.tokenBits = 0;
-            for (qsizetype a = r.upper.indexOf(QLatin1Char('[')); a >= 0; a = r.upper.indexOf(QLatin1Char('['), a + 1)) {
-                const qsizetype b = r.upper.indexOf(QLatin1Char(']'), a + 1);
-                if (b < 0)
-                    break;
-                r.tokens << r.upper.mid(a, b - a + 1);
-                para.tokenBits |= TokenBit(r.tokens.back());
-                ++tokenCount[r.tokens.back()];
-            }
+            readTokens(para);
             para.known = true;
             --unknownParas;
         }
@@ -317,10 +338,27 @@ struct WordDocument::Impl
     }
     // The pieces of paragraph i's text; they hold until the paragraph is touched.
     const std::vector<Seg> &segs(int i) const { return known(i).segs; }
+    // Paragraph i changed: its text is read again when next needed.
     void touched(int i)
     {
         forget(paras[size_t(i)]);
         stories[size_t(paras[size_t(i)].story)]->dirty = true;
+    }
+    // Paragraph i changed, and its pieces and text were kept in step with the change.
+    void edited(int i)
+    {
+        const Para &para = paras[size_t(i)];
+        dropTokens(para);
+        readTokens(para);
+        stories[size_t(para.story)]->dirty = true;
+    }
+    // Only the paragraph settings of paragraph i changed: its text stays as read.
+    void restyled(int i) { stories[size_t(paras[size_t(i)].story)]->dirty = true; }
+    // The first piece at or after off (the pieces of a known paragraph i).
+    size_t segAt(int i, int off) const
+    {
+        const std::vector<Seg> &all = texts[size_t(paras[size_t(i)].read)].segs;
+        return size_t(std::lower_bound(all.begin(), all.end(), off, [](const Seg &s, int o) { return s.start < o; }) - all.begin());
     }
 
     // The run whose formatting text typed at off takes: the run of the character at off,
@@ -355,7 +393,10 @@ struct WordDocument::Impl
     {
         if (b <= a)
             return;
-        for (const Seg &s : segs(i)) {
+        known(i);
+        ParaText &r = texts[size_t(paras[size_t(i)].read)];
+        // The pieces follow the edit: shortened, or gone (length -1) with their nodes.
+        for (Seg &s : r.segs) {
             const int from = std::max(a, s.start), to = std::min(b, s.start + s.len);
             if (from >= to)
                 continue;
@@ -363,14 +404,17 @@ struct WordDocument::Impl
             if (s.isText) {
                 QString t = Utf(s.node.text().get());
                 t.remove(from - s.start, to - from);
-                if (t.isEmpty())
+                if (t.isEmpty()) {
                     run.remove_child(s.node);
-                else {
+                    s.len = -1;
+                } else {
                     s.node.text().set(U8(t).constData());
                     Preserve(s.node);
+                    s.len -= to - from;
                 }
             } else {
                 run.remove_child(s.node);
+                s.len = -1;
             }
             bool empty = true;
             for (xml_node k = run.first_child(); k && empty; k = k.next_sibling())
@@ -378,7 +422,14 @@ struct WordDocument::Impl
             if (empty)
                 run.parent().remove_child(run);
         }
-        touched(i);
+        r.segs.erase(std::remove_if(r.segs.begin(), r.segs.end(), [](const Seg &s) { return s.len < 0; }), r.segs.end());
+        int pos = 0;
+        for (Seg &s : r.segs) {
+            s.start = pos;
+            pos += s.len;
+        }
+        r.text.remove(a, b - a);
+        edited(i);
     }
 
     // Splits a run before the character at offset of its child node: the original keeps
@@ -449,6 +500,10 @@ struct WordDocument::Impl
         if (text.isEmpty())
             return;
         auto [before, parent] = boundary(i, off);
+        // Unless boundary split a run, the pieces follow the insertion.
+        const bool inStep = paras[size_t(i)].known;
+        const size_t at = inStep ? segAt(i, off) : 0;
+        std::vector<Seg> added;
         xml_node run = before ? parent.insert_child_before("w:r", before) : parent.append_child("w:r");
         if (typeProps)
             run.append_copy(typeProps);
@@ -475,18 +530,28 @@ struct WordDocument::Impl
                 xml_node t = run.append_child("w:t");
                 t.append_attribute("xml:space").set_value("preserve");
                 t.text().set(QStringView(text).mid(from, to - from).toUtf8().constData());
+                added.push_back({t, run, true, off + int(from), int(to - from)});
             }
         };
         for (qsizetype k = 0; k < text.size(); ++k) {
             const QChar c = text[k];
             if (c == QChar(9) || c == QChar(11)) {
                 flush(k);
-                run.append_child(c == QChar(9) ? "w:tab" : "w:br");
+                added.push_back({run.append_child(c == QChar(9) ? "w:tab" : "w:br"), run, false, off + int(k), 1});
                 from = k + 1;
             }
         }
         flush(text.size());
-        touched(i);
+        if (!inStep) {
+            touched(i);
+            return;
+        }
+        ParaText &r = texts[size_t(paras[size_t(i)].read)];
+        for (size_t k = at; k < r.segs.size(); ++k)
+            r.segs[k].start += int(text.size());
+        r.segs.insert(r.segs.begin() + qsizetype(at), added.begin(), added.end());
+        r.text.insert(off, text);
+        edited(i);
     }
     static pugi::xml_attribute xml_node_attr(xml_node n, const char *name)
     {
@@ -501,6 +566,10 @@ struct WordDocument::Impl
     {
         xml_node p = paras[size_t(i)].p;
         auto [before, parent] = boundary(i, off);
+        // Unless boundary split a run or the break falls inside a hyperlink and the like,
+        // the pieces before off are those that move.
+        const bool inStep = paras[size_t(i)].known && (!before || before.parent() == p);
+        const size_t at = inStep ? segAt(i, off) : 0;
         xml_node first = p.parent().insert_child_before("w:p", p);
         if (xml_node ppr = p.child("w:pPr")) {
             xml_node c = first.append_copy(ppr);
@@ -517,14 +586,30 @@ struct WordDocument::Impl
             }
             c = nx;
         }
-        touched(i);
-        if (movedParagraphs) {
-            // Text boxes went along: their paragraphs now stand before p.
-            rebuild();
-            return indexOf(p);
+        if (movedParagraphs || !inStep) {
+            touched(i);
+            if (movedParagraphs) {
+                // Text boxes went along: their paragraphs now stand before p.
+                rebuild();
+                return indexOf(p);
+            }
+            paras.insert(paras.begin() + i, Para(first, paras[size_t(i)].story));
+            ++unknownParas;
+            return i + 1;
         }
         paras.insert(paras.begin() + i, Para(first, paras[size_t(i)].story));
-        ++unknownParas;
+        const Para &head = paras[size_t(i)];
+        ParaText &h = readOf(head);
+        ParaText &r = texts[size_t(paras[size_t(i + 1)].read)];
+        h.segs.assign(r.segs.begin(), r.segs.begin() + qsizetype(at));
+        h.text = r.text.left(off);
+        readTokens(head);
+        head.known = true;
+        r.segs.erase(r.segs.begin(), r.segs.begin() + qsizetype(at));
+        for (Seg &s : r.segs)
+            s.start -= off;
+        r.text.remove(0, off);
+        edited(i + 1);
         return i + 1;
     }
 
@@ -807,7 +892,7 @@ void WordDocument::setAlignment(Align align)
     for (int i = m_selStart.para; i <= m_selEnd.para && i < paragraphCount(); ++i) {
         xml_node ppr = FirstProps(d->paras[size_t(i)].p, "w:pPr");
         Impl::xml_node_attr(Prop(ppr, "w:jc", kParaOrder), "w:val").set_value(names[int(align)]);
-        d->touched(i);
+        d->restyled(i);
     }
 }
 
@@ -818,7 +903,7 @@ void WordDocument::setLineSpacingExact(double points)
         xml_node sp = Prop(FirstProps(d->paras[size_t(i)].p, "w:pPr"), "w:spacing", kParaOrder);
         Impl::xml_node_attr(sp, "w:line").set_value(twips.constData());
         Impl::xml_node_attr(sp, "w:lineRule").set_value("exact");
-        d->touched(i);
+        d->restyled(i);
     }
 }
 
@@ -827,7 +912,7 @@ void WordDocument::setSnapToGrid(bool on)
     for (int i = m_selStart.para; i <= m_selEnd.para && i < paragraphCount(); ++i) {
         xml_node s = Prop(FirstProps(d->paras[size_t(i)].p, "w:pPr"), "w:snapToGrid", kParaOrder);
         Impl::xml_node_attr(s, "w:val").set_value(on ? "1" : "0");
-        d->touched(i);
+        d->restyled(i);
     }
 }
 
@@ -843,7 +928,7 @@ void WordDocument::removeNumbering()
             xml_node num = Prop(ppr, "w:numPr", kParaOrder);
             num.append_child("w:numId").append_attribute("w:val").set_value("0");
         }
-        d->touched(i);
+        d->restyled(i);
     }
 }
 
