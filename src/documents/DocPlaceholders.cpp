@@ -286,7 +286,7 @@ QString DocPlaceholders::lookup(const QString &sql, const QVariantList &params, 
         QSqlQuery q = m_cnn->query(sql, params);
         QStringList row;
         if (q.next())
-            for (int c = 0; c < q.record().count(); ++c)
+            for (int c = 0, n = q.record().count(); c < n; ++c)
                 row << q.value(c).toString();
         it = m_lookups.insert(key, row);
     }
@@ -335,28 +335,36 @@ QString DocPlaceholders::equipment(const QString &tag, bool *known) const
     const bool byRemark = QStringList{"DF", "DF1", "EQ", "EQ1", "LQ", "LQ1"}.contains(remarkTag);
     QStringList lines;
     bool leadingCR = true;
-    if (m_rentNumbers.size() != m_s.rent.size()) {
-        m_rentNumbers.clear();
-        for (const RentRow &r : m_s.rent)
-            m_rentNumbers.push_back({Val(r[RentQty]), Val(r[RentPrice]), Val(r[RentAmt])});
+    if (m_rentLines.size() != m_s.rent.size()) {
+        m_rentLines.clear();
+        for (const RentRow &r : m_s.rent) {
+            RentLine l;
+            l.qty = Val(r[RentQty]);
+            l.amt = Val(r[RentAmt]);
+            l.qtyUnit = NumText(l.qty) + r[RentUnit];
+            l.price = NumText(Val(r[RentPrice]));
+            l.amount = NumText(l.amt);
+            m_rentLines.push_back(l);
+        }
     }
     for (size_t row = 0; row < m_s.rent.size(); ++row) {
         const RentRow &r = m_s.rent[row];
-        const QString name = r[RentEqptName];
+        const QString &name = r[RentEqptName];
         if (name.isEmpty())
             continue;
-        const auto [qty, price, amt] = m_rentNumbers[row];
-        const QString qtyUnit = NumText(qty) + r[RentUnit];
+        const RentLine &l = m_rentLines[row];
+        const double qty = l.qty, amt = l.amt;
+        const QString &qtyUnit = l.qtyUnit;
         const bool isDrink = name.startsWith(drink), isVeg = name.startsWith(veg);
-        const bool isFlower = name.left(4).contains(QStringLiteral("花"));
+        const bool isFlower = QStringView(name).left(4).contains(u'花');
         const QString after4 = name.mid(4);
         auto withQty = [&](const QString &n, const QString &sep = kTwoSpaces) { return qty != 0 ? n + sep + qtyUnit : n; };
-        auto at = [&](const QString &sep = kTwoSpaces) { return sep + QStringLiteral("＠") + NumText(price); };
+        auto at = [&](const QString &sep = kTwoSpaces) { return sep + QStringLiteral("＠") + l.price; };
         if (tag == u"[RENTS]" || tag == u"[RENT]") {
             leadingCR = false;
             if (isDrink || isVeg)
                 continue;
-            lines << (tag == u"[RENTS]" ? name : name + kTwoSpaces + qtyUnit + QStringLiteral("   ") + NumText(amt));
+            lines << (tag == u"[RENTS]" ? name : name + kTwoSpaces + qtyUnit + QStringLiteral("   ") + l.amount);
         } else if (tag == u"[DRINK]" || tag == u"[VEG1]") {
             leadingCR = false;
             const QString &prefix = tag == u"[DRINK]" ? drink : veg;
@@ -382,7 +390,7 @@ QString DocPlaceholders::equipment(const QString &tag, bool *known) const
             lines << withQty(name, QStringLiteral(" ")) + at(QStringLiteral(" "));
         } else if (byRemark) {
             if (r[RentRemark].trimmed() == remarkTag)
-                lines << name + kTwoSpaces + qtyUnit + QStringLiteral("   ") + NumText(amt);
+                lines << name + kTwoSpaces + qtyUnit + QStringLiteral("   ") + l.amount;
         }
     }
     if (lines.isEmpty())

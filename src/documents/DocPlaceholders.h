@@ -11,7 +11,6 @@
 #include <QHash>
 #include <QVariant>
 #include <QString>
-#include <array>
 #include <vector>
 
 class DbConn;
@@ -78,8 +77,13 @@ private:
     mutable QHash<QString, QStringList> m_lookups;   // rows read, by query and parameters
     mutable std::vector<NoteRow> m_notesByLead;
     mutable bool m_notesSorted = false;
-    // Quantity, unit price and amount of each equipment row, read once.
-    mutable std::vector<std::array<double, 3>> m_rentNumbers;
+    // The numbers of each equipment row and their texts, read once.
+    struct RentLine
+    {
+        double qty = 0, amt = 0;
+        QString qtyUnit, price, amount;
+    };
+    mutable std::vector<RentLine> m_rentLines;
 };
 
 } // namespace qmp

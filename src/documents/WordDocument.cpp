@@ -246,11 +246,10 @@ struct WordDocument::Impl
         r.tokens.clear();
         para.tokenBits = 0;
     }
-    // The upper-case text and the tokens of a paragraph, from its text.
+    // The tokens of a paragraph, from its upper-case text.
     void readTokens(const Para &para) const
     {
         ParaText &r = readOf(para);
-        Upper(r.text, r.upper);
         for (qsizetype a = r.upper.indexOf(QLatin1Char('[')); a >= 0; a = r.upper.indexOf(QLatin1Char('['), a + 1)) {
             const qsizetype b = r.upper.indexOf(QLatin1Char(']'), a + 1);
             if (b < 0)
@@ -309,6 +308,7 @@ struct WordDocument::Impl
             r.text.clear();
             int pos = 0;
             CollectSegs(para.p, r.segs, pos, r.text);
+            Upper(r.text, r.upper);
             readTokens(para);
             para.known = true;
             --unknownParas;
@@ -344,7 +344,7 @@ struct WordDocument::Impl
         forget(paras[size_t(i)]);
         stories[size_t(paras[size_t(i)].story)]->dirty = true;
     }
-    // Paragraph i changed, and its pieces and text were kept in step with the change.
+    // Paragraph i changed, and its pieces, text and upper-case text were kept in step with the change.
     void edited(int i)
     {
         const Para &para = paras[size_t(i)];
@@ -429,6 +429,7 @@ struct WordDocument::Impl
             pos += s.len;
         }
         r.text.remove(a, b - a);
+        r.upper.remove(a, b - a);
         edited(i);
     }
 
@@ -551,6 +552,7 @@ struct WordDocument::Impl
             r.segs[k].start += int(text.size());
         r.segs.insert(r.segs.begin() + qsizetype(at), added.begin(), added.end());
         r.text.insert(off, text);
+        r.upper.insert(off, Upper(text));
         edited(i);
     }
     static pugi::xml_attribute xml_node_attr(xml_node n, const char *name)
@@ -603,12 +605,14 @@ struct WordDocument::Impl
         ParaText &r = texts[size_t(paras[size_t(i + 1)].read)];
         h.segs.assign(r.segs.begin(), r.segs.begin() + qsizetype(at));
         h.text = r.text.left(off);
+        h.upper = r.upper.left(off);
         readTokens(head);
         head.known = true;
         r.segs.erase(r.segs.begin(), r.segs.begin() + qsizetype(at));
         for (Seg &s : r.segs)
             s.start -= off;
         r.text.remove(0, off);
+        r.upper.remove(0, off);
         edited(i + 1);
         return i + 1;
     }
