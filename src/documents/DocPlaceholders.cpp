@@ -138,9 +138,14 @@ QString DocPlaceholders::value(const QString &tag) const
         return kTwoSpaces;
     bool known = true, noNotes = false;
     const QString v = [&]() -> QString {
-        for (const auto &[t, box] : kBoxTags)
-            if (tag == QLatin1String(t))
-                return m_s.box(QString::fromLatin1(box));
+        static const QHash<QString, QString> boxOf = [] {
+            QHash<QString, QString> h;
+            for (const auto &[t, box] : kBoxTags)
+                h.insert(QString::fromLatin1(t), QString::fromLatin1(box));
+            return h;
+        }();
+        if (const auto it = boxOf.constFind(tag); it != boxOf.constEnd())
+            return m_s.box(*it);
         const auto box = [&](const char *name) { return m_s.box(QString::fromLatin1(name)); };
         const auto num = [&](const char *name) { return Val(box(name)); };
         const QString bookDate = box("txtBookDate");

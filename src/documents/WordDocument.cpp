@@ -317,18 +317,22 @@ struct WordDocument::Impl
     }
     const QString &text(int i) const { return known(i).text; }
     // Upper case character by character, so that positions stay those of the text.
+    static void UpperInPlace(QChar *c, qsizetype n)
+    {
+        for (qsizetype k = 0; k < n; ++k) {
+            const char16_t u = c[k].unicode();
+            if (u < 0x80) {
+                if (u >= u'a' && u <= u'z')
+                    c[k] = QChar(char16_t(u - 32));
+            } else if (!c[k].isSurrogate()) {
+                c[k] = c[k].toUpper();
+            }
+        }
+    }
     static void Upper(const QString &s, QString &u)
     {
-        u.resize(s.size());
-        const QChar *from = s.constData();
-        QChar *to = u.data();
-        for (qsizetype k = 0; k < s.size(); ++k) {
-            const char16_t c = from[k].unicode();
-            if (c < 0x80)
-                to[k] = QChar(c >= u'a' && c <= u'z' ? char16_t(c - 32) : c);
-            else
-                to[k] = from[k].isSurrogate() ? from[k] : from[k].toUpper();
-        }
+        u = s;
+        UpperInPlace(u.data(), u.size());
     }
     static QString Upper(const QString &s)
     {
@@ -552,7 +556,8 @@ struct WordDocument::Impl
             r.segs[k].start += int(text.size());
         r.segs.insert(r.segs.begin() + qsizetype(at), added.begin(), added.end());
         r.text.insert(off, text);
-        r.upper.insert(off, Upper(text));
+        r.upper.insert(off, text);
+        UpperInPlace(r.upper.data() + off, text.size());
         edited(i);
     }
     static pugi::xml_attribute xml_node_attr(xml_node n, const char *name)
