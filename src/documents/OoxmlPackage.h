@@ -62,5 +62,4 @@ private:
     bool write(void *zip, void *source, QString *error) const;
     std::vector<Part> m_parts;
     QByteArray m_source;   // the archive as read
-
 };
