@@ -203,10 +203,21 @@ struct WordDocument::Impl
     };
     // The texts read (a deque: a text stays where it is while others are added).
     mutable std::deque<ParaText> texts;
-    static quint64 TokenBit(const QString &upperTag) { return quint64(1) << (qHash(upperTag) & 63); }
+    // Tokens are short: a plain FNV-1a hash of their characters serves the table and the bits.
+    struct TokenHash
+    {
+        size_t operator()(const QString &t) const
+        {
+            quint64 h = 14695981039346656037ULL;
+            for (const QChar c : t)
+                h = (h ^ c.unicode()) * 1099511628211ULL;
+            return size_t(h);
+        }
+    };
+    static quint64 TokenBit(const QString &upperTag) { return quint64(1) << (TokenHash()(upperTag) >> 58); }
     std::vector<Para> paras;
     // How many times each bracketed tag stands in the paragraphs whose text is known.
-    mutable QHash<QString, int> tokenCount;
+    mutable std::unordered_map<QString, int, TokenHash> tokenCount;
     mutable int unknownParas = 0;   // paragraphs whose text is not read yet
     pugi::xml_document scratch;    // the formatting the next typed text takes
     xml_node typeProps;            // w:rPr in scratch (empty: none)
@@ -240,7 +251,7 @@ struct WordDocument::Impl
         ParaText &r = readOf(para);
         for (const QString &t : r.tokens) {
             auto it = tokenCount.find(t);
-            if (--*it == 0)
+            if (--it->second == 0)
                 tokenCount.erase(it);
         }
         r.tokens.clear();
@@ -273,7 +284,7 @@ struct WordDocument::Impl
         for (size_t i = 0; i < paras.size() && unknownParas > 0; ++i)
             if (!paras[i].known)
                 known(int(i));
-        return tokenCount.contains(upperTag);
+        return tokenCount.count(upperTag) > 0;
     }
     // A search text in upper case; bracketed when it is one tag such as "[RSVCODE]".
     static QString Needle(const QString &text, bool *bracketed)
