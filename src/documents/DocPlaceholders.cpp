@@ -68,6 +68,20 @@ QStringList DateParts(const QString &display)
 
 QDate EventDate(const QString &bookDateBox) { return qmp::DateValue(DBDateSave(bookDateBox)).date(); }
 
+const QString kCodeSql = QStringLiteral("Select Dscp, Remark from xxCode where upper(codetype) = ?  and code = ?");
+// The code tables the signature tags read, each with the box that holds its code.
+const std::pair<const char *, const char *> kCodeTables[] = {
+    {"RSVSIGN", "txtRsvName"}, {"RSVNAME", "txtRsvName"}, {"PRJSIGN", "txtPRJName"}, {"CAPSIGN", "txtCaptain"}};
+
+// Where a row read by a query with its parameters is kept for the document.
+QString LookupKey(const QString &sql, const QVariantList &params)
+{
+    QString key = sql;
+    for (const QVariant &p : params)
+        key += QChar(0) + p.toString();
+    return key;
+}
+
 } // namespace
 
 menu::DishList DocSnapshot::printedDishes() const
@@ -274,8 +288,38 @@ QString DocPlaceholders::value(const QString &tag) const
 
 QString DocPlaceholders::codeLookup(const QString &type, const QString &key, const char *field) const
 {
-    return lookup(QStringLiteral("Select Dscp, Remark from xxCode where upper(codetype) = ?  and code = ?"), {type.toUpper(), key.trimmed()},
-                  std::strcmp(field, "Dscp") == 0 ? 0 : 1);
+    const QVariantList params{type.toUpper(), key.trimmed()};
+    if (m_cnn && !m_lookups.contains(LookupKey(kCodeSql, params)))
+        readCodes();
+    return lookup(kCodeSql, params, std::strcmp(field, "Dscp") == 0 ? 0 : 1);
+}
+
+void DocPlaceholders::readCodes() const
+{
+    // One query of the four a document's signature tags would make one by one: each part is
+    // such a query, numbered; a part's first row is the row that query would give.
+    QStringList parts;
+    QVariantList params;
+    QStringList keys;
+    for (size_t k = 0; k < std::size(kCodeTables); ++k) {
+        const QVariantList one{QString::fromLatin1(kCodeTables[k].first), m_s.box(QString::fromLatin1(kCodeTables[k].second)).trimmed()};
+        parts << QStringLiteral("Select %1, Dscp, Remark from xxCode where upper(codetype) = ?  and code = ?").arg(k);
+        params += one;
+        keys << LookupKey(kCodeSql, one);
+    }
+    QSqlQuery q = m_cnn->query(parts.join(QStringLiteral(" union all ")), params);
+    std::vector<QStringList> rows(keys.size());
+    std::vector<bool> seen(keys.size());
+    while (q.next()) {
+        const int k = q.value(0).toInt();
+        if (k >= 0 && k < int(keys.size()) && !seen[size_t(k)]) {
+            rows[size_t(k)] = QStringList{q.value(1).toString(), q.value(2).toString()};
+            seen[size_t(k)] = true;
+        }
+    }
+    for (qsizetype k = 0; k < keys.size(); ++k)
+        if (!m_lookups.contains(keys[k]))
+            m_lookups.insert(keys[k], rows[size_t(k)]);
 }
 
 QString DocPlaceholders::lookup(const QString &sql, const QVariantList &params, int column) const
@@ -283,9 +327,7 @@ QString DocPlaceholders::lookup(const QString &sql, const QVariantList &params, 
     if (!m_cnn)
         return QString();
     // The whole row is kept: the tags that read other columns of it ask no further.
-    QString key = sql;
-    for (const QVariant &p : params)
-        key += QChar(0) + p.toString();
+    const QString key = LookupKey(sql, params);
     auto it = m_lookups.constFind(key);
     if (it == m_lookups.constEnd()) {
         QSqlQuery q = m_cnn->query(sql, params);

@@ -62,6 +62,7 @@ public:
 private:
     QString value(const QString &tag) const;
     QString codeLookup(const QString &type, const QString &key, const char *field) const;
+    void readCodes() const;
     QString hallArea(bool withHall) const;
     QString equipment(const QString &tag, bool *known) const;
     QString notes(const QString &tag, bool *known) const;
