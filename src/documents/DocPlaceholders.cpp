@@ -391,6 +391,11 @@ QString DocPlaceholders::equipment(const QString &tag, bool *known) const
             l.qtyUnit = NumText(l.qty) + r[RentUnit];
             l.price = NumText(Val(r[RentPrice]));
             l.amount = NumText(l.amt);
+            const QString &name = r[RentEqptName];
+            l.isDrink = name.startsWith(drink);
+            l.isVeg = name.startsWith(veg);
+            l.isFlower = QStringView(name).left(4).contains(u'花');
+            l.after4 = name.mid(4);
             m_rentLines.push_back(l);
         }
     }
@@ -402,9 +407,8 @@ QString DocPlaceholders::equipment(const QString &tag, bool *known) const
         const RentLine &l = m_rentLines[row];
         const double qty = l.qty, amt = l.amt;
         const QString &qtyUnit = l.qtyUnit;
-        const bool isDrink = name.startsWith(drink), isVeg = name.startsWith(veg);
-        const bool isFlower = QStringView(name).left(4).contains(u'花');
-        const QString after4 = name.mid(4);
+        const bool isDrink = l.isDrink, isVeg = l.isVeg, isFlower = l.isFlower;
+        const QString &after4 = l.after4;
         auto withQty = [&](const QString &n, const QString &sep = kTwoSpaces) { return qty != 0 ? n + sep + qtyUnit : n; };
         auto at = [&](const QString &sep = kTwoSpaces) { return sep + QStringLiteral("＠") + l.price; };
         if (tag == u"[RENTS]" || tag == u"[RENT]") {

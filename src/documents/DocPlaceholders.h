@@ -78,11 +78,12 @@ private:
     mutable QHash<QString, QStringList> m_lookups;   // rows read, by query and parameters
     mutable std::vector<NoteRow> m_notesByLead;
     mutable bool m_notesSorted = false;
-    // The numbers of each equipment row and their texts, read once.
+    // What the equipment tags read of each row, made once.
     struct RentLine
     {
         double qty = 0, amt = 0;
-        QString qtyUnit, price, amount;
+        QString qtyUnit, price, amount, after4;   // after4: the name without its first four characters
+        bool isDrink = false, isVeg = false, isFlower = false;
     };
     mutable std::vector<RentLine> m_rentLines;
 };
