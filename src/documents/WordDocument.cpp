@@ -1,9 +1,8 @@
 #include "WordDocument.h"
-#include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
-#include <deque>
 #include <cstring>
+#include <deque>
 #include <pugixml.hpp>
 #include <string_view>
 #include <unordered_map>
