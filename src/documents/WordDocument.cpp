@@ -1,5 +1,6 @@
 #include "WordDocument.h"
 #include <QRegularExpression>
+#include <QStringEncoder>
 #include <algorithm>
 #include <cstring>
 #include <deque>
@@ -339,10 +340,20 @@ struct WordDocument::Impl
             }
         }
     }
+    static bool Lower(QChar c)
+    {
+        const char16_t u = c.unicode();
+        return u < 0x80 ? u >= u'a' && u <= u'z' : !c.isSurrogate() && c.toUpper() != c;
+    }
+    // Text already in upper case (Chinese text is) is shared, not copied.
     static void Upper(const QString &s, QString &u)
     {
         u = s;
-        UpperInPlace(u.data(), u.size());
+        const auto first = std::find_if(s.begin(), s.end(), Lower);
+        if (first != s.end()) {
+            const qsizetype from = first - s.begin();
+            UpperInPlace(u.data() + from, u.size() - from);
+        }
     }
     static QString Upper(const QString &s)
     {
@@ -544,7 +555,7 @@ struct WordDocument::Impl
             if (to > from) {
                 xml_node t = run.append_child("w:t");
                 t.append_attribute("xml:space").set_value("preserve");
-                t.text().set(QStringView(text).mid(from, to - from).toUtf8().constData());
+                t.text().set(Utf8Of(QStringView(text).mid(from, to - from)));
                 added.push_back({t, run, true, off + int(from), int(to - from)});
             }
         };
@@ -569,6 +580,16 @@ struct WordDocument::Impl
         r.upper.insert(off, text);
         UpperInPlace(r.upper.data() + off, text.size());
         edited(i);
+    }
+    // UTF-8 of typed text, in a buffer kept for the next piece.
+    QStringEncoder toUtf8{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
+    QByteArray utf8;
+    const char *Utf8Of(QStringView text)
+    {
+        utf8.resize(toUtf8.requiredSpace(text.size()) + 1);
+        char *end = toUtf8.appendToBuffer(utf8.data(), text);
+        *end = 0;
+        return utf8.constData();
     }
     static pugi::xml_attribute xml_node_attr(xml_node n, const char *name)
     {
