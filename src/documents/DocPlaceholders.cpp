@@ -7,6 +7,7 @@
 #include "WordDocument.h"
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <algorithm>
 #include <cstring>
 
@@ -66,6 +67,20 @@ QStringList DateParts(const QString &display)
 }
 
 QDate EventDate(const QString &bookDateBox) { return qmp::DateValue(DBDateSave(bookDateBox)).date(); }
+
+const QString kCodeSql = QStringLiteral("Select Dscp, Remark from xxCode where upper(codetype) = ?  and code = ?");
+// The code tables the signature tags read, each with the box that holds its code.
+const std::pair<const char *, const char *> kCodeTables[] = {
+    {"RSVSIGN", "txtRsvName"}, {"RSVNAME", "txtRsvName"}, {"PRJSIGN", "txtPRJName"}, {"CAPSIGN", "txtCaptain"}};
+
+// Where a row read by a query with its parameters is kept for the document.
+QString LookupKey(const QString &sql, const QVariantList &params)
+{
+    QString key = sql;
+    for (const QVariant &p : params)
+        key += QChar(0) + p.toString();
+    return key;
+}
 
 } // namespace
 
@@ -137,9 +152,14 @@ QString DocPlaceholders::value(const QString &tag) const
         return kTwoSpaces;
     bool known = true, noNotes = false;
     const QString v = [&]() -> QString {
-        for (const auto &[t, box] : kBoxTags)
-            if (tag == QLatin1String(t))
-                return m_s.box(QString::fromLatin1(box));
+        static const QHash<QString, QString> boxOf = [] {
+            QHash<QString, QString> h;
+            for (const auto &[t, box] : kBoxTags)
+                h.insert(QString::fromLatin1(t), QString::fromLatin1(box));
+            return h;
+        }();
+        if (const auto it = boxOf.constFind(tag); it != boxOf.constEnd())
+            return m_s.box(*it);
         const auto box = [&](const char *name) { return m_s.box(QString::fromLatin1(name)); };
         const auto num = [&](const char *name) { return Val(box(name)); };
         const QString bookDate = box("txtBookDate");
@@ -209,7 +229,7 @@ QString DocPlaceholders::value(const QString &tag) const
                 return QString();
             const QString key = QStringLiteral("TBLNAME");
             if (m_lookups.contains(key))
-                return m_lookups.value(key);
+                return m_lookups.value(key).value(0);
             QSqlQuery q = m_cnn->query(QStringLiteral("Select tblname from rsvbook  Where substr(rsvcode, 1, ?) = ?   and bookdate = ?"),
                                        {int(code.size()), code, EventDate(bookDate)});
             QStringList names;
@@ -218,19 +238,20 @@ QString DocPlaceholders::value(const QString &tag) const
                 if (!names.contains(n))
                     names << n;
             }
-            m_lookups.insert(key, names.join(QLatin1Char(',')));
-            return m_lookups.value(key);
+            const QString joined = names.join(QLatin1Char(','));
+            m_lookups.insert(key, {joined});
+            return joined;
         }
         if (tag == u"[FTNAME]" || tag == u"[FLOOR]")
             return hallArea(tag == u"[FTNAME]");
-        const menu::DishList dishes = m_s.printedDishes();
         if (tag == u"[RSVITEML]" || tag == u"[RSVITEMW]") {
             QStringList lines;
-            for (const menu::DishRow &d : dishes)
+            for (const menu::DishRow &d : m_s.printedDishes())
                 lines << (tag == u"[RSVITEML]" ? d[menu::ColName] + d[menu::ColDscp] : d[menu::ColName].trimmed());
             return lines.join(CR);
         }
         if (tag == u"[RSVITEM]") {
+            const menu::DishList dishes = m_s.printedDishes();
             qsizetype n = 0;
             for (const menu::DishRow &d : dishes)
                 n = std::max(n, d[menu::ColName].size());
@@ -267,24 +288,56 @@ QString DocPlaceholders::value(const QString &tag) const
 
 QString DocPlaceholders::codeLookup(const QString &type, const QString &key, const char *field) const
 {
-    return lookup(QStringLiteral("Select Dscp, Remark from xxCode where upper(codetype) = ?  and code = ?"), {type.toUpper(), key.trimmed()},
-                  std::strcmp(field, "Dscp") == 0 ? 0 : 1);
+    const QVariantList params{type.toUpper(), key.trimmed()};
+    if (m_cnn && !m_lookups.contains(LookupKey(kCodeSql, params)))
+        readCodes();
+    return lookup(kCodeSql, params, std::strcmp(field, "Dscp") == 0 ? 0 : 1);
+}
+
+void DocPlaceholders::readCodes() const
+{
+    // One query of the four a document's signature tags would make one by one: each part is
+    // such a query, numbered; a part's first row is the row that query would give.
+    QStringList parts;
+    QVariantList params;
+    QStringList keys;
+    for (size_t k = 0; k < std::size(kCodeTables); ++k) {
+        const QVariantList one{QString::fromLatin1(kCodeTables[k].first), m_s.box(QString::fromLatin1(kCodeTables[k].second)).trimmed()};
+        parts << QStringLiteral("Select %1, Dscp, Remark from xxCode where upper(codetype) = ?  and code = ?").arg(k);
+        params += one;
+        keys << LookupKey(kCodeSql, one);
+    }
+    QSqlQuery q = m_cnn->query(parts.join(QStringLiteral(" union all ")), params);
+    std::vector<QStringList> rows(keys.size());
+    std::vector<bool> seen(keys.size());
+    while (q.next()) {
+        const int k = q.value(0).toInt();
+        if (k >= 0 && k < int(keys.size()) && !seen[size_t(k)]) {
+            rows[size_t(k)] = QStringList{q.value(1).toString(), q.value(2).toString()};
+            seen[size_t(k)] = true;
+        }
+    }
+    for (qsizetype k = 0; k < keys.size(); ++k)
+        if (!m_lookups.contains(keys[k]))
+            m_lookups.insert(keys[k], rows[size_t(k)]);
 }
 
 QString DocPlaceholders::lookup(const QString &sql, const QVariantList &params, int column) const
 {
     if (!m_cnn)
         return QString();
-    QString key = sql + QChar(0) + QString::number(column);
-    for (const QVariant &p : params)
-        key += QChar(0) + p.toString();
+    // The whole row is kept: the tags that read other columns of it ask no further.
+    const QString key = LookupKey(sql, params);
     auto it = m_lookups.constFind(key);
-    if (it != m_lookups.constEnd())
-        return *it;
-    QSqlQuery q = m_cnn->query(sql, params);
-    const QString v = q.next() ? q.value(column).toString() : QString();
-    m_lookups.insert(key, v);
-    return v;
+    if (it == m_lookups.constEnd()) {
+        QSqlQuery q = m_cnn->query(sql, params);
+        QStringList row;
+        if (q.next())
+            for (int c = 0, n = q.record().count(); c < n; ++c)
+                row << q.value(c).toString();
+        it = m_lookups.insert(key, row);
+    }
+    return it->value(column);
 }
 
 const std::vector<NoteRow> &DocPlaceholders::notesByLeadTime() const
@@ -329,28 +382,40 @@ QString DocPlaceholders::equipment(const QString &tag, bool *known) const
     const bool byRemark = QStringList{"DF", "DF1", "EQ", "EQ1", "LQ", "LQ1"}.contains(remarkTag);
     QStringList lines;
     bool leadingCR = true;
-    if (m_rentNumbers.size() != m_s.rent.size()) {
-        m_rentNumbers.clear();
-        for (const RentRow &r : m_s.rent)
-            m_rentNumbers.push_back({Val(r[RentQty]), Val(r[RentPrice]), Val(r[RentAmt])});
+    if (m_rentLines.size() != m_s.rent.size()) {
+        m_rentLines.clear();
+        for (const RentRow &r : m_s.rent) {
+            RentLine l;
+            l.qty = Val(r[RentQty]);
+            l.amt = Val(r[RentAmt]);
+            l.qtyUnit = NumText(l.qty) + r[RentUnit];
+            l.price = NumText(Val(r[RentPrice]));
+            l.amount = NumText(l.amt);
+            const QString &name = r[RentEqptName];
+            l.isDrink = name.startsWith(drink);
+            l.isVeg = name.startsWith(veg);
+            l.isFlower = QStringView(name).left(4).contains(u'花');
+            l.after4 = name.mid(4);
+            m_rentLines.push_back(l);
+        }
     }
     for (size_t row = 0; row < m_s.rent.size(); ++row) {
         const RentRow &r = m_s.rent[row];
-        const QString name = r[RentEqptName];
+        const QString &name = r[RentEqptName];
         if (name.isEmpty())
             continue;
-        const auto [qty, price, amt] = m_rentNumbers[row];
-        const QString qtyUnit = NumText(qty) + r[RentUnit];
-        const bool isDrink = name.startsWith(drink), isVeg = name.startsWith(veg);
-        const bool isFlower = name.left(4).contains(QStringLiteral("花"));
-        const QString after4 = name.mid(4);
+        const RentLine &l = m_rentLines[row];
+        const double qty = l.qty, amt = l.amt;
+        const QString &qtyUnit = l.qtyUnit;
+        const bool isDrink = l.isDrink, isVeg = l.isVeg, isFlower = l.isFlower;
+        const QString &after4 = l.after4;
         auto withQty = [&](const QString &n, const QString &sep = kTwoSpaces) { return qty != 0 ? n + sep + qtyUnit : n; };
-        auto at = [&](const QString &sep = kTwoSpaces) { return sep + QStringLiteral("＠") + NumText(price); };
+        auto at = [&](const QString &sep = kTwoSpaces) { return sep + QStringLiteral("＠") + l.price; };
         if (tag == u"[RENTS]" || tag == u"[RENT]") {
             leadingCR = false;
             if (isDrink || isVeg)
                 continue;
-            lines << (tag == u"[RENTS]" ? name : name + kTwoSpaces + qtyUnit + QStringLiteral("   ") + NumText(amt));
+            lines << (tag == u"[RENTS]" ? name : name + kTwoSpaces + qtyUnit + QStringLiteral("   ") + l.amount);
         } else if (tag == u"[DRINK]" || tag == u"[VEG1]") {
             leadingCR = false;
             const QString &prefix = tag == u"[DRINK]" ? drink : veg;
@@ -376,7 +441,7 @@ QString DocPlaceholders::equipment(const QString &tag, bool *known) const
             lines << withQty(name, QStringLiteral(" ")) + at(QStringLiteral(" "));
         } else if (byRemark) {
             if (r[RentRemark].trimmed() == remarkTag)
-                lines << name + kTwoSpaces + qtyUnit + QStringLiteral("   ") + NumText(amt);
+                lines << name + kTwoSpaces + qtyUnit + QStringLiteral("   ") + l.amount;
         }
     }
     if (lines.isEmpty())
@@ -452,15 +517,19 @@ bool DocPlaceholders::ChangeTextWord(WordDocument &doc, const QString &tag) cons
     return Guard(QStringLiteral("ChangeTextWord"), Reporter::Log, [&] {
         const QString upper = tag.toUpper();
         doc.homeKey();
-        if (!doc.find(tag))
-            return false;
         if (WordListTags().contains(upper)) {
+            if (!doc.find(tag))
+                return false;
             typeDishList(doc, upper);
             return true;
         }
-        QString v = GetChangeText(upper);
-        if (v.isEmpty())
+        if (!doc.contains(tag))
             return false;
+        QString v = GetChangeText(upper);
+        if (v.isEmpty()) {
+            doc.find(tag);   // the tag left in the document stays selected
+            return false;
+        }
         // Word takes at most 255 characters as a replacement: a long value goes in pieces of
         // 200, each followed by the tag for the next piece.
         while (!v.isEmpty()) {

@@ -11,7 +11,6 @@
 #include <QHash>
 #include <QVariant>
 #include <QString>
-#include <array>
 #include <vector>
 
 class DbConn;
@@ -63,6 +62,7 @@ public:
 private:
     QString value(const QString &tag) const;
     QString codeLookup(const QString &type, const QString &key, const char *field) const;
+    void readCodes() const;
     QString hallArea(bool withHall) const;
     QString equipment(const QString &tag, bool *known) const;
     QString notes(const QString &tag, bool *known) const;
@@ -75,11 +75,17 @@ private:
     DbConn *m_cnn;
     QString m_userId;
     QDateTime m_now;
-    mutable QHash<QString, QString> m_lookups;
+    mutable QHash<QString, QStringList> m_lookups;   // rows read, by query and parameters
     mutable std::vector<NoteRow> m_notesByLead;
     mutable bool m_notesSorted = false;
-    // Quantity, unit price and amount of each equipment row, read once.
-    mutable std::vector<std::array<double, 3>> m_rentNumbers;
+    // What the equipment tags read of each row, made once.
+    struct RentLine
+    {
+        double qty = 0, amt = 0;
+        QString qtyUnit, price, amount, after4;   // after4: the name without its first four characters
+        bool isDrink = false, isVeg = false, isFlower = false;
+    };
+    mutable std::vector<RentLine> m_rentLines;
 };
 
 } // namespace qmp

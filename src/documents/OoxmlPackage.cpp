@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
+#include <algorithm>
 #include <cstdio>
 #include <zip.h>
 
@@ -13,6 +14,16 @@ void SetError(QString *error, const QString &text)
     if (error)
         *error = text;
 }
+// Closes the source archive once the archive written from it is closed.
+struct SourceArchive
+{
+    zip_t *za;
+    ~SourceArchive()
+    {
+        if (za)
+            zip_discard(za);
+    }
+};
 }
 
 int OoxmlPackage::indexOf(const QString &name) const
@@ -40,9 +51,10 @@ QByteArray OoxmlPackage::part(const QString &name) const
 void OoxmlPackage::setPart(const QString &name, const QByteArray &data)
 {
     const int i = indexOf(name);
-    if (i >= 0)
+    if (i >= 0) {
         m_parts[size_t(i)].data = data;
-    else
+        m_parts[size_t(i)].sourceIndex = -1;
+    } else
         m_parts.push_back({name, data});
 }
 
@@ -76,7 +88,7 @@ bool OoxmlPackage::load(const QString &file, QString *error, const Limits &limit
 
 bool OoxmlPackage::loadData(const QByteArray &zipBytes, QString *error, const Limits &limits)
 {
-    m_parts.clear();
+    clear();
     zip_error_t ze;
     zip_error_init(&ze);
     zip_source_t *src = zip_source_buffer_create(zipBytes.constData(), zip_uint64_t(zipBytes.size()), 0, &ze);
@@ -87,7 +99,9 @@ bool OoxmlPackage::loadData(const QByteArray &zipBytes, QString *error, const Li
     }
     zip_error_fini(&ze);
     const bool ok = read(src, error, limits);
-    if (!ok)
+    if (ok)
+        m_source = zipBytes;
+    else
         m_parts.clear();
     return ok;
 }
@@ -146,17 +160,39 @@ bool OoxmlPackage::read(void *source, QString *error, const Limits &limits)
             ok = false;
             break;
         }
-        m_parts.push_back({name, std::move(data)});
+        // A deflated part is written again as it was read until it is replaced.
+        const bool deflated = (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method == ZIP_CM_DEFLATE &&
+                              (!(st.valid & ZIP_STAT_ENCRYPTION_METHOD) || st.encryption_method == ZIP_EM_NONE);
+        m_parts.push_back({name, std::move(data), deflated ? qint64(i) : -1});
     }
     zip_discard(za);
     return ok;
 }
 
-bool OoxmlPackage::write(void *zip, QString *error) const
+void *OoxmlPackage::openSource(Deflate deflate) const
+{
+    if (deflate == Deflate::Every || m_source.isEmpty() ||
+        std::none_of(m_parts.begin(), m_parts.end(), [](const Part &p) { return p.sourceIndex >= 0; }))
+        return nullptr;
+    zip_source_t *src = zip_source_buffer_create(m_source.constData(), zip_uint64_t(m_source.size()), 0, nullptr);
+    if (!src)
+        return nullptr;
+    zip_t *za = zip_open_from_source(src, ZIP_RDONLY, nullptr);
+    if (!za)
+        zip_source_free(src);
+    return za;
+}
+
+bool OoxmlPackage::write(void *zip, void *source, QString *error) const
 {
     auto *za = static_cast<zip_t *>(zip);
     for (const Part &p : m_parts) {
-        zip_source_t *s = zip_source_buffer(za, p.data.constData(), zip_uint64_t(p.data.size()), 0);
+        // An unchanged part is copied deflated as it was read; the others are deflated here.
+        zip_source_t *s = source && p.sourceIndex >= 0
+                              ? zip_source_zip(za, static_cast<zip_t *>(source), zip_uint64_t(p.sourceIndex), ZIP_FL_COMPRESSED, 0, -1)
+                              : nullptr;
+        if (!s)
+            s = zip_source_buffer(za, p.data.constData(), zip_uint64_t(p.data.size()), 0);
         if (!s) {
             SetError(error, QString::fromLocal8Bit(zip_strerror(za)));
             return false;
@@ -172,7 +208,7 @@ bool OoxmlPackage::write(void *zip, QString *error) const
     return true;
 }
 
-QByteArray OoxmlPackage::saveToData(QString *error) const
+QByteArray OoxmlPackage::saveToData(QString *error, Deflate deflate) const
 {
     zip_error_t ze;
     zip_error_init(&ze);
@@ -186,7 +222,8 @@ QByteArray OoxmlPackage::saveToData(QString *error) const
         zip_source_free(src);
         return {};
     }
-    if (!write(za, error) || zip_close(za) != 0) {
+    const SourceArchive source{static_cast<zip_t *>(openSource(deflate))};
+    if (!write(za, source.za, error) || zip_close(za) != 0) {
         zip_discard(za);
         zip_source_free(src);
         return {};
@@ -203,7 +240,7 @@ QByteArray OoxmlPackage::saveToData(QString *error) const
     return out;
 }
 
-bool OoxmlPackage::save(const QString &file, QString *error) const
+bool OoxmlPackage::save(const QString &file, QString *error, Deflate deflate) const
 {
     const QFileInfo fi(file);
     // The temporary file sits beside the target so that the rename stays on one file system.
@@ -220,7 +257,8 @@ bool OoxmlPackage::save(const QString &file, QString *error) const
         SetError(error, QStringLiteral("cannot create ") + tmpName);
         return false;
     }
-    if (!write(za, error)) {
+    const SourceArchive source{static_cast<zip_t *>(openSource(deflate))};
+    if (!write(za, source.za, error)) {
         zip_discard(za);
         return false;
     }

@@ -1,15 +1,26 @@
 #include "WordDocument.h"
-#include <QHash>
 #include <QRegularExpression>
+#include <QStringEncoder>
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <pugixml.hpp>
+#include <string_view>
+#include <unordered_map>
 
 using pugi::xml_node;
 
 namespace {
 
-bool Is(const xml_node &n, const char *name) { return std::strcmp(n.name(), name) == 0; }
+bool Is(const xml_node &n, const char *name)
+{
+    const char *a = n.name();
+    while (*a && *a == *name) {
+        ++a;
+        ++name;
+    }
+    return *a == *name;
+}
 
 // Child elements of w:rPr and w:pPr in the order the schema wants them.
 const char *const kRunPropOrder[] = {"w:rStyle", "w:rFonts", "w:b", "w:bCs", "w:i", "w:iCs", "w:caps", "w:smallCaps", "w:strike",
@@ -25,22 +36,34 @@ const char *const kParaPropOrder[] = {"w:pStyle", "w:keepNext", "w:keepLines", "
                                       "w:textAlignment", "w:textboxTightWrap", "w:outlineLvl", "w:divId", "w:cnfStyle", "w:rPr",
                                       "w:sectPr", "w:pPrChange", nullptr};
 
-int OrderOf(const char *const *order, const char *name)
+// The place of each child name in one of these orders (unknown names go last).
+class PropOrder
 {
-    for (int i = 0; order[i]; ++i)
-        if (std::strcmp(order[i], name) == 0)
-            return i;
-    return 1000;
-}
+public:
+    explicit PropOrder(const char *const *names)
+    {
+        for (int i = 0; names[i]; ++i)
+            m_rank.emplace(names[i], i);
+    }
+    int of(const char *name) const
+    {
+        const auto it = m_rank.find(name);
+        return it == m_rank.end() ? 1000 : it->second;
+    }
+
+private:
+    std::unordered_map<std::string_view, int> m_rank;
+};
+const PropOrder kRunOrder(kRunPropOrder), kParaOrder(kParaPropOrder);
 
 // The child of props named name, inserted at its place in the schema order when missing.
-xml_node Prop(xml_node props, const char *name, const char *const *order)
+xml_node Prop(xml_node props, const char *name, const PropOrder &order)
 {
     if (xml_node c = props.child(name))
         return c;
-    const int rank = OrderOf(order, name);
+    const int rank = order.of(name);
     for (xml_node c = props.first_child(); c; c = c.next_sibling())
-        if (c.type() == pugi::node_element && OrderOf(order, c.name()) > rank)
+        if (c.type() == pugi::node_element && order.of(c.name()) > rank)
             return props.insert_child_before(name, c);
     return props.append_child(name);
 }
@@ -57,8 +80,17 @@ QString Utf(const char *s) { return QString::fromUtf8(s); }
 QByteArray U8(const QString &s) { return s.toUtf8(); }
 
 // Characters XML 1.0 cannot hold are dropped from typed text.
+bool XmlDrops(QChar c)
+{
+    const ushort u = c.unicode();
+    return (u < 0x20 && u != 9 && u != 10 && u != 13 && u != 11) || u == 0xFFFE || u == 0xFFFF || c.isSurrogate();
+}
+
 QString XmlSafe(const QString &s)
 {
+    // Most text has nothing to drop (surrogates are looked at below, pair by pair).
+    if (std::none_of(s.begin(), s.end(), XmlDrops))
+        return s;
     QString out;
     out.reserve(s.size());
     for (qsizetype i = 0; i < s.size(); ++i) {
@@ -91,7 +123,19 @@ struct Seg
     int len;
 };
 
-void CollectSegs(xml_node parent, std::vector<Seg> &segs, int &pos, QString *text)
+// Appends UTF-8 text (most of it plain ASCII) to out.
+void AppendUtf8(QString &out, const char *s)
+{
+    const size_t n = std::strlen(s);
+    for (size_t k = 0; k < n; ++k)
+        if (static_cast<unsigned char>(s[k]) >= 0x80) {
+            out += QString::fromUtf8(s, qsizetype(n));
+            return;
+        }
+    out += QLatin1StringView(s, qsizetype(n));
+}
+
+void CollectSegs(xml_node parent, std::vector<Seg> &segs, int &pos, QString &text)
 {
     for (xml_node c = parent.first_child(); c; c = c.next_sibling()) {
         if (c.type() != pugi::node_element)
@@ -99,16 +143,15 @@ void CollectSegs(xml_node parent, std::vector<Seg> &segs, int &pos, QString *tex
         if (Is(c, "w:r")) {
             for (xml_node k = c.first_child(); k; k = k.next_sibling()) {
                 if (Is(k, "w:t")) {
-                    const QString t = Utf(k.text().get());
-                    segs.push_back({k, c, true, pos, int(t.size())});
-                    pos += int(t.size());
-                    if (text)
-                        *text += t;
+                    const qsizetype before = text.size();
+                    AppendUtf8(text, k.text().get());
+                    const int len = int(text.size() - before);
+                    segs.push_back({k, c, true, pos, len});
+                    pos += len;
                 } else if (Is(k, "w:tab") || Is(k, "w:br") || Is(k, "w:cr") || Is(k, "w:noBreakHyphen")) {
                     segs.push_back({k, c, false, pos, 1});
                     ++pos;
-                    if (text)
-                        *text += Is(k, "w:tab") ? QChar(9) : Is(k, "w:noBreakHyphen") ? QChar('-') : QChar(11);
+                    text += Is(k, "w:tab") ? QChar(9) : Is(k, "w:noBreakHyphen") ? QChar('-') : QChar(11);
                 }
             }
         } else if (Is(c, "w:hyperlink") || Is(c, "w:smartTag") || Is(c, "w:ins") || Is(c, "w:sdt") || Is(c, "w:sdtContent") ||
@@ -138,21 +181,44 @@ struct WordDocument::Impl
     };
     OoxmlPackage pkg;
     std::vector<std::unique_ptr<Story>> stories;
+    // What a paragraph's text is made of, read when first needed and kept until it changes.
+    struct ParaText
+    {
+        std::vector<Seg> segs;
+        // The paragraph's text and its upper-case form (searched).
+        QString text, upper;
+        // Every "[...]" of the upper-case text (from each "[" to the next "]"): a search for
+        // a bracketed tag skips paragraphs that do not hold it.
+        QStringList tokens;
+    };
     struct Para
     {
         Para(xml_node node, int s) : p(node), story(s) {}
         xml_node p;
         int story;
-        // The paragraph's text and its upper-case form (searched), made when first needed.
-        mutable QString text, upper;
-        // Every "[...]" of the upper-case text (from each "[" to the next "]"): a search for
-        // a bracketed tag skips paragraphs that do not hold it.
-        mutable QStringList tokens;
+        mutable int read = -1;   // its ParaText in texts
         mutable bool known = false;
+        // One bit per token held (TokenBit): most paragraphs are passed over on this alone.
+        mutable quint64 tokenBits = 0;
     };
+    // The texts read (a deque: a text stays where it is while others are added).
+    mutable std::deque<ParaText> texts;
+    // Tokens are short: a plain FNV-1a hash of their characters serves the table and the bits.
+    struct TokenHash
+    {
+        size_t operator()(const QString &t) const
+        {
+            quint64 h = 14695981039346656037ULL;
+            for (const QChar c : t)
+                h = (h ^ c.unicode()) * 1099511628211ULL;
+            return size_t(h);
+        }
+    };
+    static quint64 TokenBit(const QString &upperTag) { return quint64(1) << (TokenHash()(upperTag) >> 58); }
     std::vector<Para> paras;
     // How many times each bracketed tag stands in the paragraphs whose text is known.
-    mutable QHash<QString, int> tokenCount;
+    mutable std::unordered_map<QString, int, TokenHash> tokenCount;
+    mutable int unknownParas = 0;   // paragraphs whose text is not read yet
     pugi::xml_document scratch;    // the formatting the next typed text takes
     xml_node typeProps;            // w:rPr in scratch (empty: none)
     QString pendingFont;
@@ -165,32 +231,75 @@ struct WordDocument::Impl
         for (xml_node c = n.first_child(); c; c = c.next_sibling()) {
             if (c.type() != pugi::node_element || Is(c, "mc:Fallback"))
                 continue;
-            if (Is(c, "w:p"))
+            if (Is(c, "w:p")) {
                 paras.emplace_back(c, story);
+                ++unknownParas;
+            }
             collect(c, story);
+        }
+    }
+    ParaText &readOf(const Para &para) const
+    {
+        if (para.read < 0) {
+            texts.emplace_back();
+            para.read = int(texts.size() - 1);
+        }
+        return texts[size_t(para.read)];
+    }
+    void dropTokens(const Para &para) const
+    {
+        ParaText &r = readOf(para);
+        for (const QString &t : r.tokens) {
+            auto it = tokenCount.find(t);
+            if (--it->second == 0)
+                tokenCount.erase(it);
+        }
+        r.tokens.clear();
+        para.tokenBits = 0;
+    }
+    // The tokens of a paragraph, from its upper-case text.
+    void readTokens(const Para &para) const
+    {
+        ParaText &r = readOf(para);
+        for (qsizetype a = r.upper.indexOf(QLatin1Char('[')); a >= 0; a = r.upper.indexOf(QLatin1Char('['), a + 1)) {
+            const qsizetype b = r.upper.indexOf(QLatin1Char(']'), a + 1);
+            if (b < 0)
+                break;
+            r.tokens << r.upper.mid(a, b - a + 1);
+            para.tokenBits |= TokenBit(r.tokens.back());
+            ++tokenCount[r.tokens.back()];
         }
     }
     void forget(const Para &para) const
     {
         if (!para.known)
             return;
-        for (const QString &t : para.tokens)
-            if (--tokenCount[t] == 0)
-                tokenCount.remove(t);
+        dropTokens(para);
         para.known = false;
+        ++unknownParas;
     }
     // Whether a bracketed tag stands anywhere in the document.
     bool holdsToken(const QString &upperTag) const
     {
-        for (size_t i = 0; i < paras.size(); ++i)
+        for (size_t i = 0; i < paras.size() && unknownParas > 0; ++i)
             if (!paras[i].known)
                 known(int(i));
-        return tokenCount.contains(upperTag);
+        return tokenCount.count(upperTag) > 0;
+    }
+    // A search text in upper case; bracketed when it is one tag such as "[RSVCODE]".
+    static QString Needle(const QString &text, bool *bracketed)
+    {
+        QString needle = Upper(text);
+        *bracketed = needle.startsWith(QLatin1Char('[')) && needle.endsWith(QLatin1Char(']')) &&
+                     needle.count(QLatin1Char('[')) == 1 && needle.count(QLatin1Char(']')) == 1;
+        return needle;
     }
     void rebuild()
     {
         paras.clear();
+        texts.clear();
         tokenCount.clear();
+        unknownParas = 0;
         for (size_t s = 0; s < stories.size(); ++s)
             collect(stories[s]->doc, int(s));
     }
@@ -201,50 +310,80 @@ struct WordDocument::Impl
                 return int(i);
         return 0;
     }
-    const Para &known(int i) const
+    const ParaText &known(int i) const
     {
         const Para &para = paras[size_t(i)];
+        ParaText &r = readOf(para);
         if (!para.known) {
-            para.text.clear();
-            std::vector<Seg> segs;
+            r.segs.clear();
+            r.text.clear();
             int pos = 0;
-            CollectSegs(para.p, segs, pos, &para.text);
-            para.upper = Upper(para.text);
-            para.tokens.clear();
-            for (qsizetype a = para.upper.indexOf(QLatin1Char('[')); a >= 0; a = para.upper.indexOf(QLatin1Char('['), a + 1)) {
-                const qsizetype b = para.upper.indexOf(QLatin1Char(']'), a + 1);
-                if (b < 0)
-                    break;
-                para.tokens << para.upper.mid(a, b - a + 1);
-            }
-            for (const QString &t : para.tokens)
-                ++tokenCount[t];
+            CollectSegs(para.p, r.segs, pos, r.text);
+            Upper(r.text, r.upper);
+            readTokens(para);
             para.known = true;
+            --unknownParas;
         }
-        return para;
+        return r;
     }
     const QString &text(int i) const { return known(i).text; }
-    const QString &upper(int i) const { return known(i).upper; }
     // Upper case character by character, so that positions stay those of the text.
+    static void UpperInPlace(QChar *c, qsizetype n)
+    {
+        for (qsizetype k = 0; k < n; ++k) {
+            const char16_t u = c[k].unicode();
+            if (u < 0x80) {
+                if (u >= u'a' && u <= u'z')
+                    c[k] = QChar(char16_t(u - 32));
+            } else if (!c[k].isSurrogate()) {
+                c[k] = c[k].toUpper();
+            }
+        }
+    }
+    static bool Lower(QChar c)
+    {
+        const char16_t u = c.unicode();
+        return u < 0x80 ? u >= u'a' && u <= u'z' : !c.isSurrogate() && c.toUpper() != c;
+    }
+    // Text already in upper case (Chinese text is) is shared, not copied.
+    static void Upper(const QString &s, QString &u)
+    {
+        u = s;
+        const auto first = std::find_if(s.begin(), s.end(), Lower);
+        if (first != s.end()) {
+            const qsizetype from = first - s.begin();
+            UpperInPlace(u.data() + from, u.size() - from);
+        }
+    }
     static QString Upper(const QString &s)
     {
-        QString u = s;
-        for (QChar &c : u)
-            if (!c.isSurrogate())
-                c = c.toUpper();
+        QString u;
+        Upper(s, u);
         return u;
     }
-    std::vector<Seg> segs(int i) const
-    {
-        std::vector<Seg> s;
-        int pos = 0;
-        CollectSegs(paras[size_t(i)].p, s, pos, nullptr);
-        return s;
-    }
+    // The pieces of paragraph i's text; they hold until the paragraph is touched.
+    const std::vector<Seg> &segs(int i) const { return known(i).segs; }
+    // Paragraph i changed: its text is read again when next needed.
     void touched(int i)
     {
         forget(paras[size_t(i)]);
         stories[size_t(paras[size_t(i)].story)]->dirty = true;
+    }
+    // Paragraph i changed, and its pieces, text and upper-case text were kept in step with the change.
+    void edited(int i)
+    {
+        const Para &para = paras[size_t(i)];
+        dropTokens(para);
+        readTokens(para);
+        stories[size_t(para.story)]->dirty = true;
+    }
+    // Only the paragraph settings of paragraph i changed: its text stays as read.
+    void restyled(int i) { stories[size_t(paras[size_t(i)].story)]->dirty = true; }
+    // The first piece at or after off (the pieces of a known paragraph i).
+    size_t segAt(int i, int off) const
+    {
+        const std::vector<Seg> &all = texts[size_t(paras[size_t(i)].read)].segs;
+        return size_t(std::lower_bound(all.begin(), all.end(), off, [](const Seg &s, int o) { return s.start < o; }) - all.begin());
     }
 
     // The run whose formatting text typed at off takes: the run of the character at off,
@@ -279,7 +418,10 @@ struct WordDocument::Impl
     {
         if (b <= a)
             return;
-        for (const Seg &s : segs(i)) {
+        known(i);
+        ParaText &r = texts[size_t(paras[size_t(i)].read)];
+        // The pieces follow the edit: shortened, or gone (length -1) with their nodes.
+        for (Seg &s : r.segs) {
             const int from = std::max(a, s.start), to = std::min(b, s.start + s.len);
             if (from >= to)
                 continue;
@@ -287,14 +429,17 @@ struct WordDocument::Impl
             if (s.isText) {
                 QString t = Utf(s.node.text().get());
                 t.remove(from - s.start, to - from);
-                if (t.isEmpty())
+                if (t.isEmpty()) {
                     run.remove_child(s.node);
-                else {
+                    s.len = -1;
+                } else {
                     s.node.text().set(U8(t).constData());
                     Preserve(s.node);
+                    s.len -= to - from;
                 }
             } else {
                 run.remove_child(s.node);
+                s.len = -1;
             }
             bool empty = true;
             for (xml_node k = run.first_child(); k && empty; k = k.next_sibling())
@@ -302,7 +447,15 @@ struct WordDocument::Impl
             if (empty)
                 run.parent().remove_child(run);
         }
-        touched(i);
+        r.segs.erase(std::remove_if(r.segs.begin(), r.segs.end(), [](const Seg &s) { return s.len < 0; }), r.segs.end());
+        int pos = 0;
+        for (Seg &s : r.segs) {
+            s.start = pos;
+            pos += s.len;
+        }
+        r.text.remove(a, b - a);
+        r.upper.remove(a, b - a);
+        edited(i);
     }
 
     // Splits a run before the character at offset of its child node: the original keeps
@@ -352,18 +505,15 @@ struct WordDocument::Impl
     // before which text typed at off goes (empty: at the paragraph's end) and its parent.
     std::pair<xml_node, xml_node> boundary(int i, int off)
     {
-        const std::vector<Seg> all = segs(i);
+        const std::vector<Seg> &all = segs(i);
         for (size_t k = 0; k < all.size(); ++k) {
             const Seg &s = all[k];
-            if (off == s.start) {
-                if (k > 0 && all[k - 1].run == s.run) {
-                    xml_node copy = splitRun(s.run, s.node, 0);
-                    return {copy, copy.parent()};
-                }
+            const bool inside = s.isText && off > s.start && off < s.start + s.len;
+            if (off == s.start && !(k > 0 && all[k - 1].run == s.run))
                 return {s.run, s.run.parent()};
-            }
-            if (s.isText && off > s.start && off < s.start + s.len) {
+            if (off == s.start || inside) {
                 xml_node copy = splitRun(s.run, s.node, off - s.start);
+                touched(i);
                 return {copy, copy.parent()};
             }
         }
@@ -376,13 +526,17 @@ struct WordDocument::Impl
         if (text.isEmpty())
             return;
         auto [before, parent] = boundary(i, off);
+        // Unless boundary split a run, the pieces follow the insertion.
+        const bool inStep = paras[size_t(i)].known;
+        const size_t at = inStep ? segAt(i, off) : 0;
+        std::vector<Seg> added;
         xml_node run = before ? parent.insert_child_before("w:r", before) : parent.append_child("w:r");
         if (typeProps)
             run.append_copy(typeProps);
         if (!pendingFont.isEmpty() || pendingSize > 0) {
             xml_node rpr = FirstProps(run, "w:rPr");
             if (!pendingFont.isEmpty()) {
-                xml_node f = Prop(rpr, "w:rFonts", kRunPropOrder);
+                xml_node f = Prop(rpr, "w:rFonts", kRunOrder);
                 for (const char *a : {"w:asciiTheme", "w:hAnsiTheme", "w:eastAsiaTheme", "w:cstheme", "w:hint"})
                     f.remove_attribute(a);
                 const QByteArray name = U8(pendingFont);
@@ -391,29 +545,51 @@ struct WordDocument::Impl
             }
             if (pendingSize > 0) {
                 const QByteArray half = QByteArray::number(qRound(pendingSize * 2));
-                xml_node_attr(Prop(rpr, "w:sz", kRunPropOrder), "w:val").set_value(half.constData());
-                xml_node_attr(Prop(rpr, "w:szCs", kRunPropOrder), "w:val").set_value(half.constData());
+                xml_node_attr(Prop(rpr, "w:sz", kRunOrder), "w:val").set_value(half.constData());
+                xml_node_attr(Prop(rpr, "w:szCs", kRunOrder), "w:val").set_value(half.constData());
             }
         }
-        QString piece;
-        auto flush = [&] {
-            if (piece.isEmpty())
-                return;
-            xml_node t = run.append_child("w:t");
-            t.append_attribute("xml:space").set_value("preserve");
-            t.text().set(U8(piece).constData());
-            piece.clear();
+        // Text between tabs and line breaks goes into w:t elements.
+        qsizetype from = 0;
+        auto flush = [&](qsizetype to) {
+            if (to > from) {
+                xml_node t = run.append_child("w:t");
+                t.append_attribute("xml:space").set_value("preserve");
+                t.text().set(Utf8Of(QStringView(text).mid(from, to - from)));
+                added.push_back({t, run, true, off + int(from), int(to - from)});
+            }
         };
-        for (const QChar c : text) {
+        for (qsizetype k = 0; k < text.size(); ++k) {
+            const QChar c = text[k];
             if (c == QChar(9) || c == QChar(11)) {
-                flush();
-                run.append_child(c == QChar(9) ? "w:tab" : "w:br");
-            } else {
-                piece += c;
+                flush(k);
+                added.push_back({run.append_child(c == QChar(9) ? "w:tab" : "w:br"), run, false, off + int(k), 1});
+                from = k + 1;
             }
         }
-        flush();
-        touched(i);
+        flush(text.size());
+        if (!inStep) {
+            touched(i);
+            return;
+        }
+        ParaText &r = texts[size_t(paras[size_t(i)].read)];
+        for (size_t k = at; k < r.segs.size(); ++k)
+            r.segs[k].start += int(text.size());
+        r.segs.insert(r.segs.begin() + qsizetype(at), added.begin(), added.end());
+        r.text.insert(off, text);
+        r.upper.insert(off, text);
+        UpperInPlace(r.upper.data() + off, text.size());
+        edited(i);
+    }
+    // UTF-8 of typed text, in a buffer kept for the next piece.
+    QStringEncoder toUtf8{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
+    QByteArray utf8;
+    const char *Utf8Of(QStringView text)
+    {
+        utf8.resize(toUtf8.requiredSpace(text.size()) + 1);
+        char *end = toUtf8.appendToBuffer(utf8.data(), text);
+        *end = 0;
+        return utf8.constData();
     }
     static pugi::xml_attribute xml_node_attr(xml_node n, const char *name)
     {
@@ -428,6 +604,10 @@ struct WordDocument::Impl
     {
         xml_node p = paras[size_t(i)].p;
         auto [before, parent] = boundary(i, off);
+        // Unless boundary split a run or the break falls inside a hyperlink and the like,
+        // the pieces before off are those that move.
+        const bool inStep = paras[size_t(i)].known && (!before || before.parent() == p);
+        const size_t at = inStep ? segAt(i, off) : 0;
         xml_node first = p.parent().insert_child_before("w:p", p);
         if (xml_node ppr = p.child("w:pPr")) {
             xml_node c = first.append_copy(ppr);
@@ -444,13 +624,32 @@ struct WordDocument::Impl
             }
             c = nx;
         }
-        touched(i);
-        if (movedParagraphs) {
-            // Text boxes went along: their paragraphs now stand before p.
-            rebuild();
-            return indexOf(p);
+        if (movedParagraphs || !inStep) {
+            touched(i);
+            if (movedParagraphs) {
+                // Text boxes went along: their paragraphs now stand before p.
+                rebuild();
+                return indexOf(p);
+            }
+            paras.insert(paras.begin() + i, Para(first, paras[size_t(i)].story));
+            ++unknownParas;
+            return i + 1;
         }
         paras.insert(paras.begin() + i, Para(first, paras[size_t(i)].story));
+        const Para &head = paras[size_t(i)];
+        ParaText &h = readOf(head);
+        ParaText &r = texts[size_t(paras[size_t(i + 1)].read)];
+        h.segs.assign(r.segs.begin(), r.segs.begin() + qsizetype(at));
+        h.text = r.text.left(off);
+        h.upper = r.upper.left(off);
+        readTokens(head);
+        head.known = true;
+        r.segs.erase(r.segs.begin(), r.segs.begin() + qsizetype(at));
+        for (Seg &s : r.segs)
+            s.start -= off;
+        r.text.remove(0, off);
+        r.upper.remove(0, off);
+        edited(i + 1);
         return i + 1;
     }
 
@@ -571,13 +770,16 @@ bool WordDocument::find(const QString &text, bool wrap)
     const int n = int(d->paras.size());
     if (text.isEmpty() || n == 0)
         return false;
-    const QString needle = Impl::Upper(text);
-    const bool bracketed = needle.startsWith(QLatin1Char('[')) && needle.endsWith(QLatin1Char(']')) &&
-                           needle.count(QLatin1Char('[')) == 1 && needle.count(QLatin1Char(']')) == 1;
+    bool bracketed = false;
+    const QString needle = Impl::Needle(text, &bracketed);
     if (bracketed && !d->holdsToken(needle))
         return false;
+    // Every paragraph's tokens are known now (holdsToken read them).
+    const quint64 bit = bracketed ? Impl::TokenBit(needle) : 0;
     auto hit = [&](int i, int from, int limit) {
-        const Impl::Para &para = d->known(i);
+        if (bracketed && !(d->paras[size_t(i)].tokenBits & bit))
+            return false;
+        const Impl::ParaText &para = d->known(i);
         if (bracketed && !para.tokens.contains(needle))
             return false;
         const qsizetype at = para.upper.indexOf(needle, from);
@@ -598,6 +800,20 @@ bool WordDocument::find(const QString &text, bool wrap)
         return false;
     for (int i = 0; i <= from.para && i < n; ++i)
         if (hit(i, 0, i == from.para ? from.off + int(text.size()) - 1 : -1))
+            return true;
+    return false;
+}
+
+bool WordDocument::contains(const QString &text) const
+{
+    if (text.isEmpty())
+        return false;
+    bool bracketed = false;
+    const QString needle = Impl::Needle(text, &bracketed);
+    if (bracketed)
+        return d->holdsToken(needle);
+    for (int i = 0; i < paragraphCount(); ++i)
+        if (d->known(i).upper.contains(needle))
             return true;
     return false;
 }
@@ -715,8 +931,8 @@ void WordDocument::setAlignment(Align align)
     static const char *const names[] = {"left", "center", "right", "both"};
     for (int i = m_selStart.para; i <= m_selEnd.para && i < paragraphCount(); ++i) {
         xml_node ppr = FirstProps(d->paras[size_t(i)].p, "w:pPr");
-        Impl::xml_node_attr(Prop(ppr, "w:jc", kParaPropOrder), "w:val").set_value(names[int(align)]);
-        d->touched(i);
+        Impl::xml_node_attr(Prop(ppr, "w:jc", kParaOrder), "w:val").set_value(names[int(align)]);
+        d->restyled(i);
     }
 }
 
@@ -724,19 +940,19 @@ void WordDocument::setLineSpacingExact(double points)
 {
     const QByteArray twips = QByteArray::number(qRound(points * 20));
     for (int i = m_selStart.para; i <= m_selEnd.para && i < paragraphCount(); ++i) {
-        xml_node sp = Prop(FirstProps(d->paras[size_t(i)].p, "w:pPr"), "w:spacing", kParaPropOrder);
+        xml_node sp = Prop(FirstProps(d->paras[size_t(i)].p, "w:pPr"), "w:spacing", kParaOrder);
         Impl::xml_node_attr(sp, "w:line").set_value(twips.constData());
         Impl::xml_node_attr(sp, "w:lineRule").set_value("exact");
-        d->touched(i);
+        d->restyled(i);
     }
 }
 
 void WordDocument::setSnapToGrid(bool on)
 {
     for (int i = m_selStart.para; i <= m_selEnd.para && i < paragraphCount(); ++i) {
-        xml_node s = Prop(FirstProps(d->paras[size_t(i)].p, "w:pPr"), "w:snapToGrid", kParaPropOrder);
+        xml_node s = Prop(FirstProps(d->paras[size_t(i)].p, "w:pPr"), "w:snapToGrid", kParaOrder);
         Impl::xml_node_attr(s, "w:val").set_value(on ? "1" : "0");
-        d->touched(i);
+        d->restyled(i);
     }
 }
 
@@ -749,10 +965,10 @@ void WordDocument::removeNumbering()
         const bool had = ppr.remove_child("w:numPr");
         // Numbering that comes with the paragraph's style is switched off by number 0.
         if (had || ppr.child("w:pStyle")) {
-            xml_node num = Prop(ppr, "w:numPr", kParaPropOrder);
+            xml_node num = Prop(ppr, "w:numPr", kParaOrder);
             num.append_child("w:numId").append_attribute("w:val").set_value("0");
         }
-        d->touched(i);
+        d->restyled(i);
     }
 }
 

@@ -56,6 +56,9 @@ public:
     // Searches forward from the end of the selection, not case-sensitive; with wrap the
     // search goes on from the document start up to where it began. Selects a match.
     bool find(const QString &text, bool wrap = true);
+    // Whether the text stands anywhere in the document (not case-sensitive), as a find from
+    // the start would tell; the selection stays where it is.
+    bool contains(const QString &text) const;
     // Replaces every occurrence in the document (not case-sensitive); the count replaced.
     // A CR or LF in the replacement starts a new paragraph. The selection goes to the start.
     int replaceAll(const QString &findText, const QString &replacement);

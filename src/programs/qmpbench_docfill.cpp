@@ -59,7 +59,7 @@ int runDocfill(const QStringList &args)
         t.start();
         OoxmlPackage base;
         base.loadData(templateBytes);
-        const QByteArray again = base.saveToData();
+        const QByteArray again = base.saveToData(nullptr, OoxmlPackage::Deflate::Every);
         floor.push_back(t.nsecsElapsed() / 1e6);
         if (again.isEmpty())
             return 1;

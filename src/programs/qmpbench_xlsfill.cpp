@@ -97,7 +97,7 @@ int runXlsfill(const QStringList &args)
         QElapsedTimer t;
         t.start();
         OoxmlPackage base;
-        if (!base.load(templateFile, &error) || !base.save(floorFile, &error)) {
+        if (!base.load(templateFile, &error) || !base.save(floorFile, &error, OoxmlPackage::Deflate::Every)) {
             std::fprintf(stderr, "qmpbench xlsfill: %s\n", qUtf8Printable(error));
             return 1;
         }

@@ -167,6 +167,29 @@ private slots:
         QCOMPARE(doc.paragraphTexts(), (QStringList{QStringLiteral("[who] ") + note, QStringLiteral(" 舞台 "), QStringLiteral(" 止")}));
     }
 
+    void wordValuesCarryingTagsAreNotFilledAgainByTheirOwnTag()
+    {
+        // One paragraph: a tag Word wrote in three runs, a tag whose value brings tag text
+        // (its own tag in lower case among it), and the first tag once more.
+        DocSnapshot s = Booking();
+        s.boxes[QStringLiteral("txtRsvCode")] = QStringLiteral("R-1");
+        s.boxes[QStringLiteral("txtRemark")] = QStringLiteral("見[RSVCODE] [remark] [X");
+        const DocPlaceholders tags(s, nullptr, QString());
+        WordDocument doc;
+        QVERIFY(doc.openPackage(MakeDocx(QStringLiteral("<w:p><w:r><w:t xml:space=\"preserve\">A[RSV</w:t></w:r><w:r><w:t>CO</w:t></w:r>"
+                                                        "<w:r><w:t xml:space=\"preserve\">DE]B [REMARK] C [rsvcode]</w:t></w:r></w:p>"))));
+        QVERIFY(tags.ChangeTextWord(doc, QStringLiteral("[RSVCODE]")));
+        QCOMPARE(doc.paragraphTexts(), QStringList{QStringLiteral("AR-1B [REMARK] C R-1")});
+        // The value goes in as it is: its own tag is not filled again, an earlier tag waits for its next fill.
+        QVERIFY(tags.ChangeTextWord(doc, QStringLiteral("[REMARK]")));
+        QCOMPARE(doc.paragraphTexts(), QStringList{QStringLiteral("AR-1B 見[RSVCODE] [remark] [X C R-1")});
+        QVERIFY(tags.ChangeTextWord(doc, QStringLiteral("[RSVCODE]")));
+        QCOMPARE(doc.paragraphTexts(), QStringList{QStringLiteral("AR-1B 見R-1 [remark] [X C R-1")});
+        QVERIFY(tags.ChangeTextWord(doc, QStringLiteral("[REMARK]")));
+        QCOMPARE(doc.paragraphTexts(), QStringList{QStringLiteral("AR-1B 見R-1 見[RSVCODE] [remark] [X [X C R-1")});
+        QVERIFY(!tags.ChangeTextWord(doc, QStringLiteral("[TBLS]")));
+    }
+
     void listTagsInWord()
     {
         const DocSnapshot s = Booking();

@@ -51,6 +51,39 @@ private slots:
         QVERIFY(tail.node().child("w:rPr").child("w:i"));
     }
 
+    void savedPackageKeepsUnchangedPartsAndWritesChangedOnes_data()
+    {
+        QTest::addColumn<int>("deflate");
+        QTest::newRow("unchanged parts copied") << int(OoxmlPackage::Deflate::Changed);
+        QTest::newRow("every part deflated") << int(OoxmlPackage::Deflate::Every);
+    }
+    void savedPackageKeepsUnchangedPartsAndWritesChangedOnes()
+    {
+        QFETCH(int, deflate);
+        OoxmlPackage read;
+        QVERIFY(read.loadData(MakeDocx(P(QStringLiteral("本文")), P(QStringLiteral("頁首 [TBLS]")), P(QStringLiteral("頁尾"))).saveToData()));
+        WordDocument doc;
+        QVERIFY(doc.openPackage(read));
+        QVERIFY(doc.contains(QStringLiteral("[tbls]")));
+        QVERIFY(!doc.contains(QStringLiteral("[RSVCODE]")));
+        QCOMPARE(doc.replaceAll(QStringLiteral("[TBLS]"), QStringLiteral("牡丹廳")), 1);
+        // Only the header changed; a part replaced by hand is written with its new bytes.
+        OoxmlPackage pkg = doc.package();
+        const QByteArray footer = pkg.part(QStringLiteral("word/footer1.xml")).replace("頁尾", "頁腳");
+        pkg.setPart(QStringLiteral("word/footer1.xml"), footer);
+        const QByteArray saved = pkg.saveToData(nullptr, OoxmlPackage::Deflate(deflate));
+        OoxmlPackage back;
+        QVERIFY(back.loadData(saved));
+        QCOMPARE(back.partNames(), read.partNames());
+        for (const QString &name : read.partNames())
+            if (name != u"word/header1.xml" && name != u"word/footer1.xml")
+                QCOMPARE(back.part(name), read.part(name));
+        QCOMPARE(back.part(QStringLiteral("word/footer1.xml")), footer);
+        WordDocument again;
+        QVERIFY(again.openPackage(back));
+        QCOMPARE(again.paragraphTexts(), (QStringList{QStringLiteral("本文"), QStringLiteral("頁腳"), QStringLiteral("頁首 牡丹廳")}));
+    }
+
     void everyStorySearched()
     {
         // Body, a text box (the fallback copy of Word's drawing is not a story of its own), header, footer.
