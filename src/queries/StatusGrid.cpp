@@ -2,11 +2,23 @@
 #include "DbConn.h"
 #include "QmpError.h"
 #include <QSqlQuery>
+#include <unordered_map>
+#include <utility>
 
 namespace qmp {
 
 namespace {
-QString field(const QSqlQuery &q, int i) { return CellText(q.value(i)); }
+QString field(const QSqlQuery &q, int i)
+{
+    // A plain text (the usual case) is taken as it is; anything else as a list shows it.
+    const QVariant v = q.value(i);
+    if (v.typeId() == QMetaType::QString) {
+        const QString &s = *static_cast<const QString *>(v.constData());
+        if (s.size() < 10 || s.at(4) != u'-')
+            return s;
+    }
+    return CellText(v);
+}
 
 const QString kColumns = QStringLiteral("RsvCode, TblName, TitlePrint, RsvType, TimeB, TimeE");
 
@@ -20,6 +32,36 @@ quint32 colorOf(const QHash<QString, quint32> &colors, const QString &status)
 {
     return colors.value(status, kNoCellColor);
 }
+
+// Hash of a short text for the lookups of one placing (cheaper than the general string hash).
+struct TextHash
+{
+    size_t operator()(QStringView s) const noexcept
+    {
+        size_t h = 1469598103934665603ull;
+        for (QChar c : s)
+            h = (h ^ c.unicode()) * 1099511628211ull;
+        return h;
+    }
+};
+
+// What a placing needs of each of the few distinct statuses and times of a list of bookings,
+// looked up once per distinct text.
+template <class T> class TextMemo
+{
+public:
+    template <class F> const T &get(const QString &key, F &&compute)
+    {
+        for (const auto &e : m_entries)
+            if (e.first == key)
+                return e.second;
+        m_entries.emplace_back(key, compute(key));
+        return m_entries.back().second;
+    }
+
+private:
+    std::vector<std::pair<QString, T>> m_entries;
+};
 }
 
 QDate StoredDate(const QVariant &v)
@@ -37,22 +79,77 @@ QDate StoredDate(const QVariant &v)
 
 QString StatusCellText(const StatusBooking &b) { return b.title + ShortRsvCode(b.code); }
 
+namespace {
+// Writes n decimal digits of v (zero-padded) at p.
+QChar *putDigits(QChar *p, int v, int n)
+{
+    for (int i = n - 1; i >= 0; --i, v /= 10)
+        p[i] = QChar(u'0' + v % 10);
+    return p + n;
+}
+}
+
+QString StoredDateText(QDate d)
+{
+    int y = 0, m = 0, day = 0;
+    d.getDate(&y, &m, &day);
+    if (!d.isValid() || y < 1 || y > 9999)
+        return d.toString(QStringLiteral("yyyy/MM/dd"));
+    QString s(10, Qt::Uninitialized);
+    QChar *p = putDigits(s.data(), y, 4);
+    *p++ = u'/';
+    p = putDigits(p, m, 2);
+    *p++ = u'/';
+    putDigits(p, day, 2);
+    return s;
+}
+
+QString PeriodDayText(QDate d)
+{
+    if (!d.isValid())
+        return QString();
+    static const char16_t weekdays[] = u"一二三四五六日";
+    int m = 0, day = 0;
+    d.getDate(nullptr, &m, &day);
+    QString s(7, Qt::Uninitialized);
+    QChar *p = putDigits(s.data(), m, 2);
+    *p++ = u'/';
+    p = putDigits(p, day, 2);
+    *p++ = u' ';
+    *p = QChar(weekdays[d.dayOfWeek() - 1]);
+    return s;
+}
+
 void PlaceDayStatus(DayStatus &out, const std::vector<StatusBooking> &bookings, const QHash<QString, quint32> &colors)
 {
     const int nSlots = int(out.slotCodes.size());
     out.cells.assign(out.halls.size(), std::vector<StatusCell>(size_t(nSlots)));
     out.bookedHalls.clear();
     out.skipped.clear();
-    QHash<QString, int> hallRow;
-    for (int i = int(out.halls.size()) - 1; i >= 0; --i)
-        hallRow.insert(out.halls[size_t(i)].name, i);   // the first row of a name wins
+    std::unordered_map<QStringView, int, TextHash> hallRow;
+    hallRow.reserve(out.halls.size());
+    for (int i = 0; i < int(out.halls.size()); ++i)
+        hallRow.try_emplace(out.halls[size_t(i)].name, i);   // the first row of a name wins
+    // Bookings share a few statuses and times: each is looked up once.
+    struct StatusLook
+    {
+        bool waiting;
+        quint32 color;
+    };
+    TextMemo<StatusLook> statusOf;
+    TextMemo<int> slotOf;
+    auto slotIndex = [&](const QString &time) { return slotOf.get(time, [&](const QString &t) { return SlotIndex(out.slotCodes, t); }); };
     for (const StatusBooking &b : bookings) {
-        const int row = hallRow.value(b.hall, -1);
-        if (row < 0) {
+        const auto found = hallRow.find(QStringView(b.hall));
+        if (found == hallRow.end()) {
             out.skipped.insert(b.code, QStringLiteral("廳別不存在"));
             continue;
         }
-        if (WaitingStatus(b.status)) {
+        const int row = found->second;
+        const StatusLook &status = statusOf.get(b.status, [&](const QString &st) {
+            return StatusLook{WaitingStatus(st), colorOf(colors, st)};
+        });
+        if (status.waiting) {
             out.skipped.insert(b.code, QString());
             continue;
         }
@@ -60,8 +157,8 @@ void PlaceDayStatus(DayStatus &out, const std::vector<StatusBooking> &bookings, 
             out.skipped.insert(b.code, QStringLiteral("時段未輸入"));
             continue;
         }
-        const int c1 = SlotIndex(out.slotCodes, b.start);
-        const int c2 = SlotIndex(out.slotCodes, b.end);
+        const int c1 = slotIndex(b.start);
+        const int c2 = slotIndex(b.end);
         auto &cells = out.cells[size_t(row)];
         bool free = c1 >= 0 && c2 >= c1;
         for (int c = c1; free && c <= c2; ++c)
@@ -70,7 +167,7 @@ void PlaceDayStatus(DayStatus &out, const std::vector<StatusBooking> &bookings, 
             out.skipped.insert(b.code, QStringLiteral("時段重複"));
             continue;
         }
-        const StatusCell cell{StatusCellText(b), colorOf(colors, b.status)};
+        const StatusCell cell{StatusCellText(b), status.color};
         for (int c = c1; c <= c2; ++c)
             cells[size_t(c)] = cell;
         out.bookedHalls << row;
@@ -82,6 +179,7 @@ void ReadDayStatus(DbConn &cnn, QDate day, const std::vector<HallNode> &halls, c
 {
     const QHash<QString, quint32> colors = StatusColors(cnn, back);
     std::vector<StatusBooking> bookings;
+    bookings.reserve(halls.size());
     QSqlQuery q = cnn.query(QStringLiteral("select ") + kColumns + QStringLiteral(" from RSVBook  Where  BookDate = ?  Order by RsvCode "), {day});
     while (q.next())
         bookings.push_back(readBooking(q, false));
@@ -133,9 +231,11 @@ QHash<QString, quint32> StatusColors(DbConn &cnn, quint32 back)
 {
     QHash<QString, quint32> h;
     QSqlQuery q = cnn.query(QStringLiteral("Select Dscp, Remark From xxCode  Where CodeType = ? Order by RNo "), {QStringLiteral("RsvType")});
-    while (q.next())
-        if (!h.contains(field(q, 0)))
-            h.insert(field(q, 0), DayCellColor(field(q, 1), back));
+    while (q.next()) {
+        const QString status = field(q, 0);
+        if (!h.contains(status))
+            h.insert(status, DayCellColor(field(q, 1), back));
+    }
     return h;
 }
 

@@ -40,6 +40,10 @@ QDate StoredDate(const QVariant &v);
 
 // Cell text: the title directly followed by the short booking number.
 QString StatusCellText(const StatusBooking &b);
+// A day of the period grid as its hidden key column holds it ("yyyy/MM/dd") and as its
+// row heading shows it ("MM/dd" and the weekday, "03/01 六").
+QString StoredDateText(QDate d);
+QString PeriodDayText(QDate d);
 
 // ---- the halls of one day ----------------------------------------------------
 

@@ -87,34 +87,38 @@ void fmQryBook1::cmdQry_Click()
             return;
         FlexGrid *g = m_fgList;
         const int last = int(m_slots.size());
-        g->setRedraw(false);
-        // Only the rows the last query filled hold texts and colours.
-        for (int r : std::as_const(m_filledRows)) {
-            g->clearRange(r, 1, r, last);
-            g->setCellBackColor(r, 1, r, last, FlexGrid::NoColor);
-            g->setMergeRow(r, false);
-        }
-        m_filledRows.clear();
+        const FlexGrid::RedrawPause pause(g);
         DayStatus st;
         ReadDayStatus(gvCnn, day, m_halls, m_slots, FlexGrid::NoColor, st);
-        for (int i = 0; i < int(st.cells.size()); ++i) {
+        // Only the rows the last query filled (1) and the rows of this one (2) hold texts and
+        // colours: each is written whole, in one change; cells that keep their value are left alone.
+        std::vector<char> touched(m_halls.size());
+        for (int r : std::as_const(m_filledRows))
+            touched[size_t(r - 1)] = 1;
+        for (int i : std::as_const(st.bookedHalls))
+            touched[size_t(i)] = 2;
+        m_filledRows.clear();
+        QStringList texts(last);
+        QVector<quint32> colors(last);
+        for (int i = 0; i < int(touched.size()); ++i) {
+            if (!touched[size_t(i)])
+                continue;
+            const std::vector<StatusCell> &cells = st.cells[size_t(i)];
             for (int c = 0; c < last; ++c) {
-                const StatusCell &cell = st.cells[size_t(i)][size_t(c)];
-                if (cell.empty())
-                    continue;
-                g->setTextMatrix(i + 1, c + 1, cell.text);
-                g->setCellBackColor(i + 1, c + 1, i + 1, c + 1, cell.color);
+                texts[c] = cells[size_t(c)].text;
+                colors[c] = cells[size_t(c)].empty() ? FlexGrid::NoColor : cells[size_t(c)].color;
             }
+            g->setRowCells(i + 1, 1, texts, colors);
+            g->setMergeRow(i + 1, touched[size_t(i)] == 2);
+            if (touched[size_t(i)] == 2)
+                m_filledRows << i + 1;
         }
-        for (int i : st.bookedHalls) {
-            m_filledRows << i + 1;
-            g->setMergeRow(i + 1, true);
+        for (int i : std::as_const(st.bookedHalls)) {
             // Every hall above a booked sub-hall opens, so the booking is in sight.
             for (int p = m_halls[size_t(i)].parent; p >= 0; p = m_halls[size_t(p)].parent)
                 g->setIsCollapsed(p + 1, false);
         }
         g->autoSize(0, last, 120);
-        g->setRedraw(true);
     });
 }
 

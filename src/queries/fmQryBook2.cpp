@@ -72,7 +72,7 @@ void fmQryBook2::cmdQry_Click()
         PeriodStatus st;
         ReadPeriodStatus(gvCnn, hall, b, e, m_slots, FlexGrid::NoColor, st);
         FlexGrid *g = m_fgList;
-        g->setRedraw(false);
+        const FlexGrid::RedrawPause pause(g);
         if (g->cols() != int(m_slots.size()) + 2) {
             g->setRows(0);
             g->setFormatString(QStringLiteral("date|^日期|") + QStringList(m_slots).replaceInStrings(QRegularExpression(QStringLiteral("^")), QStringLiteral("^")).join(QLatin1Char('|')));
@@ -80,29 +80,29 @@ void fmQryBook2::cmdQry_Click()
             g->setColHidden(0, true);
             g->setFixedAlignment(-1, FlexGrid::AlignCenterCenter);
         }
-        QVector<QStringList> rows;
-        for (int i = 0; i < st.days.size(); ++i) {
+        // One row per day; a period of as many days as before keeps its rows, and each row is
+        // written whole in one change, cells that keep their value left alone.
+        const int nDays = int(st.days.size());
+        if (g->rows() != nDays + 1)
+            g->setDataRows(QVector<QStringList>(nDays));
+        const int nSlots = int(m_slots.size());
+        QStringList texts(nSlots + 2);
+        QVector<quint32> colors(nSlots + 2, FlexGrid::NoColor);
+        for (int i = 0; i < nDays; ++i) {
             const QDate d = st.days[i];
-            QStringList cells{d.toString(QStringLiteral("yyyy/MM/dd")), d.toString(QStringLiteral("MM/dd")) + QLatin1Char(' ') + CWeekDay(d)};
-            for (const StatusCell &c : st.cells[size_t(i)])
-                cells << c.text;
-            rows.push_back(cells);
-        }
-        g->setDataRows(std::move(rows));
-        for (int i = 0; i < st.days.size(); ++i) {
+            texts[0] = StoredDateText(d);
+            texts[1] = PeriodDayText(d);
             bool any = false;
-            for (int c = 0; c < int(m_slots.size()); ++c) {
+            for (int c = 0; c < nSlots; ++c) {
                 const StatusCell &cell = st.cells[size_t(i)][size_t(c)];
-                if (!cell.empty()) {
-                    g->setCellBackColor(i + 1, c + 2, i + 1, c + 2, cell.color);
-                    any = true;
-                }
+                texts[c + 2] = cell.text;
+                colors[c + 2] = cell.empty() ? FlexGrid::NoColor : cell.color;
+                any = any || !cell.empty();
             }
-            if (any)
-                g->setMergeRow(i + 1, true);
+            g->setRowCells(i + 1, 0, texts, colors);
+            g->setMergeRow(i + 1, any);
         }
         g->autoSize(1, g->cols() - 1, 120);
-        g->setRedraw(true);
     });
 }
 

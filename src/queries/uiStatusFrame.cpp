@@ -154,9 +154,27 @@ void uiStatusFrame::reject()
     QDialog::reject();
 }
 
+namespace {
+// The date of a text in the stored form "yyyy/MM/dd"; invalid for any other text.
+QDate storedDate(QStringView t)
+{
+    if (t.size() != 10 || t[4] != u'/' || t[7] != u'/')
+        return {};
+    int v[3] = {};
+    const int from[3] = {0, 5, 8}, len[3] = {4, 2, 2};
+    for (int i = 0; i < 3; ++i)
+        for (int k = from[i]; k < from[i] + len[i]; ++k) {
+            if (t[k] < u'0' || t[k] > u'9')
+                return {};
+            v[i] = v[i] * 10 + (t[k].unicode() - u'0');
+        }
+    return QDate(v[0], v[1], v[2]);
+}
+}
+
 QDate uiStatusFrame::boxDate(const QLineEdit *box)
 {
-    return QDate::fromString(DBDateSave(dateAddSep(TrimBlanks(box->text()))), QStringLiteral("yyyy/MM/dd"));
+    return storedDate(DBDateSave(dateAddSep(TrimBlanks(box->text()))));
 }
 
 QDate uiStatusFrame::dateArg(const QString &text)
@@ -164,8 +182,8 @@ QDate uiStatusFrame::dateArg(const QString &text)
     const QString t = TrimBlanks(text);
     if (t.isEmpty())
         return {};
-    const QDate stored = QDate::fromString(t, QStringLiteral("yyyy/MM/dd"));
-    return stored.isValid() ? stored : QDate::fromString(DBDateSave(dateAddSep(t)), QStringLiteral("yyyy/MM/dd"));
+    const QDate stored = storedDate(t);
+    return stored.isValid() ? stored : storedDate(DBDateSave(dateAddSep(t)));
 }
 
 bool uiStatusFrame::Box_Validate(QLineEdit *box)

@@ -14,7 +14,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <array>
 #include <climits>
+#include <iterator>
+#include <map>
 
 namespace {
 constexpr int kOutlineIndent = 14;   // pixels per outline level
@@ -54,12 +57,17 @@ FlexGrid::FlexGrid(QWidget *parent) : QWidget(parent)
     lay->setContentsMargins(0, 0, 0, 0);
     lay->addWidget(m_view);
 
-    connect(m_model, &QAbstractItemModel::modelReset, this, &FlexGrid::applyViewState);
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        m_spansKnown = false;
+        applyViewState();
+    });
     connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] {
+        m_spansKnown = false;
         updateRowVisibility();
         markSpansDirty();
     });
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this] {
+        m_spansKnown = false;
         updateRowVisibility();
         markSpansDirty();
     });
@@ -198,6 +206,11 @@ QString FlexGrid::rowText(int row) const
     return cells.join(u'\t');
 }
 
+void FlexGrid::setRowCells(int row, int col, const QStringList &texts, const QVector<quint32> &backColors)
+{
+    m_model->setRowCells(row, col, texts, backColors);
+}
+
 // ---- cell formats --------------------------------------------------------------
 
 void FlexGrid::setCellBackColor(int r1, int c1, int r2, int c2, quint32 bgr)
@@ -324,9 +337,13 @@ QString FlexGrid::colFormat(int col) const { return validCol(col) ? m_model->col
 void FlexGrid::setColFormat(int col, const QString &format) { if (validCol(col)) m_model->columnRef(col).format = format; }
 void FlexGrid::setExtendLastCol(bool on) { m_view->horizontalHeader()->setStretchLastSection(on); }
 
-void FlexGrid::applyColumn(int col)
+void FlexGrid::applyColumn(int col, int dpiX)
 {
-    if (!m_redraw || !validCol(col)) return;
+    if (!m_redraw) {
+        m_pending |= PendColumns;
+        return;
+    }
+    if (!validCol(col)) return;
     const FlexGridModel::Column &c = m_model->column(col);
     QHeaderView *hh = m_view->horizontalHeader();
     if (hh->isSectionHidden(col) != c.hidden) {
@@ -334,7 +351,9 @@ void FlexGrid::applyColumn(int col)
         if (m_frozen && col < fixedCols()) m_frozen->setColumnHidden(col, c.hidden);
     }
     if (!c.hidden) {
-        const int px = c.widthTwips >= 0 ? twipsToPixelsX(c.widthTwips) : hh->defaultSectionSize();
+        const int px = c.widthTwips < 0 ? hh->defaultSectionSize()
+                       : dpiX > 0  ? qRound(c.widthTwips * dpiX / 1440.0)
+                                   : twipsToPixelsX(c.widthTwips);
         if (hh->sectionSize(col) != px) hh->resizeSection(col, px);
     }
 }
@@ -359,7 +378,10 @@ void FlexGrid::setRowHeight(int row, int twips)
     }
     if (!validRow(row)) return;
     m_model->rowRef(row).heightTwips = twips;
-    if (!m_redraw) return;
+    if (!m_redraw) {
+        m_pending |= PendRowHeights;
+        return;
+    }
     if (row < fixedRows()) {
         m_view->horizontalHeader()->setFixedHeight(twips >= 0 ? twipsToPixelsY(twips) * fixedRows() : m_view->horizontalHeader()->sizeHint().height());
         return;
@@ -369,7 +391,10 @@ void FlexGrid::setRowHeight(int row, int twips)
 
 void FlexGrid::applyRowHeights()
 {
-    if (!m_redraw) return;
+    if (!m_redraw) {
+        m_pending |= PendRowHeights;
+        return;
+    }
     QHeaderView *vh = m_view->verticalHeader();
     const int def = defaultRowHeightPx();
     if (vh->defaultSectionSize() != def) vh->setDefaultSectionSize(def);
@@ -413,7 +438,11 @@ void FlexGrid::setRowHidden(int row, bool hidden)
 
 void FlexGrid::updateRowVisibility()
 {
-    if (!m_redraw || !m_visibilityUsed) return;
+    if (!m_visibilityUsed) return;
+    if (!m_redraw) {
+        m_pending |= PendVisibility;
+        return;
+    }
     const int fr = fixedRows(), n = rows();
     int hideLevel = INT_MAX;  // rows deeper than this level are inside a collapsed node
     for (int r = fr; r < n; ++r) {
@@ -446,7 +475,10 @@ void FlexGrid::setCurrentInternal(int row, int col, bool fromView)
 
 void FlexGrid::syncCurrentToView()
 {
-    if (!m_redraw) return;
+    if (!m_redraw) {
+        m_pending |= PendCurrent;
+        return;
+    }
     m_settingCurrent = true;
     QItemSelectionModel *sm = m_view->selectionModel();
     if (m_row >= fixedRows() && m_row < rows() && validCol(m_col)) {
@@ -571,9 +603,10 @@ void FlexGrid::computeRuns(int row, QVector<QPair<int, int>> &runs) const
     const FlexGridModel::Row &r = m_model->row(row);
     if (!m_mergeAll && !r.merge) return;
     const int n = cols(), fc = fixedCols();
+    static const QString none;
     int c = 0;
     while (c < n) {
-        const QString t = c < r.cells.size() ? r.cells[c] : QString();
+        const QString &t = c < r.cells.size() ? r.cells[c] : none;
         int e = c;
         if (!t.isEmpty() && !m_model->column(c).hidden) {
             while (e + 1 < n && (e + 1 < fc) == (c < fc) && !m_model->column(e + 1).hidden
@@ -615,8 +648,7 @@ void FlexGrid::flushSpans()
 {
     if (!m_redraw) return;
     m_spansDirty = false;
-    m_view->clearSpans();
-    if (m_frozen) m_frozen->clearSpans();
+    QVector<std::array<int, 4>> spans;  // model row, column, rows, columns
     QVector<QPair<int, int>> runs;
     const int fr = fixedRows(), fc = fixedCols(), n = rows();
     QVector<int> mergeCols;
@@ -624,14 +656,10 @@ void FlexGrid::flushSpans()
         if (m_model->column(c).merge && !m_model->column(c).hidden) mergeCols.append(c);
     // Cells covered by a run along their row, for the column merges (spans may not overlap).
     QSet<qint64> inRowRun;
-    const auto setSpan = [&](int r, int c, int rowSpan, int colSpan) {
-        m_view->setSpan(r - fr, c, rowSpan, colSpan);
-        if (m_frozen && c + colSpan - 1 < fc) m_frozen->setSpan(r - fr, c, rowSpan, colSpan);
-    };
     for (int r = fr; r < n; ++r) {
         computeRuns(r, runs);
         for (const auto &run : runs) {
-            setSpan(r, run.first, 1, run.second - run.first + 1);
+            spans.append({r - fr, run.first, 1, run.second - run.first + 1});
             if (!mergeCols.isEmpty())
                 for (int c = run.first; c <= run.second; ++c) inRowRun.insert(qint64(r) << 32 | c);
         }
@@ -647,10 +675,31 @@ void FlexGrid::flushSpans()
             int e = r;
             if (!t.isEmpty() && free(r))
                 while (e + 1 < n && free(e + 1) && text(e + 1) == t) ++e;
-            if (e > r) setSpan(r, c, e - r + 1, 1);
+            if (e > r) spans.append({r - fr, c, e - r + 1, 1});
             r = e + 1;
         }
     }
+    if (!mergeCols.isEmpty()) std::sort(spans.begin(), spans.end());
+    if (m_spansKnown && spans == m_spans) return;
+    const auto setSpan = [&](const std::array<int, 4> &s, bool on) {
+        const int rowSpan = on ? s[2] : 1, colSpan = on ? s[3] : 1;
+        m_view->setSpan(s[0], s[1], rowSpan, colSpan);
+        if (m_frozen && s[1] + s[3] - 1 < fc) m_frozen->setSpan(s[0], s[1], rowSpan, colSpan);
+    };
+    if (m_spansKnown) {
+        // The views keep the spans both lists hold; a span gone becomes one cell again, then the new ones are set.
+        decltype(spans) gone, added;
+        std::set_difference(m_spans.cbegin(), m_spans.cend(), spans.cbegin(), spans.cend(), std::back_inserter(gone));
+        std::set_difference(spans.cbegin(), spans.cend(), m_spans.cbegin(), m_spans.cend(), std::back_inserter(added));
+        for (const auto &sp : std::as_const(gone)) setSpan(sp, false);
+        for (const auto &sp : std::as_const(added)) setSpan(sp, true);
+    } else {
+        m_view->clearSpans();
+        if (m_frozen) m_frozen->clearSpans();
+        for (const auto &sp : std::as_const(spans)) setSpan(sp, true);
+    }
+    m_spans = std::move(spans);
+    m_spansKnown = true;
 }
 
 // ---- outline -----------------------------------------------------------------------
@@ -725,7 +774,10 @@ QRect FlexGrid::outlineButtonRect(int row, const QRect &cellRect) const
 
 void FlexGrid::updateFrozen()
 {
-    if (!m_redraw) return;
+    if (!m_redraw) {
+        m_pending |= PendFrozen;
+        return;
+    }
     const int fc = fixedCols();
     if (fc == 0) {
         if (m_frozen) m_frozen->hide();
@@ -768,6 +820,7 @@ void FlexGrid::updateFrozen()
         });
         connect(m_view->horizontalHeader(), &QHeaderView::geometriesChanged, this, [this] { updateFrozenGeometry(); });
         m_view->installEventFilter(this);
+        m_spansKnown = false;  // the new view has none yet
     }
     m_frozen->setSelectionBehavior(m_view->selectionBehavior());
     m_frozen->setSelectionMode(m_view->selectionMode());
@@ -814,17 +867,35 @@ void FlexGrid::setRedraw(bool on)
         m_view->setUpdatesEnabled(false);
         return;
     }
-    m_model->endBatch();  // a batch with structural changes resets the model: applyViewState runs then
-    applyViewState();
+    // A batch with structural changes resets the model: applyViewState runs then. Otherwise
+    // only what was put off while redraw was off is done now.
+    if (!m_model->endBatch()) applyPending();
     m_view->setUpdatesEnabled(true);
+}
+
+void FlexGrid::applyPending()
+{
+    const int pending = m_pending;
+    m_pending = 0;
+    if (pending & PendColumns) {
+        const int dpiX = logicalDpiX();
+        for (int c = 0; c < cols(); ++c) applyColumn(c, dpiX);
+    }
+    if (pending & PendRowHeights) applyRowHeights();
+    if (pending & PendVisibility) updateRowVisibility();
+    if (m_mergeUsed && m_spansDirty) flushSpans();
+    if (pending & PendCurrent) syncCurrentToView();
+    if (pending & PendFrozen) updateFrozen();
 }
 
 void FlexGrid::applyViewState()
 {
     if (!m_redraw) return;
+    m_pending = 0;
     QHeaderView *hh = m_view->horizontalHeader();
     hh->setVisible(fixedRows() > 0);
-    for (int c = 0; c < cols(); ++c) applyColumn(c);
+    const int dpiX = logicalDpiX();
+    for (int c = 0; c < cols(); ++c) applyColumn(c, dpiX);
     applyRowHeights();
     updateRowVisibility();
     if (m_mergeUsed) {
@@ -941,18 +1012,32 @@ void FlexGrid::autoSize(int c1, int c2, int extraTwips)
         c2 = c1;
     }
     c2 = std::min(c2, cols() - 1);
-    const QFont font = m_view->font();
-    const QFont headFont = m_view->horizontalHeader()->font();
+    const QFont &font = m_view->font();
+    const QFont &headFont = m_view->horizontalHeader()->font();
     const QFontMetrics fm(font);
     const QFontMetrics hfm(headFont);
-    const int pad = 10 + twipsToPixelsX(extraTwips);
+    const int dpiX = logicalDpiX();
+    const int pad = 10 + qRound(extraTwips * dpiX / 1440.0);
     // Widths add up from per-character advances, measured once per font for every grid of the
     // program: a grid sized again for each shown booking measures nothing new. The few pixels
-    // of kerning this leaves out are covered by the padding.
-    static QHash<QString, std::vector<qint16>> advances;
-    std::vector<qint16> &advance = advances[font.key()];
-    if (advance.empty())
-        advance.assign(65536, -1);
+    // of kerning this leaves out are covered by the padding. Each grid keeps the tables of
+    // the fonts it sized with last (the entries of a std::map stay where they are).
+    static std::map<QString, std::vector<qint16>> advances;
+    if (!m_sizing.advance || font != m_sizing.font) {
+        m_sizing.font = font;
+        std::vector<qint16> &a = advances[font.key()];
+        if (a.empty())
+            a.assign(65536, -1);
+        m_sizing.advance = &a;
+    }
+    // Headings keep their texts: the grid keeps the width of each column's heading.
+    if (headFont != m_sizing.headFont) {
+        m_sizing.headFont = headFont;
+        m_sizing.heads.clear();
+    }
+    if (int(m_sizing.heads.size()) < cols())
+        m_sizing.heads.resize(size_t(cols()), {QString(), -1});
+    std::vector<qint16> &advance = *m_sizing.advance;
     auto widthOf = [&](const QString &t) {
         int w = 0;
         for (QChar ch : t) {
@@ -963,27 +1048,39 @@ void FlexGrid::autoSize(int c1, int c2, int extraTwips)
         }
         return w;
     };
-    // Headings keep their texts: their widths are kept per heading font as well.
-    static QHash<QString, QHash<QString, int>> headWidths;
-    QHash<QString, int> &heads = headWidths[headFont.key()];
-    auto headWidthOf = [&](const QString &t) {
-        auto it = heads.constFind(t);
-        if (it == heads.cend())
-            it = heads.insert(t, hfm.horizontalAdvance(t));
-        return *it;
+    auto headWidthOf = [&](int c, const QString &t) {
+        auto &head = m_sizing.heads[size_t(c)];
+        if (head.second < 0 || head.first != t)
+            head = {t, hfm.horizontalAdvance(t)};
+        return head.second;
     };
-    for (int c = std::max(c1, 0); c <= c2; ++c) {
-        int w = 0;
-        for (int r = 0; r < fixedRows(); ++r) w = std::max(w, headWidthOf(m_model->text(r, c)) + 8);
-        for (int r = fixedRows(); r < rows(); ++r) {
-            const QStringList &cells = m_model->row(r).cells;
-            if (c >= cells.size() || cells[c].isEmpty()) continue;
-            int tw = widthOf(cells[c]);
-            if (c == m_outlineCol && outlineActive()) tw += outlineIndentPx(r);
-            w = std::max(w, tw);
+    c1 = std::max(c1, 0);
+    if (c1 > c2) return;
+    std::vector<int> widths(size_t(c2 - c1 + 1), 0);
+    for (int c = c1; c <= c2; ++c)
+        for (int r = 0; r < fixedRows(); ++r) {
+            const QString t = m_model->text(r, c);
+            widths[size_t(c - c1)] = std::max(widths[size_t(c - c1)], (r == 0 ? headWidthOf(c, t) : hfm.horizontalAdvance(t)) + 8);
         }
-        m_model->columnRef(c).widthTwips = pixelsToTwipsX(w + pad);
-        applyColumn(c);
+    const bool indented = outlineActive() && m_outlineCol >= c1 && m_outlineCol <= c2;
+    for (int r = fixedRows(); r < rows(); ++r) {
+        const QStringList &cells = m_model->row(r).cells;
+        // A text repeated along the row (a merged run) is measured once.
+        const QString *last = nullptr;
+        int lastWidth = 0;
+        for (int c = c1; c <= c2 && c < cells.size(); ++c) {
+            if (cells[c].isEmpty()) continue;
+            if (!last || cells[c] != *last) {
+                last = &cells[c];
+                lastWidth = widthOf(cells[c]);
+            }
+            int &w = widths[size_t(c - c1)];
+            w = std::max(w, indented && c == m_outlineCol ? lastWidth + outlineIndentPx(r) : lastWidth);
+        }
+    }
+    for (int c = c1; c <= c2; ++c) {
+        m_model->columnRef(c).widthTwips = qRound((widths[size_t(c - c1)] + pad) * 1440.0 / dpiX);
+        applyColumn(c, dpiX);
     }
 }
 

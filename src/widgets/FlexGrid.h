@@ -44,10 +44,14 @@
 //   KeyDown in the grid                     keyDown(key&, modifiers)
 //   BeforeSort (may cancel) / AfterSort     beforeSort(col, order&, cancel&), afterSort(col, order)
 //   Outline node toggled                    collapsedChanged(row, collapsed)
+#include <QFont>
+#include <array>
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
 #include <QWidget>
+#include <utility>
+#include <vector>
 
 class FlexGridModel;
 class FlexGridView;
@@ -101,6 +105,10 @@ public:
     void setText(const QString &text);
     // Texts of a row, as one text with the cells separated by TAB.
     QString rowText(int row) const;
+    // Texts and back colours of the cells of one row from col on (backColors may be
+    // shorter than texts: the rest keep theirs). Cells already holding a value keep it
+    // untouched; one change of the row is announced.
+    void setRowCells(int row, int col, const QStringList &texts, const QVector<quint32> &backColors = {});
 
     // Cell formats over a range (r2/c2 < 0: the same as r1/c1). NoColor clears.
     void setCellBackColor(int r1, int c1, int r2, int c2, quint32 bgr);
@@ -267,7 +275,8 @@ private:
     bool validCol(int c) const;
     void normRange(int &r1, int &c1, int &r2, int &c2) const;
     void applyViewState();          // everything the view keeps itself, after a model reset
-    void applyColumn(int col);
+    void applyPending();            // what was put off while redraw was off, after a batch without reset
+    void applyColumn(int col, int dpiX = 0);
     void applyRowHeights();
     void updateRowVisibility();
     void markSpansDirty();
@@ -304,6 +313,20 @@ private:
     bool m_outlineUsed = false;     // a tree node exists: the outline column shows the tree
     bool m_mergeUsed = false;       // merging was switched on: spans are kept
     int m_defaultRowTwips = -1;
+    // Work put off while redraw is off (a batch that resets the model redoes everything).
+    enum Pending { PendColumns = 1, PendRowHeights = 2, PendVisibility = 4, PendCurrent = 8, PendFrozen = 16 };
+    int m_pending = 0;
+    // The spans last given to the views (row in the model, column, rows, columns, in order); unknown
+    // after a model reset or a change of rows, when they are set afresh.
+    QVector<std::array<int, 4>> m_spans;
+    bool m_spansKnown = false;
+    // The character widths autoSize measured with, for the fonts it last used.
+    struct Sizing
+    {
+        QFont font, headFont;
+        std::vector<qint16> *advance = nullptr;
+        std::vector<std::pair<QString, int>> heads;  // per column: the heading text and its width (-1: none)
+    } m_sizing;
     bool m_settingCurrent = false;
     QString m_tag;
 };

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QPalette>
 #include <algorithm>
+#include <climits>
 #include <numeric>
 
 FlexGridModel::FlexGridModel(QObject *parent) : QAbstractTableModel(parent) {}
@@ -163,19 +164,22 @@ void FlexGridModel::beginBatch()
     m_batch = true;
 }
 
-void FlexGridModel::endBatch()
+bool FlexGridModel::endBatch()
 {
-    if (!m_batch) return;
+    if (!m_batch) return false;
     m_batch = false;
     if (m_batchReset) {
         m_batchReset = false;
         m_batchDirty = false;
         endResetModel();
-    } else if (m_batchDirty) {
+        return true;
+    }
+    if (m_batchDirty) {
         m_batchDirty = false;
         if (m_fixedRows > 0 && m_cols > 0) emit headerDataChanged(Qt::Horizontal, 0, m_cols - 1);
         if (rowCount() > 0 && m_cols > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, m_cols - 1));
     }
+    return false;
 }
 
 void FlexGridModel::cellsChanged(int r1, int c1, int r2, int c2)
@@ -265,6 +269,40 @@ void FlexGridModel::clearTexts(int r1, int c1, int r2, int c2)
         for (int c = std::max(c1, 0); c <= c2 && c < cells.size(); ++c) cells[c].clear();
     }
     if (r1 <= r2) cellsChanged(r1, c1, r2, c2);
+}
+
+bool FlexGridModel::setRowCells(int row, int col, const QStringList &texts, const QVector<quint32> &backColors)
+{
+    if (row < 0 || row >= m_rows.size() || col < 0 || col >= m_cols) return false;
+    Row &r = m_rows[row];
+    const int n = std::min(int(texts.size()), m_cols - col);
+    const int nBack = std::min(int(backColors.size()), n);
+    int first = INT_MAX, last = -1;
+    auto touched = [&](int c) {
+        first = std::min(first, c);
+        last = std::max(last, c);
+    };
+    for (int i = 0; i < n; ++i) {
+        const QString &t = texts[i];
+        const int c = col + i;
+        if (c >= r.cells.size()) {
+            if (t.isEmpty()) continue;
+            r.cells.resize(c + 1);
+        }
+        if (r.cells[c] == t) continue;
+        r.cells[c] = t;
+        touched(c);
+    }
+    for (int i = 0; i < nBack; ++i) {
+        const int c = col + i;
+        if ((c < r.fmt.size() ? r.fmt[c].back : NoColor) == backColors[i]) continue;
+        if (r.fmt.size() < m_cols) r.fmt.resize(m_cols);
+        r.fmt[c].back = backColors[i];
+        touched(c);
+    }
+    if (last < 0) return false;
+    cellsChanged(row, first, row, last);
+    return true;
 }
 
 void FlexGridModel::insertGridRow(int pos, QStringList cells)

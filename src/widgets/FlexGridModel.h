@@ -77,6 +77,8 @@ public:
     void replaceDataRows(QVector<QStringList> &&rows);
     void removeGridRow(int row);
     void clearTexts(int r1, int c1, int r2, int c2);
+    // Texts and back colours of the cells of one row from col on; false when nothing changed.
+    bool setRowCells(int row, int col, const QStringList &texts, const QVector<quint32> &backColors);
 
     const Row &row(int r) const { return m_rows[r]; }
     Row &rowRef(int r) { return m_rows[r]; }
@@ -98,7 +100,8 @@ public:
 
     // Redraw switch batching
     void beginBatch();
-    void endBatch();
+    // True when the batch ended in a model reset.
+    bool endBatch();
     bool inBatch() const { return m_batch; }
     // Announces a change of cells (or of the heading rows) of grid rows r1..r2.
     void cellsChanged(int r1, int c1, int r2, int c2);

@@ -142,6 +142,26 @@ private slots:
         QVERIFY(refused);
     }
 
+    void periodDayTexts_data()
+    {
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("Saturday") << QDate(2031, 3, 1) << "2031/03/01" << "03/01 六";
+        QTest::newRow("Sunday") << QDate(2026, 12, 20) << "2026/12/20" << "12/20 日";
+        QTest::newRow("Monday, leap day") << QDate(2028, 2, 28).addDays(1) << "2028/02/29" << "02/29 二";
+        QTest::newRow("year with leading zeros") << QDate(812, 1, 5) << "0812/01/05" << QDate(812, 1, 5).toString(QStringLiteral("MM/dd")) + u' ' + QStringLiteral("一二三四五六日").at(QDate(812, 1, 5).dayOfWeek() - 1);
+    }
+    void periodDayTexts()
+    {
+        QFETCH(QDate, day);
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        QCOMPARE(qmp::StoredDateText(day), stored);
+        QCOMPARE(qmp::PeriodDayText(day), shown);
+        QCOMPARE(qmp::StoredDateText(day), day.toString(QStringLiteral("yyyy/MM/dd")));
+    }
+
     void printRuns()
     {
         const QStringList cells{QStringLiteral("A"), QStringLiteral("A"), QString(), QString(), QStringLiteral("B")};

@@ -202,6 +202,110 @@ private slots:
         QCOMPARE(column(g, 1), QStringLiteral("辛"));
     }
 
+    // A row written whole: texts and back colours from a column on, one change announced for
+    // the cells that differ, none when every cell already holds its value.
+    void rowCells()
+    {
+        FlexGrid g;
+        fill(g, {QStringLiteral("A\t甲\t1\t"), QStringLiteral("B\t乙\t2\t")});
+        g.setCellBackColor(2, 3, 2, 3, 0x00FFFF);
+        QSignalSpy changed(g.model(), &QAbstractItemModel::dataChanged);
+        g.setRowCells(2, 1, {QStringLiteral("乙"), QStringLiteral("9"), QString()}, {0xC0C0FF, FlexGrid::NoColor});
+        QCOMPARE(changed.count(), 1);
+        // Column 1 kept its text but took a colour, column 2 a new text: the change spans 1..2.
+        QCOMPARE(changed[0][0].toModelIndex().column(), 1);
+        QCOMPARE(changed[0][1].toModelIndex().column(), 2);
+        QCOMPARE(g.rowText(2), QStringLiteral("B\t乙\t9\t"));
+        QCOMPARE(g.cellBackColor(2, 1), 0xC0C0FFu);
+        QCOMPARE(g.cellBackColor(2, 3), 0x00FFFFu);   // past the colours given: kept
+        QCOMPARE(cellBrush(g, 2, 1, Qt::BackgroundRole), QColor(255, 192, 192));
+        g.setRowCells(2, 1, {QStringLiteral("乙"), QStringLiteral("9")}, {0xC0C0FF});
+        QCOMPARE(changed.count(), 1);
+        // Texts past the last column and rows outside the grid are left out.
+        g.setRowCells(1, 2, {QStringLiteral("5"), QStringLiteral("x"), QStringLiteral("y")});
+        QCOMPARE(g.rowText(1), QStringLiteral("A\t甲\t5\tx"));
+        g.setRowCells(9, 0, {QStringLiteral("z")});
+        QCOMPARE(g.rows(), 3);
+    }
+
+    // Merged runs follow the texts from one refresh to the next (drawing off and on, rows
+    // added), in the view and in the fixed columns' view.
+    void spansFollowRefreshes()
+    {
+        FlexGrid g;
+        g.resize(700, 200);
+        g.setFormatString(QStringLiteral("廳別|^11:00|^12:00|^13:00|^14:00"));
+        g.setFixedCols(2);
+        g.addItem(QStringLiteral("甲\t甲\t宴\t宴\t"));
+        g.addItem(QStringLiteral("乙\t\t\t\t"));
+        g.setMergeRow(1, true);
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        QApplication::processEvents();
+        auto spans = [&g](int row) {
+            QStringList out;
+            for (int c = 0; c < g.cols();) {
+                const int n = g.view()->columnSpan(row - 1, c);
+                if (n > 1) out << QStringLiteral("%1-%2").arg(c).arg(c + n - 1);
+                c += std::max(n, 1);
+            }
+            return out.join(u' ');
+        };
+        auto frozen = [&g](int row) {
+            auto *f = g.findChild<QTableView *>();
+            return f ? f->columnSpan(row - 1, 0) : -1;
+        };
+        QCOMPARE(spans(1), QStringLiteral("0-1 2-3"));
+        QCOMPARE(frozen(1), 2);
+        {
+            const FlexGrid::RedrawPause pause(&g);
+            g.setRowCells(1, 0, {QStringLiteral("甲"), QStringLiteral("丙"), QStringLiteral("丙"), QStringLiteral("丙"), QStringLiteral("丙")});
+            g.setRowCells(2, 1, {QStringLiteral("丁"), QStringLiteral("丁")});
+            g.setMergeRow(2, true);
+        }
+        QCOMPARE(spans(1), QStringLiteral("2-4"));
+        QCOMPARE(frozen(1), 1);
+        QCOMPARE(spans(2), QString());   // 丁 of the fixed column 1 and of column 2 stay apart
+        g.setRowCells(2, 2, {QStringLiteral("丁"), QStringLiteral("丁")});
+        g.setMergeRow(1, false);
+        QApplication::processEvents();
+        QCOMPARE(spans(1), QString());
+        QCOMPARE(spans(2), QStringLiteral("2-3"));
+        g.addItem(QStringLiteral("戊\t\t己\t己\t己"), 1);
+        g.setMergeRow(1, true);
+        QApplication::processEvents();
+        QCOMPARE(spans(1), QStringLiteral("2-4"));
+        QCOMPARE(spans(2), QString());
+        QCOMPARE(spans(3), QStringLiteral("2-3"));
+    }
+
+    // What is changed while drawing is off and no rows come or go reaches the view when it is
+    // switched back on: widths, heights, hidden rows, the current cell.
+    void redrawOffWithoutNewRows()
+    {
+        FlexGrid g;
+        g.resize(600, 300);
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        fill(g, {QStringLiteral("A\t甲\t1\t"), QStringLiteral("B\t乙\t2\t"), QStringLiteral("C\t丙\t3\t")});
+        QSignalSpy reset(g.model(), &QAbstractItemModel::modelReset);
+        g.setRedraw(false);
+        g.setColWidth(1, 2880);
+        g.setRowHeight(2, 720);
+        g.setRowHidden(3, true);
+        g.setRow(2);
+        g.setTextMatrix(1, 1, QStringLiteral("新"));
+        g.autoSize(0);
+        g.setRedraw(true);
+        QCOMPARE(reset.count(), 0);
+        QCOMPARE(g.view()->columnWidth(1), g.twipsToPixelsX(2880));
+        QCOMPARE(g.view()->columnWidth(0), g.twipsToPixelsX(g.colWidth(0)));
+        QCOMPARE(g.view()->rowHeight(1), g.twipsToPixelsY(720));
+        QVERIFY(g.view()->isRowHidden(2));
+        QCOMPARE(g.view()->currentIndex().row(), 1);
+        QCOMPARE(g.model()->index(0, 1).data().toString(), QStringLiteral("新"));
+    }
+
     void colours()
     {
         FlexGrid g;
