@@ -474,6 +474,29 @@ QString DbConn::dateLiteral(const QVariant &value) const
     return QLatin1Char('\'') + v.toString() + QLatin1Char('\'');
 }
 
+namespace {
+// The number written with exactly n digits at pos of t; -1 when there is none.
+int digitsAt(const QString &t, qsizetype pos, int n)
+{
+    int v = 0;
+    for (qsizetype i = pos; i < pos + n; ++i) {
+        if (t[i] < u'0' || t[i] > u'9')
+            return -1;
+        v = v * 10 + (t[i].unicode() - u'0');
+    }
+    return v;
+}
+
+// "yyyy-MM-dd" at the start of t, read directly (the usual stored form); invalid otherwise.
+QDate isoDateAt(const QString &t)
+{
+    if (t.size() < 10 || t[4] != u'-' || t[7] != u'-')
+        return {};
+    const int y = digitsAt(t, 0, 4), m = digitsAt(t, 5, 2), d = digitsAt(t, 8, 2);
+    return y < 0 || m < 0 || d < 0 ? QDate() : QDate(y, m, d);
+}
+}
+
 QDateTime qmp::ToDateTime(const QVariant &v)
 {
     if (v.isNull())
@@ -485,6 +508,16 @@ QDateTime qmp::ToDateTime(const QVariant &v)
     }
     QString s = v.toString().trimmed();
     s.replace(QLatin1Char('/'), QLatin1Char('-'));
+    // The forms dates are stored in are read directly; anything else through the general parsers.
+    if (s.size() == 10) {
+        if (const QDate d = isoDateAt(s); d.isValid())
+            return d.startOfDay();
+    } else if (s.size() >= 19 && s[10] == u' ' && s[13] == u':' && s[16] == u':') {
+        const QDate d = isoDateAt(s);
+        const QTime t(digitsAt(s, 11, 2), digitsAt(s, 14, 2), digitsAt(s, 17, 2));
+        if (d.isValid() && t.isValid())
+            return QDateTime(d, t);
+    }
     if (s.size() <= 10)
         return QDate::fromString(s, QStringLiteral("yyyy-MM-dd")).startOfDay();
     QDateTime dt = QDateTime::fromString(s.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));

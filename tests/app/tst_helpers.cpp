@@ -1,5 +1,6 @@
 // Date, number and text helpers: typed dates to the storage form and back,
 // SQL literals, weekday and ROC texts, file-path pieces.
+#include "DbConn.h"
 #include "Globals.h"
 #include "Helpers.h"
 #include "TestSupport.h"
@@ -185,6 +186,31 @@ private slots:
         QFETCH(QVariant, date);
         QFETCH(QString, day);
         QCOMPARE(CWeekDay(date), day);
+    }
+
+    // Stored date texts as the embedded database hands them over, and the forms around them.
+    void toDateTime_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QDateTime>("expected");
+        const QDateTime none;
+        QTest::newRow("stored date") << QVariant(QStringLiteral("2026-08-01")) << QDateTime(QDate(2026, 8, 1), QTime(0, 0));
+        QTest::newRow("display date") << QVariant(QStringLiteral("2026/08/01")) << QDateTime(QDate(2026, 8, 1), QTime(0, 0));
+        QTest::newRow("stored date and time") << QVariant(QStringLiteral("2026-08-01 09:30:05")) << QDateTime(QDate(2026, 8, 1), QTime(9, 30, 5));
+        QTest::newRow("fraction of a second") << QVariant(QStringLiteral("2026-08-01 09:30:05.250")) << QDateTime(QDate(2026, 8, 1), QTime(9, 30, 5));
+        QTest::newRow("ISO with T") << QVariant(QStringLiteral("2026-08-01T09:30:05")) << QDateTime(QDate(2026, 8, 1), QTime(9, 30, 5));
+        QTest::newRow("no such day") << QVariant(QStringLiteral("2026-02-30")) << none;
+        QTest::newRow("no such hour") << QVariant(QStringLiteral("2026-08-01 25:00:00")) << none;
+        QTest::newRow("letters") << QVariant(QStringLiteral("2026-0a-01")) << none;
+        QTest::newRow("blanks around") << QVariant(QStringLiteral(" 2026-08-01 ")) << QDateTime(QDate(2026, 8, 1), QTime(0, 0));
+        QTest::newRow("date value") << QVariant(QDate(2026, 8, 1)) << QDateTime(QDate(2026, 8, 1), QTime(0, 0));
+        QTest::newRow("NULL") << QVariant() << none;
+    }
+    void toDateTime()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QDateTime, expected);
+        QCOMPARE(qmp::ToDateTime(value), expected);
     }
 
     void rocDate12()
