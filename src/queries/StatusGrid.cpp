@@ -50,7 +50,7 @@ struct TextHash
 template <class T> class TextMemo
 {
 public:
-    template <class F> const T &get(const QString &key, F &&compute)
+    template <class F> T get(const QString &key, F &&compute)
     {
         for (const auto &e : m_entries)
             if (e.first == key)
@@ -146,7 +146,7 @@ void PlaceDayStatus(DayStatus &out, const std::vector<StatusBooking> &bookings, 
             continue;
         }
         const int row = found->second;
-        const StatusLook &status = statusOf.get(b.status, [&](const QString &st) {
+        const StatusLook status = statusOf.get(b.status, [&](const QString &st) {
             return StatusLook{WaitingStatus(st), colorOf(colors, st)};
         });
         if (status.waiting) {

@@ -1,5 +1,4 @@
 #include "FlexGrid.h"
-#include <QHash>
 #include <QSet>
 #include "FlexGridDelegate.h"
 #include "FlexGridModel.h"
