@@ -32,7 +32,10 @@ QString storageForm(const QString &text)
     const QDateTime dt = qmp::DateValue(text);
     if (!dt.isValid() || dt.time() != QTime(0, 0))
         return {};
-    return dt.date().toString(QStringLiteral("yyyy/MM/dd"));
+    const QDate d = dt.date();
+    if (d.year() < 1 || d.year() > 9999)
+        return d.toString(QStringLiteral("yyyy/MM/dd"));
+    return QString::asprintf("%04d/%02d/%02d", d.year(), d.month(), d.day());
 }
 
 int lastSep(const QString &path)
@@ -57,6 +60,22 @@ QDateTime qmp::DateValue(const QVariant &value)
     if (s.isEmpty())
         return {};
     QDate d;
+    // The stored and usual display forms ("2026/08/01", "2026-08-01") are read directly.
+    if (s.size() == 10 && s[4] == s[7] && (s[4] == u'/' || s[4] == u'-')) {
+        int v[3] = {};
+        bool digits = true;
+        for (qsizetype i = 0; i < 10 && digits; ++i) {
+            if (i == 4 || i == 7)
+                continue;
+            digits = s[i] >= u'0' && s[i] <= u'9';
+            int &part = v[i < 4 ? 0 : i < 7 ? 1 : 2];
+            part = part * 10 + (s[i].unicode() - u'0');
+        }
+        if (digits) {
+            d = QDate(v[0], v[1], v[2]);
+            return d.isValid() && d.year() >= 100 ? QDateTime(d, QTime(0, 0)) : QDateTime();
+        }
+    }
     QString rest;
     static const QRegularExpression compact(QStringLiteral("^(\\d{4})(\\d{2})(\\d{2})$"));
     if (const auto m = compact.match(s); m.hasMatch()) {

@@ -37,6 +37,9 @@ private slots:
         QTest::newRow("western leading blank (11 chars)") << w << " 2020/08/13" << "";
         QTest::newRow("western dashes give the storage form") << w << "2020-08-13" << "2020/08/13";
         QTest::newRow("western letters") << w << "2020/Au/13" << "";
+        QTest::newRow("western mixed separators") << w << "2020/08-13" << "";
+        QTest::newRow("western year below 100") << w << "0099/08/13" << "";
+        QTest::newRow("western year 100") << w << "0100/08/13" << "0100/08/13";
         QTest::newRow("western empty") << w << "" << "";
         QTest::newRow("roc 2-digit year") << roc << "89/12/12" << "2000/12/12";
         QTest::newRow("roc 3-digit year") << roc << "109/08/13" << "2020/08/13";
