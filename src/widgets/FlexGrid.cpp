@@ -782,6 +782,12 @@ void FlexGrid::updateFrozen()
         if (m_frozen) m_frozen->hide();
         return;
     }
+    if (!m_frozen && !isVisible()) {
+        // The view of the fixed columns is made when the grid is first shown (grids on pages
+        // not yet opened never need it before).
+        m_pending |= PendFrozen;
+        return;
+    }
     if (!m_frozen) {
         m_frozen = new QTableView(m_view);
         m_frozen->setModel(m_model);
@@ -820,6 +826,7 @@ void FlexGrid::updateFrozen()
         connect(m_view->horizontalHeader(), &QHeaderView::geometriesChanged, this, [this] { updateFrozenGeometry(); });
         m_view->installEventFilter(this);
         m_spansKnown = false;  // the new view has none yet
+        markSpansDirty();
     }
     m_frozen->setSelectionBehavior(m_view->selectionBehavior());
     m_frozen->setSelectionMode(m_view->selectionMode());
@@ -927,6 +934,15 @@ void FlexGrid::setFontSize(double pt)
     m_view->verticalHeader()->setDefaultSectionSize(defaultRowHeightPx());
     applyRowHeights();
     updateFrozen();
+}
+
+void FlexGrid::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_pending & PendFrozen) {
+        m_pending &= ~PendFrozen;
+        updateFrozen();
+    }
 }
 
 void FlexGrid::changeEvent(QEvent *event)

@@ -252,7 +252,7 @@ private slots:
             return out.join(u' ');
         };
         auto frozen = [&g](int row) {
-            auto *f = g.findChild<QTableView *>();
+            auto *f = g.view()->findChild<QTableView *>();   // the view of the fixed columns
             return f ? f->columnSpan(row - 1, 0) : -1;
         };
         QCOMPARE(spans(1), QStringLiteral("0-1 2-3"));
