@@ -21,6 +21,31 @@
 namespace {
 constexpr int kOutlineIndent = 14;   // pixels per outline level
 constexpr int kOutlineButton = 9;    // size of the +/- box
+
+// Text widths add up from per-character advances, measured once per font for every grid of
+// the program: a grid sized again for each shown booking measures nothing new. The few pixels
+// of kerning this leaves out are covered by the padding the grid adds. The entries of a
+// std::map stay where they are, so a grid may keep a table it uses.
+std::vector<qint16> &advancesOf(const QFont &font)
+{
+    static std::map<QString, std::vector<qint16>> tables;
+    std::vector<qint16> &a = tables[font.key()];
+    if (a.empty())
+        a.assign(65536, -1);
+    return a;
+}
+
+int textWidth(std::vector<qint16> &advance, const QFontMetrics &fm, const QString &t)
+{
+    int w = 0;
+    for (QChar ch : t) {
+        if (ch.isSurrogate()) return fm.horizontalAdvance(t);
+        qint16 &a = advance[ch.unicode()];
+        if (a < 0) a = qint16(fm.horizontalAdvance(ch));
+        w += a;
+    }
+    return w;
+}
 }
 
 FlexGrid::FlexGrid(QWidget *parent) : QWidget(parent)
@@ -152,7 +177,9 @@ void FlexGrid::setFormatString(const QString &fmt)
     setRedraw(false);
     setCols(int(heads.size()));
     if (fixedRows() == 0) setFixedRows(1);
-    const QFontMetrics fm(m_view->horizontalHeader()->font());
+    const QFont &headFont = m_view->horizontalHeader()->font();
+    const QFontMetrics fm(headFont);
+    std::vector<qint16> &advance = advancesOf(headFont);
     for (int c = 0; c < heads.size(); ++c) {
         QString t = heads[c];
         int align = AlignGeneral;
@@ -166,7 +193,7 @@ void FlexGrid::setFormatString(const QString &fmt)
         col.align = align;
         m_model->setText(0, c, t);
         if (col.widthTwips < 0 && !t.isEmpty()) {
-            const int px = fm.horizontalAdvance(t) + 12;
+            const int px = textWidth(advance, fm, t) + 12;
             if (px > m_view->horizontalHeader()->defaultSectionSize()) col.widthTwips = pixelsToTwipsX(px);
         }
     }
@@ -1033,17 +1060,10 @@ void FlexGrid::autoSize(int c1, int c2, int extraTwips)
     const QFontMetrics hfm(headFont);
     const int dpiX = logicalDpiX();
     const int pad = 10 + qRound(extraTwips * dpiX / 1440.0);
-    // Widths add up from per-character advances, measured once per font for every grid of the
-    // program: a grid sized again for each shown booking measures nothing new. The few pixels
-    // of kerning this leaves out are covered by the padding. Each grid keeps the tables of
-    // the fonts it sized with last (the entries of a std::map stay where they are).
-    static std::map<QString, std::vector<qint16>> advances;
+    // The grid keeps the advance table of the font it sized with last.
     if (!m_sizing.advance || font != m_sizing.font) {
         m_sizing.font = font;
-        std::vector<qint16> &a = advances[font.key()];
-        if (a.empty())
-            a.assign(65536, -1);
-        m_sizing.advance = &a;
+        m_sizing.advance = &advancesOf(font);
     }
     // Headings keep their texts: the grid keeps the width of each column's heading.
     if (headFont != m_sizing.headFont) {
@@ -1053,16 +1073,7 @@ void FlexGrid::autoSize(int c1, int c2, int extraTwips)
     if (int(m_sizing.heads.size()) < cols())
         m_sizing.heads.resize(size_t(cols()), {QString(), -1});
     std::vector<qint16> &advance = *m_sizing.advance;
-    auto widthOf = [&](const QString &t) {
-        int w = 0;
-        for (QChar ch : t) {
-            if (ch.isSurrogate()) return fm.horizontalAdvance(t);
-            qint16 &a = advance[ch.unicode()];
-            if (a < 0) a = qint16(fm.horizontalAdvance(ch));
-            w += a;
-        }
-        return w;
-    };
+    auto widthOf = [&](const QString &t) { return textWidth(advance, fm, t); };
     auto headWidthOf = [&](int c, const QString &t) {
         auto &head = m_sizing.heads[size_t(c)];
         if (head.second < 0 || head.first != t)
