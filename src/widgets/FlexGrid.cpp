@@ -915,7 +915,10 @@ void FlexGrid::applyPending()
         for (int c = 0; c < cols(); ++c) applyColumn(c, dpiX);
     }
     if (pending & PendRowHeights) applyRowHeights();
-    if (pending & PendVisibility) updateRowVisibility();
+    if (pending & PendVisibility) {
+        updateRowVisibility();
+        m_spansDirty = m_spansDirty || m_mergeUsed;  // merges down a column skip hidden rows
+    }
     if (m_mergeUsed && m_spansDirty) flushSpans();
     if (pending & PendCurrent) syncCurrentToView();
     if (pending & PendFrozen) updateFrozen();
