@@ -45,11 +45,11 @@
 //   BeforeSort (may cancel) / AfterSort     beforeSort(col, order&, cancel&), afterSort(col, order)
 //   Outline node toggled                    collapsedChanged(row, collapsed)
 #include <QFont>
-#include <array>
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
 #include <QWidget>
+#include <array>
 #include <utility>
 #include <vector>
 
@@ -314,7 +314,8 @@ private:
     bool m_outlineUsed = false;     // a tree node exists: the outline column shows the tree
     bool m_mergeUsed = false;       // merging was switched on: spans are kept
     int m_defaultRowTwips = -1;
-    // Work put off while redraw is off (a batch that resets the model redoes everything).
+    // Work put off while redraw is off (a batch that resets the model redoes everything); the
+    // view of the fixed columns is also put off until the grid is first shown.
     enum Pending { PendColumns = 1, PendRowHeights = 2, PendVisibility = 4, PendCurrent = 8, PendFrozen = 16 };
     int m_pending = 0;
     // The spans last given to the views (row in the model, column, rows, columns, in order); unknown
