@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTabWidget>
 #include <QTimer>
@@ -518,10 +519,15 @@ void uiCalendarPages::sizeSlotColumns()
         slotCount += m_list->colHidden(c) ? 0 : 1;
     if (slotCount == 0)
         return;
-    const int width = m_list->pixelsToTwipsX(m_list->width()) - m_list->colWidth(0) - m_list->colWidth(1);
+    // The slots share the room the view shows (inside its frame and scroll bar), so that
+    // no horizontal scroll bar appears for a strip of a few pixels.
+    const QTableView *v = m_list->view();
+    int room = v->maximumViewportSize().width() - v->columnWidth(0) - v->columnWidth(1);
+    if (v->verticalScrollBar()->isVisible())
+        room -= v->verticalScrollBar()->width();
     for (int c = 2; c < m_list->cols(); ++c)
         if (!m_list->colHidden(c))
-            m_list->setColWidth(c, qMax(0, width / slotCount));
+            m_list->setColWidth(c, m_list->pixelsToTwipsX(qMax(0, room / slotCount)));
 }
 
 quint32 uiCalendarPages::rowBack(int gridRow) const
