@@ -161,6 +161,15 @@ void CollectSegs(xml_node parent, std::vector<Seg> &segs, int &pos, QString &tex
     }
 }
 
+// Whether node lies inside ancestor.
+bool Holds(xml_node ancestor, xml_node node)
+{
+    for (node = node.parent(); node; node = node.parent())
+        if (node == ancestor)
+            return true;
+    return false;
+}
+
 // The direct child of p that holds node.
 xml_node TopChild(xml_node p, xml_node node)
 {
@@ -405,6 +414,7 @@ struct WordDocument::Impl
     {
         scratch.reset();
         typeProps = xml_node();
+        ++formatTaken;
         pendingFont.clear();
         pendingSize = 0;
         xml_node run = formatRun(i, off);
@@ -531,24 +541,8 @@ struct WordDocument::Impl
         const size_t at = inStep ? segAt(i, off) : 0;
         std::vector<Seg> added;
         xml_node run = before ? parent.insert_child_before("w:r", before) : parent.append_child("w:r");
-        if (typeProps)
-            run.append_copy(typeProps);
-        if (!pendingFont.isEmpty() || pendingSize > 0) {
-            xml_node rpr = FirstProps(run, "w:rPr");
-            if (!pendingFont.isEmpty()) {
-                xml_node f = Prop(rpr, "w:rFonts", kRunOrder);
-                for (const char *a : {"w:asciiTheme", "w:hAnsiTheme", "w:eastAsiaTheme", "w:cstheme", "w:hint"})
-                    f.remove_attribute(a);
-                const QByteArray name = U8(pendingFont);
-                for (const char *a : {"w:ascii", "w:hAnsi", "w:eastAsia", "w:cs"})
-                    xml_node_attr(f, a).set_value(name.constData());
-            }
-            if (pendingSize > 0) {
-                const QByteArray half = QByteArray::number(qRound(pendingSize * 2));
-                xml_node_attr(Prop(rpr, "w:sz", kRunOrder), "w:val").set_value(half.constData());
-                xml_node_attr(Prop(rpr, "w:szCs", kRunOrder), "w:val").set_value(half.constData());
-            }
-        }
+        if (xml_node rpr = runProps())
+            run.append_copy(rpr);
         // Text between tabs and line breaks goes into w:t elements.
         qsizetype from = 0;
         auto flush = [&](qsizetype to) {
@@ -580,6 +574,43 @@ struct WordDocument::Impl
         r.upper.insert(off, text);
         UpperInPlace(r.upper.data() + off, text.size());
         edited(i);
+    }
+    // The w:rPr of a typed run (empty: none): the formatting taken with the font set since,
+    // made once and copied into every run typed until either changes.
+    pugi::xml_document typedRun;
+    int formatTaken = 0, typedRunFormat = -1;
+    QString typedRunFont;
+    double typedRunSize = 0;
+    xml_node runProps()
+    {
+        if (pendingFont.isEmpty() && pendingSize <= 0)
+            return typeProps;
+        if (typedRunFormat == formatTaken && typedRunFont == pendingFont && typedRunSize == pendingSize)
+            return typedRun.first_child().first_child();
+        typedRun.remove_children();
+        xml_node run = typedRun.append_child("w:r");
+        if (typeProps)
+            run.append_copy(typeProps);
+        {
+            xml_node rpr = FirstProps(run, "w:rPr");
+            if (!pendingFont.isEmpty()) {
+                xml_node f = Prop(rpr, "w:rFonts", kRunOrder);
+                for (const char *a : {"w:asciiTheme", "w:hAnsiTheme", "w:eastAsiaTheme", "w:cstheme", "w:hint"})
+                    f.remove_attribute(a);
+                const QByteArray name = U8(pendingFont);
+                for (const char *a : {"w:ascii", "w:hAnsi", "w:eastAsia", "w:cs"})
+                    xml_node_attr(f, a).set_value(name.constData());
+            }
+            if (pendingSize > 0) {
+                const QByteArray half = QByteArray::number(qRound(pendingSize * 2));
+                xml_node_attr(Prop(rpr, "w:sz", kRunOrder), "w:val").set_value(half.constData());
+                xml_node_attr(Prop(rpr, "w:szCs", kRunOrder), "w:val").set_value(half.constData());
+            }
+        }
+        typedRunFormat = formatTaken;
+        typedRunFont = pendingFont;
+        typedRunSize = pendingSize;
+        return run.first_child();
     }
     // UTF-8 of typed text, in a buffer kept for the next piece.
     QStringEncoder toUtf8{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
@@ -615,11 +646,13 @@ struct WordDocument::Impl
         }
         // Everything before the boundary's top-level child moves into the new paragraph.
         xml_node stop = before ? TopChild(p, before) : xml_node();
+        // Paragraphs inside p (text boxes) follow it in paras; without any nothing is searched for.
+        const bool holdsParagraphs = size_t(i) + 1 < paras.size() && Holds(p, paras[size_t(i) + 1].p);
         bool movedParagraphs = false;
         for (xml_node c = p.first_child(); c && c != stop;) {
             xml_node nx = c.next_sibling();
             if (!Is(c, "w:pPr")) {
-                movedParagraphs = movedParagraphs || c.find_node([](xml_node n) { return Is(n, "w:p"); });
+                movedParagraphs = movedParagraphs || (holdsParagraphs && c.find_node([](xml_node n) { return Is(n, "w:p"); }));
                 first.append_move(c);
             }
             c = nx;
