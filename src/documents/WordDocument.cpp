@@ -300,7 +300,7 @@ struct WordDocument::Impl
     {
         QString needle = Upper(text);
         *bracketed = needle.startsWith(QLatin1Char('[')) && needle.endsWith(QLatin1Char(']')) &&
-                     needle.count(QLatin1Char('[')) == 1 && needle.count(QLatin1Char(']')) == 1;
+                     needle.lastIndexOf(QLatin1Char('[')) == 0 && needle.indexOf(QLatin1Char(']')) == needle.size() - 1;
         return needle;
     }
     void rebuild()
@@ -344,15 +344,17 @@ struct WordDocument::Impl
             if (u < 0x80) {
                 if (u >= u'a' && u <= u'z')
                     c[k] = QChar(char16_t(u - 32));
-            } else if (!c[k].isSurrogate()) {
+            } else if (!NoCase(u) && !c[k].isSurrogate()) {
                 c[k] = c[k].toUpper();
             }
         }
     }
+    // CJK punctuation, kana and ideographs (U+3000 to U+9FFF) have no case.
+    static bool NoCase(char16_t u) { return u >= 0x3000 && u <= 0x9FFF; }
     static bool Lower(QChar c)
     {
         const char16_t u = c.unicode();
-        return u < 0x80 ? u >= u'a' && u <= u'z' : !c.isSurrogate() && c.toUpper() != c;
+        return u < 0x80 ? u >= u'a' && u <= u'z' : !NoCase(u) && !c.isSurrogate() && c.toUpper() != c;
     }
     // Text already in upper case (Chinese text is) is shared, not copied.
     static void Upper(const QString &s, QString &u)
@@ -531,7 +533,7 @@ struct WordDocument::Impl
     }
 
     // Inserts a run with the text (no paragraph breaks) at off of paragraph i.
-    void insertText(int i, int off, const QString &text)
+    void insertText(int i, int off, QStringView text)
     {
         if (text.isEmpty())
             return;
@@ -549,7 +551,7 @@ struct WordDocument::Impl
             if (to > from) {
                 xml_node t = run.append_child("w:t");
                 t.append_attribute("xml:space").set_value("preserve");
-                t.text().set(Utf8Of(QStringView(text).mid(from, to - from)));
+                t.text().set(Utf8Of(text.mid(from, to - from)));
                 added.push_back({t, run, true, off + int(from), int(to - from)});
             }
         };
@@ -825,13 +827,21 @@ bool WordDocument::find(const QString &text, bool wrap)
         d->formatAtCursor = false;
         return true;
     };
+    // The next paragraph from i on that may hold the text (for a tag: whose bits have its bit).
+    auto next = [&](int i, int end) {
+        if (bracketed)
+            while (i < end && !(d->paras[size_t(i)].tokenBits & bit))
+                ++i;
+        return i;
+    };
     const Pos from = m_selEnd;
-    for (int i = from.para; i < n; ++i)
+    for (int i = next(from.para, n); i < n; i = next(i + 1, n))
         if (hit(i, i == from.para ? from.off : 0, -1))
             return true;
     if (!wrap)
         return false;
-    for (int i = 0; i <= from.para && i < n; ++i)
+    const int end = std::min(from.para + 1, n);
+    for (int i = next(0, end); i < end; i = next(i + 1, end))
         if (hit(i, 0, i == from.para ? from.off + int(text.size()) - 1 : -1))
             return true;
     return false;
@@ -879,7 +889,7 @@ void WordDocument::typeText(const QString &raw)
         qsizetype brk = from;
         while (brk < text.size() && text[brk] != QChar(13) && text[brk] != QChar(10))
             ++brk;
-        const QString piece = text.mid(from, brk - from);
+        const QStringView piece = QStringView(text).mid(from, brk - from);
         d->insertText(m_selStart.para, m_selStart.off, piece);
         m_selStart.off += int(piece.size());
         if (brk >= text.size())
