@@ -542,7 +542,24 @@ struct WordDocument::Impl
         const bool inStep = paras[size_t(i)].known;
         const size_t at = inStep ? segAt(i, off) : 0;
         std::vector<Seg> added;
-        xml_node run = before ? parent.insert_child_before("w:r", before) : parent.append_child("w:r");
+        fillRun(before ? parent.insert_child_before("w:r", before) : parent.append_child("w:r"), text, off, added);
+        if (!inStep) {
+            touched(i);
+            return;
+        }
+        ParaText &r = texts[size_t(paras[size_t(i)].read)];
+        for (size_t k = at; k < r.segs.size(); ++k)
+            r.segs[k].start += int(text.size());
+        r.segs.insert(r.segs.begin() + qsizetype(at), added.begin(), added.end());
+        r.text.insert(off, text);
+        r.upper.insert(off, text);
+        UpperInPlace(r.upper.data() + off, text.size());
+        edited(i);
+    }
+    // Makes a new run hold typed text (no paragraph breaks) standing at off of its paragraph;
+    // its pieces go into added.
+    void fillRun(xml_node run, QStringView text, int off, std::vector<Seg> &added)
+    {
         if (xml_node rpr = runProps())
             run.append_copy(rpr);
         // Text between tabs and line breaks goes into w:t elements.
@@ -564,18 +581,44 @@ struct WordDocument::Impl
             }
         }
         flush(text.size());
-        if (!inStep) {
-            touched(i);
-            return;
+    }
+
+    // Typing a line and a paragraph break at the start of paragraph i, when nothing but its
+    // paragraph settings stands before its first run, makes a paragraph before i that holds
+    // the line (with i's settings, section break aside): made here in one step. False, and
+    // nothing done, when paragraph i is not like that.
+    bool lineBefore(int i, QStringView line)
+    {
+        const Para &para = paras[size_t(i)];
+        if (!para.known)
+            return false;
+        xml_node p = para.p;
+        const std::vector<Seg> &all = texts[size_t(para.read)].segs;
+        const xml_node stop = all.empty() ? xml_node() : all.front().run;
+        if (stop && stop.parent() != p)
+            return false;
+        for (xml_node c = p.first_child(); c != stop; c = c.next_sibling())
+            if (!Is(c, "w:pPr"))
+                return false;
+        xml_node first = p.parent().insert_child_before("w:p", p);
+        if (xml_node ppr = p.child("w:pPr")) {
+            xml_node c = first.append_copy(ppr);
+            c.remove_child("w:sectPr");
         }
-        ParaText &r = texts[size_t(paras[size_t(i)].read)];
-        for (size_t k = at; k < r.segs.size(); ++k)
-            r.segs[k].start += int(text.size());
-        r.segs.insert(r.segs.begin() + qsizetype(at), added.begin(), added.end());
-        r.text.insert(off, text);
-        r.upper.insert(off, text);
-        UpperInPlace(r.upper.data() + off, text.size());
-        edited(i);
+        std::vector<Seg> added;
+        if (!line.isEmpty())
+            fillRun(first.append_child("w:r"), line, 0, added);
+        const int story = para.story;
+        paras.insert(paras.begin() + i, Para(first, story));
+        const Para &head = paras[size_t(i)];
+        ParaText &h = readOf(head);
+        h.segs = std::move(added);
+        h.text = line.toString();
+        Upper(h.text, h.upper);
+        readTokens(head);
+        head.known = true;
+        stories[size_t(story)]->dirty = true;
+        return true;
     }
     // The w:rPr of a typed run (empty: none): the formatting taken with the font set since,
     // made once and copied into every run typed until either changes.
@@ -675,15 +718,19 @@ struct WordDocument::Impl
         ParaText &h = readOf(head);
         ParaText &r = texts[size_t(paras[size_t(i + 1)].read)];
         h.segs.assign(r.segs.begin(), r.segs.begin() + qsizetype(at));
-        h.text = r.text.left(off);
-        h.upper = r.upper.left(off);
+        // The head keeps the strings, cut at off; the rest (often short or nothing) is copied.
+        QString restText = r.text.mid(off), restUpper = r.upper.mid(off);
+        h.text = std::move(r.text);
+        h.text.truncate(off);
+        h.upper = std::move(r.upper);
+        h.upper.truncate(off);
+        r.text = std::move(restText);
+        r.upper = std::move(restUpper);
         readTokens(head);
         head.known = true;
         r.segs.erase(r.segs.begin(), r.segs.begin() + qsizetype(at));
         for (Seg &s : r.segs)
             s.start -= off;
-        r.text.remove(0, off);
-        r.upper.remove(0, off);
         edited(i + 1);
         return i + 1;
     }
@@ -890,11 +937,16 @@ void WordDocument::typeText(const QString &raw)
         while (brk < text.size() && text[brk] != QChar(13) && text[brk] != QChar(10))
             ++brk;
         const QStringView piece = QStringView(text).mid(from, brk - from);
-        d->insertText(m_selStart.para, m_selStart.off, piece);
-        m_selStart.off += int(piece.size());
-        if (brk >= text.size())
-            break;
-        typeParagraph();
+        if (brk < text.size() && m_selStart.off == 0 && d->lineBefore(m_selStart.para, piece)) {
+            // The line stands in a paragraph of its own before the cursor's.
+            m_selEnd = m_selStart = {m_selStart.para + 1, 0};
+        } else {
+            d->insertText(m_selStart.para, m_selStart.off, piece);
+            m_selStart.off += int(piece.size());
+            if (brk >= text.size())
+                break;
+            typeParagraph();
+        }
         from = brk + 1;
         if (text[brk] == QChar(13) && from < text.size() && text[from] == QChar(10))
             ++from;
