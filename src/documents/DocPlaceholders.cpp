@@ -577,55 +577,36 @@ void DocPlaceholders::typeDishList(WordDocument &doc, const QString &tag) const
         while (q.next())
             kitchens.insert(q.value(0).toString(), q.value(1).toString());
     }
-    // The numbered list is all in one size: its lines are typed as one text.
-    QString numbered;
-    if (tag == u"[RSVITEMS_D]") {
-        for (qsizetype i = 0; i < dishes.size(); ++i) {
-            const QString &name = dishes[i][menu::ColName], &dscp = dishes[i][menu::ColDscp];
-            const int n = int(i) + 1;
-            QString line = (i == 0 ? QStringLiteral("菜單:") : QStringLiteral("\r\n     ")) + QLatin1Char('[') + QString::number(n) +
-                           QLatin1Char(']') + name;
-            if (!dscp.isEmpty()) {
-                // The padding counts the line without its break.
-                int pad = 46 - 2 * int(line.size() - (i == 0 ? 0 : 2)) + (n >= 10 ? 1 : 0) - (n == 1 ? 4 : 0);
-                if (pad > 0)
-                    line += QString(pad, QLatin1Char(' '));
-                line += QLatin1Char('[') + QString::number(n) + QLatin1Char(']') + dscp;
-            }
-            numbered += line;
-        }
-    }
     doc.homeKey();
     while (doc.find(tag, false)) {
+        // Names in the size where the tag stood, descriptions and kitchens in 11 pt.
         const double size = doc.fontSize();
-        if (!numbered.isEmpty()) {
-            doc.setFontSize(size);
-            doc.typeText(numbered);
-            doc.homeKey();
-            continue;
-        }
+        std::vector<std::vector<WordDocument::Piece>> lines;
         for (qsizetype i = 0; i < dishes.size(); ++i) {
             const menu::DishRow &d = dishes[i];
-            const QString name = d[menu::ColName], dscp = d[menu::ColDscp];
-            if (i > 0)
-                doc.typeText(QStringLiteral("\r\n"));
-            doc.setFontSize(size);
-            doc.typeText(name);
-            if (tag == u"[BM_I01K]") {
-                const QString kp = d[menu::ColKPType];
-                doc.setFontSize(11);
+            const QString &name = d[menu::ColName], &dscp = d[menu::ColDscp];
+            if (tag == u"[RSVITEMS_D]") {
+                const int n = int(i) + 1;
+                QString line = (i == 0 ? QStringLiteral("菜單:") : QStringLiteral("     ")) + QLatin1Char('[') + QString::number(n) +
+                               QLatin1Char(']') + name;
+                if (!dscp.isEmpty()) {
+                    int pad = 46 - 2 * int(line.size()) + (n >= 10 ? 1 : 0) - (n == 1 ? 4 : 0);
+                    if (pad > 0)
+                        line += QString(pad, QLatin1Char(' '));
+                    line += QLatin1Char('[') + QString::number(n) + QLatin1Char(']') + dscp;
+                }
+                lines.push_back({{line, size}});
+            } else if (tag == u"[BM_I01K]") {
+                const QString &kp = d[menu::ColKPType];
                 const QString kitchen = kitchens.value(kp);
-                doc.typeText(kitchen.isEmpty() ? kp : kitchen);
-                continue;
-            }
-            if (!dscp.isEmpty()) {
-                doc.typeText(QStringLiteral("("));
-                doc.setFontSize(11);
-                doc.typeText(dscp);
-                doc.setFontSize(size);
-                doc.typeText(QStringLiteral(")"));
+                lines.push_back({{name, size}, {kitchen.isEmpty() ? kp : kitchen, 11}});
+            } else if (!dscp.isEmpty()) {
+                lines.push_back({{name, size}, {QStringLiteral("("), 0}, {dscp, 11}, {QStringLiteral(")"), size}});
+            } else {
+                lines.push_back({{name, size}});
             }
         }
+        doc.typeLines(lines);
         doc.homeKey();
     }
 }

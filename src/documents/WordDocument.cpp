@@ -587,7 +587,18 @@ struct WordDocument::Impl
     // paragraph settings stands before its first run, makes a paragraph before i that holds
     // the line (with i's settings, section break aside): made here in one step. False, and
     // nothing done, when paragraph i is not like that.
+    struct Typed
+    {
+        QStringView text;
+        double size;   // 0: the size set before
+    };
     bool lineBefore(int i, QStringView line)
+    {
+        const Typed piece{line, 0};
+        return lineBefore(i, &piece, &piece + 1);
+    }
+    // The same for a line of pieces, each typed in its size.
+    bool lineBefore(int i, const Typed *from, const Typed *to)
     {
         const Para &para = paras[size_t(i)];
         if (!para.known)
@@ -606,14 +617,21 @@ struct WordDocument::Impl
             c.remove_child("w:sectPr");
         }
         std::vector<Seg> added;
-        if (!line.isEmpty())
-            fillRun(first.append_child("w:r"), line, 0, added);
+        QString line;
+        for (const Typed *piece = from; piece != to; ++piece) {
+            if (piece->size > 0)
+                pendingSize = piece->size;
+            if (!piece->text.isEmpty()) {
+                fillRun(first.append_child("w:r"), piece->text, int(line.size()), added);
+                line += piece->text;
+            }
+        }
         const int story = para.story;
         paras.insert(paras.begin() + i, Para(first, story));
         const Para &head = paras[size_t(i)];
         ParaText &h = readOf(head);
         h.segs = std::move(added);
-        h.text = line.toString();
+        h.text = line;
         Upper(h.text, h.upper);
         readTokens(head);
         head.known = true;
@@ -952,6 +970,42 @@ void WordDocument::typeText(const QString &raw)
             ++from;
     }
     m_selEnd = m_selStart;
+}
+
+void WordDocument::typeLines(const std::vector<std::vector<Piece>> &lines)
+{
+    if (d->paras.empty())
+        return;
+    // What typing does first: the selection goes, the formatting at the cursor is taken.
+    typeText(QString());
+    bool broken = false;   // the break before the line is typed already
+    for (size_t k = 0; k < lines.size(); ++k) {
+        if (k > 0 && !broken)
+            typeParagraph();
+        broken = false;
+        // A line followed by a break, typed at a paragraph's start: made as a paragraph of its own.
+        std::vector<QString> safe;
+        std::vector<Impl::Typed> pieces;
+        safe.reserve(lines[k].size());
+        bool fast = k + 1 < lines.size() && m_selStart.off == 0;
+        for (const Piece &p : lines[k]) {
+            if (!fast)
+                break;
+            safe.push_back(XmlSafe(p.text));
+            fast = !safe.back().contains(QChar(13)) && !safe.back().contains(QChar(10));
+            pieces.push_back({safe.back(), p.size});
+        }
+        if (fast && d->lineBefore(m_selStart.para, pieces.data(), pieces.data() + pieces.size())) {
+            m_selEnd = m_selStart = {m_selStart.para + 1, 0};
+            broken = true;
+            continue;
+        }
+        for (const Piece &p : lines[k]) {
+            if (p.size > 0)
+                setFontSize(p.size);
+            typeText(p.text);
+        }
+    }
 }
 
 void WordDocument::takeFormatIfPending()

@@ -194,6 +194,49 @@ private slots:
         QCOMPARE(RoundTrip(doc, again), doc.paragraphTexts());
     }
 
+    void typedLinesAsTypingWouldMakeThem_data() { linesTypedAtAParagraphStart_data(); }
+    void typedLinesAsTypingWouldMakeThem()
+    {
+        // typeLines makes the XML that typing each piece, setting its size and breaking the
+        // paragraph between lines makes, whatever stands around the tag.
+        QFETCH(QString, runs);
+        QFETCH(QString, ownSection);
+        const std::vector<std::vector<WordDocument::Piece>> lines{
+            {{QStringLiteral("甲"), 16}, {QStringLiteral("("), 0}, {QStringLiteral("說明"), 11}, {QStringLiteral(")"), 16}},
+            {{QStringLiteral("乙\t丙"), 16}},
+            {},
+            {{QStringLiteral("x\r\ny"), 0}, {QString(), 12}},
+            {{QStringLiteral("[X]丁"), 16}, {QStringLiteral("戊\v"), 11}},
+            {{QStringLiteral("末行"), 0}}};
+        const OoxmlPackage pkg = MakeDocx(P(QStringLiteral("頭")) + QStringLiteral("<w:p><w:pPr><w:jc w:val=\"center\"/>") + ownSection +
+                                          QStringLiteral("</w:pPr>") + runs + QStringLiteral("</w:p>") + P(QStringLiteral("末")));
+        WordDocument batch, typed;
+        QVERIFY(batch.openPackage(pkg));
+        QVERIFY(typed.openPackage(pkg));
+        QVERIFY(batch.find(QStringLiteral("[T]")));
+        QVERIFY(typed.find(QStringLiteral("[T]")));
+        batch.typeLines(lines);
+        for (size_t k = 0; k < lines.size(); ++k) {
+            if (k > 0)
+                typed.typeParagraph();
+            for (const WordDocument::Piece &piece : lines[k]) {
+                if (piece.size > 0)
+                    typed.setFontSize(piece.size);
+                typed.typeText(piece.text);
+            }
+        }
+        QCOMPARE(batch.paragraphTexts(), typed.paragraphTexts());
+        QCOMPARE(batch.selectionStart().para, typed.selectionStart().para);
+        QCOMPARE(batch.selectionStart().off, typed.selectionStart().off);
+        QCOMPARE(batch.package().part(QStringLiteral("word/document.xml")), typed.package().part(QStringLiteral("word/document.xml")));
+        // The tag typed in a line is found in both at the same place.
+        batch.homeKey();
+        typed.homeKey();
+        QVERIFY(batch.find(QStringLiteral("[X]")));
+        QVERIFY(typed.find(QStringLiteral("[X]")));
+        QCOMPARE(batch.selectionStart().para, typed.selectionStart().para);
+    }
+
     void backspaceDeletesSelectionAndJoins()
     {
         WordDocument doc;
