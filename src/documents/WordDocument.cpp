@@ -583,15 +583,16 @@ struct WordDocument::Impl
         flush(text.size());
     }
 
+    // A piece of a typed line and the size it is typed in (0: the size set before).
+    struct Typed
+    {
+        QStringView text;
+        double size;
+    };
     // Typing a line and a paragraph break at the start of paragraph i, when nothing but its
     // paragraph settings stands before its first run, makes a paragraph before i that holds
     // the line (with i's settings, section break aside): made here in one step. False, and
     // nothing done, when paragraph i is not like that.
-    struct Typed
-    {
-        QStringView text;
-        double size;   // 0: the size set before
-    };
     bool lineBefore(int i, QStringView line)
     {
         const Typed piece{line, 0};
@@ -974,7 +975,7 @@ void WordDocument::typeText(const QString &raw)
 
 void WordDocument::typeLines(const std::vector<std::vector<Piece>> &lines)
 {
-    if (d->paras.empty())
+    if (d->paras.empty() || lines.empty())
         return;
     // What typing does first: the selection goes, the formatting at the cursor is taken.
     typeText(QString());
