@@ -245,11 +245,12 @@ void BookingDocuments::typeAt(WordDocument &doc, const QString &text, const QStr
 
 void BookingDocuments::typeDishParagraphs(WordDocument &doc, const menu::DishList &dishes) const
 {
-    for (qsizetype i = 0; i < dishes.size(); ++i) {
-        if (i > 0)
-            doc.typeParagraph();
-        doc.typeText(dishes[i][menu::ColName]);
-    }
+    // A paragraph a dish: the names typed as one text, a paragraph break between two.
+    QStringList names;
+    for (const menu::DishRow &d : dishes)
+        names << d[menu::ColName];
+    if (!names.isEmpty())
+        doc.typeText(names.join(QStringLiteral("\r\n")));
     doc.removeNumbering();
 }
 
@@ -270,12 +271,14 @@ void BookingDocuments::FillEventOrder(WordDocument &doc)
                     typeDishParagraphs(doc, dishes);
                     continue;
                 }
+                // A paragraph a dish, last dish first, typed as one text.
+                QStringList lines;
                 for (qsizetype i = dishes.size() - 1; i >= 0; --i) {
                     const QString dscp = dishes[i][menu::ColDscp].trimmed();
-                    doc.typeText(marker == u"[BM_I01D]" && !dscp.isEmpty() ? dishes[i][menu::ColDscp] : dishes[i][menu::ColName]);
-                    if (i > 0)
-                        doc.typeParagraph();
+                    lines << (marker == u"[BM_I01D]" && !dscp.isEmpty() ? dishes[i][menu::ColDscp] : dishes[i][menu::ColName]);
                 }
+                if (!lines.isEmpty())
+                    doc.typeText(lines.join(QStringLiteral("\r\n")));
                 doc.removeNumbering();
             }
         }

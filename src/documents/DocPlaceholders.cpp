@@ -373,13 +373,16 @@ QString DocPlaceholders::hallArea(bool withHall) const
 
 QString DocPlaceholders::equipment(const QString &tag, bool *known) const
 {
-    if (!std::any_of(std::begin(kRentTags), std::end(kRentTags), [&](const char *t) { return tag == QLatin1String(t); })) {
+    const auto found = std::find_if(std::begin(kRentTags), std::end(kRentTags), [&](const char *t) { return tag == QLatin1String(t); });
+    if (found == std::end(kRentTags)) {
         *known = false;
         return QString();
     }
+    // The tag's place in kRentTags: what each row gives is chosen once, not row by row.
+    enum Kind { Rents, Rent, Drink, Veg1, DrinkC, Flower, FlowC, Free, Charge, Eqpt, ByRemark };
+    const Kind kind = Kind(std::min<std::ptrdiff_t>(found - std::begin(kRentTags), ByRemark));
     const QString drink = QStringLiteral("[酒水]"), veg = QStringLiteral("[V]");
     const QString remarkTag = tag.mid(1, tag.size() - 2);
-    const bool byRemark = QStringList{"DF", "DF1", "EQ", "EQ1", "LQ", "LQ1"}.contains(remarkTag);
     QStringList lines;
     bool leadingCR = true;
     if (m_rentLines.size() != m_s.rent.size()) {
@@ -411,37 +414,50 @@ QString DocPlaceholders::equipment(const QString &tag, bool *known) const
         const QString &after4 = l.after4;
         auto withQty = [&](const QString &n, const QString &sep = kTwoSpaces) { return qty != 0 ? n + sep + qtyUnit : n; };
         auto at = [&](const QString &sep = kTwoSpaces) { return sep + QStringLiteral("＠") + l.price; };
-        if (tag == u"[RENTS]" || tag == u"[RENT]") {
+        switch (kind) {
+        case Rents:
+        case Rent:
             leadingCR = false;
             if (isDrink || isVeg)
                 continue;
-            lines << (tag == u"[RENTS]" ? name : name + kTwoSpaces + qtyUnit + QStringLiteral("   ") + l.amount);
-        } else if (tag == u"[DRINK]" || tag == u"[VEG1]") {
+            lines << (kind == Rents ? name : name + kTwoSpaces + qtyUnit + QStringLiteral("   ") + l.amount);
+            break;
+        case Drink:
+        case Veg1: {
             leadingCR = false;
-            const QString &prefix = tag == u"[DRINK]" ? drink : veg;
+            const QString &prefix = kind == Drink ? drink : veg;
             if (!name.startsWith(prefix))
                 continue;
             QString line = withQty(name.mid(prefix.size()));
             if (amt != 0)
                 line += at();
             lines << line;
-        } else if (tag == u"[DRINKC]") {
+            break;
+        }
+        case DrinkC:
             if (isDrink && amt != 0)
                 lines << withQty(name.mid(drink.size())) + at();
-        } else if (tag == u"[FLOWER]" || tag == u"[FLOWC]") {
-            if (isFlower && ((amt == 0) == (tag == u"[FLOWER]")))
+            break;
+        case Flower:
+        case FlowC:
+            if (isFlower && ((amt == 0) == (kind == Flower)))
                 lines << withQty(after4);
-        } else if (tag == u"[FREE]") {
+            break;
+        case Free:
             if (amt == 0)
                 lines << withQty(after4);
-        } else if (tag == u"[CHARGE]") {
+            break;
+        case Charge:
             if (amt != 0)
                 lines << withQty(after4) + at();
-        } else if (tag == u"[EQPT]") {
+            break;
+        case Eqpt:
             lines << withQty(name, QStringLiteral(" ")) + at(QStringLiteral(" "));
-        } else if (byRemark) {
+            break;
+        case ByRemark:
             if (r[RentRemark].trimmed() == remarkTag)
                 lines << name + kTwoSpaces + qtyUnit + QStringLiteral("   ") + l.amount;
+            break;
         }
     }
     if (lines.isEmpty())
@@ -563,13 +579,12 @@ void DocPlaceholders::typeDishList(WordDocument &doc, const QString &tag) const
     }
     doc.homeKey();
     while (doc.find(tag, false)) {
+        // Names in the size where the tag stood, descriptions and kitchens in 11 pt.
         const double size = doc.fontSize();
+        std::vector<std::vector<WordDocument::Piece>> lines;
         for (qsizetype i = 0; i < dishes.size(); ++i) {
             const menu::DishRow &d = dishes[i];
-            const QString name = d[menu::ColName], dscp = d[menu::ColDscp];
-            if (i > 0)
-                doc.typeText(QStringLiteral("\r\n"));
-            doc.setFontSize(size);
+            const QString &name = d[menu::ColName], &dscp = d[menu::ColDscp];
             if (tag == u"[RSVITEMS_D]") {
                 const int n = int(i) + 1;
                 QString line = (i == 0 ? QStringLiteral("菜單:") : QStringLiteral("     ")) + QLatin1Char('[') + QString::number(n) +
@@ -580,25 +595,18 @@ void DocPlaceholders::typeDishList(WordDocument &doc, const QString &tag) const
                         line += QString(pad, QLatin1Char(' '));
                     line += QLatin1Char('[') + QString::number(n) + QLatin1Char(']') + dscp;
                 }
-                doc.typeText(line);
-                continue;
-            }
-            doc.typeText(name);
-            if (tag == u"[BM_I01K]") {
-                const QString kp = d[menu::ColKPType];
-                doc.setFontSize(11);
+                lines.push_back({{line, size}});
+            } else if (tag == u"[BM_I01K]") {
+                const QString &kp = d[menu::ColKPType];
                 const QString kitchen = kitchens.value(kp);
-                doc.typeText(kitchen.isEmpty() ? kp : kitchen);
-                continue;
-            }
-            if (!dscp.isEmpty()) {
-                doc.typeText(QStringLiteral("("));
-                doc.setFontSize(11);
-                doc.typeText(dscp);
-                doc.setFontSize(size);
-                doc.typeText(QStringLiteral(")"));
+                lines.push_back({{name, size}, {kitchen.isEmpty() ? kp : kitchen, 11}});
+            } else if (!dscp.isEmpty()) {
+                lines.push_back({{name, size}, {QStringLiteral("("), 0}, {dscp, 11}, {QStringLiteral(")"), size}});
+            } else {
+                lines.push_back({{name, size}});
             }
         }
+        doc.typeLines(lines);
         doc.homeKey();
     }
 }

@@ -161,6 +161,15 @@ void CollectSegs(xml_node parent, std::vector<Seg> &segs, int &pos, QString &tex
     }
 }
 
+// Whether node lies inside ancestor.
+bool Holds(xml_node ancestor, xml_node node)
+{
+    for (node = node.parent(); node; node = node.parent())
+        if (node == ancestor)
+            return true;
+    return false;
+}
+
 // The direct child of p that holds node.
 xml_node TopChild(xml_node p, xml_node node)
 {
@@ -291,7 +300,7 @@ struct WordDocument::Impl
     {
         QString needle = Upper(text);
         *bracketed = needle.startsWith(QLatin1Char('[')) && needle.endsWith(QLatin1Char(']')) &&
-                     needle.count(QLatin1Char('[')) == 1 && needle.count(QLatin1Char(']')) == 1;
+                     needle.lastIndexOf(QLatin1Char('[')) == 0 && needle.indexOf(QLatin1Char(']')) == needle.size() - 1;
         return needle;
     }
     void rebuild()
@@ -335,15 +344,17 @@ struct WordDocument::Impl
             if (u < 0x80) {
                 if (u >= u'a' && u <= u'z')
                     c[k] = QChar(char16_t(u - 32));
-            } else if (!c[k].isSurrogate()) {
+            } else if (!NoCase(u) && !c[k].isSurrogate()) {
                 c[k] = c[k].toUpper();
             }
         }
     }
+    // CJK punctuation, kana and ideographs (U+3000 to U+9FFF) have no case.
+    static bool NoCase(char16_t u) { return u >= 0x3000 && u <= 0x9FFF; }
     static bool Lower(QChar c)
     {
         const char16_t u = c.unicode();
-        return u < 0x80 ? u >= u'a' && u <= u'z' : !c.isSurrogate() && c.toUpper() != c;
+        return u < 0x80 ? u >= u'a' && u <= u'z' : !NoCase(u) && !c.isSurrogate() && c.toUpper() != c;
     }
     // Text already in upper case (Chinese text is) is shared, not copied.
     static void Upper(const QString &s, QString &u)
@@ -405,6 +416,7 @@ struct WordDocument::Impl
     {
         scratch.reset();
         typeProps = xml_node();
+        ++formatTaken;
         pendingFont.clear();
         pendingSize = 0;
         xml_node run = formatRun(i, off);
@@ -521,7 +533,7 @@ struct WordDocument::Impl
     }
 
     // Inserts a run with the text (no paragraph breaks) at off of paragraph i.
-    void insertText(int i, int off, const QString &text)
+    void insertText(int i, int off, QStringView text)
     {
         if (text.isEmpty())
             return;
@@ -530,10 +542,120 @@ struct WordDocument::Impl
         const bool inStep = paras[size_t(i)].known;
         const size_t at = inStep ? segAt(i, off) : 0;
         std::vector<Seg> added;
-        xml_node run = before ? parent.insert_child_before("w:r", before) : parent.append_child("w:r");
+        fillRun(before ? parent.insert_child_before("w:r", before) : parent.append_child("w:r"), text, off, added);
+        if (!inStep) {
+            touched(i);
+            return;
+        }
+        ParaText &r = texts[size_t(paras[size_t(i)].read)];
+        for (size_t k = at; k < r.segs.size(); ++k)
+            r.segs[k].start += int(text.size());
+        r.segs.insert(r.segs.begin() + qsizetype(at), added.begin(), added.end());
+        r.text.insert(off, text);
+        r.upper.insert(off, text);
+        UpperInPlace(r.upper.data() + off, text.size());
+        edited(i);
+    }
+    // Makes a new run hold typed text (no paragraph breaks) standing at off of its paragraph;
+    // its pieces go into added.
+    void fillRun(xml_node run, QStringView text, int off, std::vector<Seg> &added)
+    {
+        if (xml_node rpr = runProps())
+            run.append_copy(rpr);
+        // Text between tabs and line breaks goes into w:t elements.
+        qsizetype from = 0;
+        auto flush = [&](qsizetype to) {
+            if (to > from) {
+                xml_node t = run.append_child("w:t");
+                t.append_attribute("xml:space").set_value("preserve");
+                t.text().set(Utf8Of(text.mid(from, to - from)));
+                added.push_back({t, run, true, off + int(from), int(to - from)});
+            }
+        };
+        for (qsizetype k = 0; k < text.size(); ++k) {
+            const QChar c = text[k];
+            if (c == QChar(9) || c == QChar(11)) {
+                flush(k);
+                added.push_back({run.append_child(c == QChar(9) ? "w:tab" : "w:br"), run, false, off + int(k), 1});
+                from = k + 1;
+            }
+        }
+        flush(text.size());
+    }
+
+    // A piece of a typed line and the size it is typed in (0: the size set before).
+    struct Typed
+    {
+        QStringView text;
+        double size;
+    };
+    // Typing a line and a paragraph break at the start of paragraph i, when nothing but its
+    // paragraph settings stands before its first run, makes a paragraph before i that holds
+    // the line (with i's settings, section break aside): made here in one step. False, and
+    // nothing done, when paragraph i is not like that.
+    bool lineBefore(int i, QStringView line)
+    {
+        const Typed piece{line, 0};
+        return lineBefore(i, &piece, &piece + 1);
+    }
+    // The same for a line of pieces, each typed in its size.
+    bool lineBefore(int i, const Typed *from, const Typed *to)
+    {
+        const Para &para = paras[size_t(i)];
+        if (!para.known)
+            return false;
+        xml_node p = para.p;
+        const std::vector<Seg> &all = texts[size_t(para.read)].segs;
+        const xml_node stop = all.empty() ? xml_node() : all.front().run;
+        if (stop && stop.parent() != p)
+            return false;
+        for (xml_node c = p.first_child(); c != stop; c = c.next_sibling())
+            if (!Is(c, "w:pPr"))
+                return false;
+        xml_node first = p.parent().insert_child_before("w:p", p);
+        if (xml_node ppr = p.child("w:pPr")) {
+            xml_node c = first.append_copy(ppr);
+            c.remove_child("w:sectPr");
+        }
+        std::vector<Seg> added;
+        QString line;
+        for (const Typed *piece = from; piece != to; ++piece) {
+            if (piece->size > 0)
+                pendingSize = piece->size;
+            if (!piece->text.isEmpty()) {
+                fillRun(first.append_child("w:r"), piece->text, int(line.size()), added);
+                line += piece->text;
+            }
+        }
+        const int story = para.story;
+        paras.insert(paras.begin() + i, Para(first, story));
+        const Para &head = paras[size_t(i)];
+        ParaText &h = readOf(head);
+        h.segs = std::move(added);
+        h.text = line;
+        Upper(h.text, h.upper);
+        readTokens(head);
+        head.known = true;
+        stories[size_t(story)]->dirty = true;
+        return true;
+    }
+    // The w:rPr of a typed run (empty: none): the formatting taken with the font set since,
+    // made once and copied into every run typed until either changes.
+    pugi::xml_document typedRun;
+    int formatTaken = 0, typedRunFormat = -1;
+    QString typedRunFont;
+    double typedRunSize = 0;
+    xml_node runProps()
+    {
+        if (pendingFont.isEmpty() && pendingSize <= 0)
+            return typeProps;
+        if (typedRunFormat == formatTaken && typedRunFont == pendingFont && typedRunSize == pendingSize)
+            return typedRun.first_child().first_child();
+        typedRun.remove_children();
+        xml_node run = typedRun.append_child("w:r");
         if (typeProps)
             run.append_copy(typeProps);
-        if (!pendingFont.isEmpty() || pendingSize > 0) {
+        {
             xml_node rpr = FirstProps(run, "w:rPr");
             if (!pendingFont.isEmpty()) {
                 xml_node f = Prop(rpr, "w:rFonts", kRunOrder);
@@ -549,37 +671,10 @@ struct WordDocument::Impl
                 xml_node_attr(Prop(rpr, "w:szCs", kRunOrder), "w:val").set_value(half.constData());
             }
         }
-        // Text between tabs and line breaks goes into w:t elements.
-        qsizetype from = 0;
-        auto flush = [&](qsizetype to) {
-            if (to > from) {
-                xml_node t = run.append_child("w:t");
-                t.append_attribute("xml:space").set_value("preserve");
-                t.text().set(Utf8Of(QStringView(text).mid(from, to - from)));
-                added.push_back({t, run, true, off + int(from), int(to - from)});
-            }
-        };
-        for (qsizetype k = 0; k < text.size(); ++k) {
-            const QChar c = text[k];
-            if (c == QChar(9) || c == QChar(11)) {
-                flush(k);
-                added.push_back({run.append_child(c == QChar(9) ? "w:tab" : "w:br"), run, false, off + int(k), 1});
-                from = k + 1;
-            }
-        }
-        flush(text.size());
-        if (!inStep) {
-            touched(i);
-            return;
-        }
-        ParaText &r = texts[size_t(paras[size_t(i)].read)];
-        for (size_t k = at; k < r.segs.size(); ++k)
-            r.segs[k].start += int(text.size());
-        r.segs.insert(r.segs.begin() + qsizetype(at), added.begin(), added.end());
-        r.text.insert(off, text);
-        r.upper.insert(off, text);
-        UpperInPlace(r.upper.data() + off, text.size());
-        edited(i);
+        typedRunFormat = formatTaken;
+        typedRunFont = pendingFont;
+        typedRunSize = pendingSize;
+        return run.first_child();
     }
     // UTF-8 of typed text, in a buffer kept for the next piece.
     QStringEncoder toUtf8{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
@@ -615,11 +710,13 @@ struct WordDocument::Impl
         }
         // Everything before the boundary's top-level child moves into the new paragraph.
         xml_node stop = before ? TopChild(p, before) : xml_node();
+        // Paragraphs inside p (text boxes) follow it in paras; without any nothing is searched for.
+        const bool holdsParagraphs = size_t(i) + 1 < paras.size() && Holds(p, paras[size_t(i) + 1].p);
         bool movedParagraphs = false;
         for (xml_node c = p.first_child(); c && c != stop;) {
             xml_node nx = c.next_sibling();
             if (!Is(c, "w:pPr")) {
-                movedParagraphs = movedParagraphs || c.find_node([](xml_node n) { return Is(n, "w:p"); });
+                movedParagraphs = movedParagraphs || (holdsParagraphs && c.find_node([](xml_node n) { return Is(n, "w:p"); }));
                 first.append_move(c);
             }
             c = nx;
@@ -640,15 +737,19 @@ struct WordDocument::Impl
         ParaText &h = readOf(head);
         ParaText &r = texts[size_t(paras[size_t(i + 1)].read)];
         h.segs.assign(r.segs.begin(), r.segs.begin() + qsizetype(at));
-        h.text = r.text.left(off);
-        h.upper = r.upper.left(off);
+        // The head keeps the strings, cut at off; the rest (often short or nothing) is copied.
+        QString restText = r.text.mid(off), restUpper = r.upper.mid(off);
+        h.text = std::move(r.text);
+        h.text.truncate(off);
+        h.upper = std::move(r.upper);
+        h.upper.truncate(off);
+        r.text = std::move(restText);
+        r.upper = std::move(restUpper);
         readTokens(head);
         head.known = true;
         r.segs.erase(r.segs.begin(), r.segs.begin() + qsizetype(at));
         for (Seg &s : r.segs)
             s.start -= off;
-        r.text.remove(0, off);
-        r.upper.remove(0, off);
         edited(i + 1);
         return i + 1;
     }
@@ -792,13 +893,21 @@ bool WordDocument::find(const QString &text, bool wrap)
         d->formatAtCursor = false;
         return true;
     };
+    // The next paragraph from i on that may hold the text (for a tag: whose bits have its bit).
+    auto next = [&](int i, int end) {
+        if (bracketed)
+            while (i < end && !(d->paras[size_t(i)].tokenBits & bit))
+                ++i;
+        return i;
+    };
     const Pos from = m_selEnd;
-    for (int i = from.para; i < n; ++i)
+    for (int i = next(from.para, n); i < n; i = next(i + 1, n))
         if (hit(i, i == from.para ? from.off : 0, -1))
             return true;
     if (!wrap)
         return false;
-    for (int i = 0; i <= from.para && i < n; ++i)
+    const int end = std::min(from.para + 1, n);
+    for (int i = next(0, end); i < end; i = next(i + 1, end))
         if (hit(i, 0, i == from.para ? from.off + int(text.size()) - 1 : -1))
             return true;
     return false;
@@ -846,17 +955,58 @@ void WordDocument::typeText(const QString &raw)
         qsizetype brk = from;
         while (brk < text.size() && text[brk] != QChar(13) && text[brk] != QChar(10))
             ++brk;
-        const QString piece = text.mid(from, brk - from);
-        d->insertText(m_selStart.para, m_selStart.off, piece);
-        m_selStart.off += int(piece.size());
-        if (brk >= text.size())
-            break;
-        typeParagraph();
+        const QStringView piece = QStringView(text).mid(from, brk - from);
+        if (brk < text.size() && m_selStart.off == 0 && d->lineBefore(m_selStart.para, piece)) {
+            // The line stands in a paragraph of its own before the cursor's.
+            m_selEnd = m_selStart = {m_selStart.para + 1, 0};
+        } else {
+            d->insertText(m_selStart.para, m_selStart.off, piece);
+            m_selStart.off += int(piece.size());
+            if (brk >= text.size())
+                break;
+            typeParagraph();
+        }
         from = brk + 1;
         if (text[brk] == QChar(13) && from < text.size() && text[from] == QChar(10))
             ++from;
     }
     m_selEnd = m_selStart;
+}
+
+void WordDocument::typeLines(const std::vector<std::vector<Piece>> &lines)
+{
+    if (d->paras.empty() || lines.empty())
+        return;
+    // What typing does first: the selection goes, the formatting at the cursor is taken.
+    typeText(QString());
+    bool broken = false;   // the break before the line is typed already
+    for (size_t k = 0; k < lines.size(); ++k) {
+        if (k > 0 && !broken)
+            typeParagraph();
+        broken = false;
+        // A line followed by a break, typed at a paragraph's start: made as a paragraph of its own.
+        std::vector<QString> safe;
+        std::vector<Impl::Typed> pieces;
+        safe.reserve(lines[k].size());
+        bool fast = k + 1 < lines.size() && m_selStart.off == 0;
+        for (const Piece &p : lines[k]) {
+            if (!fast)
+                break;
+            safe.push_back(XmlSafe(p.text));
+            fast = !safe.back().contains(QChar(13)) && !safe.back().contains(QChar(10));
+            pieces.push_back({safe.back(), p.size});
+        }
+        if (fast && d->lineBefore(m_selStart.para, pieces.data(), pieces.data() + pieces.size())) {
+            m_selEnd = m_selStart = {m_selStart.para + 1, 0};
+            broken = true;
+            continue;
+        }
+        for (const Piece &p : lines[k]) {
+            if (p.size > 0)
+                setFontSize(p.size);
+            typeText(p.text);
+        }
+    }
 }
 
 void WordDocument::takeFormatIfPending()

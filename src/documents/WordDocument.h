@@ -67,6 +67,17 @@ public:
     // selected character with the font set since the selection was made.
     void typeText(const QString &text);
     void typeParagraph();
+    // A piece of a typed line: its text and the size in points it is typed in (0: the size
+    // set before).
+    struct Piece
+    {
+        QString text;
+        double size = 0;
+    };
+    // Types lines with a paragraph break between two, each line piece by piece: what typeText,
+    // setFontSize and typeParagraph called in that order would do, lines between two breaks
+    // made in one step each.
+    void typeLines(const std::vector<std::vector<Piece>> &lines);
     // Deletes the selection, or the character before the cursor (joining paragraphs at a paragraph start).
     void typeBackspace();
     // Font of the text typed from now on (east-Asian and Latin names alike).

@@ -146,6 +146,97 @@ private slots:
         QCOMPARE(xml.count("<w:sectPr"), 1);
     }
 
+    void linesTypedAtAParagraphStart_data()
+    {
+        QTest::addColumn<QString>("runs");
+        QTest::addColumn<QString>("ownSection");
+        QTest::addColumn<QStringList>("expected");
+        const QString tail = QStringLiteral("<w:r><w:t>尾</w:t></w:r>");
+        const QStringList atStart{QStringLiteral("a"), QString(), QStringLiteral("[X]b"), QStringLiteral("c尾")};
+        QTest::newRow("plain") << QStringLiteral("<w:r><w:t>[T]尾</w:t></w:r>") << QString() << atStart;
+        QTest::newRow("section break") << QStringLiteral("<w:r><w:t>[T]尾</w:t></w:r>")
+                                       << QStringLiteral("<w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/></w:sectPr>") << atStart;
+        QTest::newRow("bookmark first") << QStringLiteral("<w:bookmarkStart w:id=\"0\" w:name=\"bm\"/><w:r><w:t>[T]尾</w:t></w:r>")
+                                        << QString() << atStart;
+        QTest::newRow("hyperlink first") << QStringLiteral("<w:hyperlink w:anchor=\"bm\"><w:r><w:t>[T]</w:t></w:r></w:hyperlink>") + tail
+                                         << QString() << atStart;
+        QTest::newRow("empty paragraph") << QStringLiteral("<w:r><w:t>[T]</w:t></w:r>") << QString()
+                                         << QStringList{QStringLiteral("a"), QString(), QStringLiteral("[X]b"), QStringLiteral("c")};
+        QTest::newRow("text before") << QStringLiteral("<w:r><w:t>前[T]尾</w:t></w:r>") << QString()
+                                     << QStringList{QStringLiteral("前a"), QString(), QStringLiteral("[X]b"), QStringLiteral("c尾")};
+    }
+    void linesTypedAtAParagraphStart()
+    {
+        // Lines typed over a tag: every line but the last becomes a paragraph before the tag's,
+        // with its settings (a section break stays with the last), what stood before the tag
+        // going with the first line.
+        QFETCH(QString, runs);
+        QFETCH(QString, ownSection);
+        QFETCH(QStringList, expected);
+        WordDocument doc;
+        QVERIFY(doc.openPackage(MakeDocx(P(QStringLiteral("頭")) + QStringLiteral("<w:p><w:pPr><w:jc w:val=\"center\"/>") + ownSection +
+                                         QStringLiteral("</w:pPr>") + runs + QStringLiteral("</w:p>") + P(QStringLiteral("末")))));
+        QCOMPARE(doc.replaceAll(QStringLiteral("[T]"), QStringLiteral("a\r\n\r\n[X]b\r\nc")), 1);
+        QCOMPARE(doc.paragraphTexts(), QStringList{QStringLiteral("頭")} + expected + QStringList{QStringLiteral("末")});
+        for (int i = 1; i <= 4; ++i)
+            QCOMPARE(doc.paragraphAlignment(i), QStringLiteral("center"));
+        // The typed tag is found where it now stands.
+        doc.homeKey();
+        QVERIFY(doc.find(QStringLiteral("[X]")));
+        QCOMPARE(doc.selectionStart().para, 3);
+        const QByteArray xml = doc.package().part(QStringLiteral("word/document.xml"));
+        QCOMPARE(xml.count("<w:sectPr"), ownSection.isEmpty() ? 1 : 2);
+        if (!ownSection.isEmpty())
+            QVERIFY(xml.indexOf(">[X]b<") < xml.indexOf("<w:sectPr") && xml.indexOf("<w:sectPr") < xml.indexOf(">c<"));
+        if (runs.contains(QLatin1String("bookmarkStart")))
+            QVERIFY(xml.indexOf("<w:bookmarkStart") < xml.indexOf(">a<"));
+        WordDocument again;
+        QCOMPARE(RoundTrip(doc, again), doc.paragraphTexts());
+    }
+
+    void typedLinesAsTypingWouldMakeThem_data() { linesTypedAtAParagraphStart_data(); }
+    void typedLinesAsTypingWouldMakeThem()
+    {
+        // typeLines makes the XML that typing each piece, setting its size and breaking the
+        // paragraph between lines makes, whatever stands around the tag.
+        QFETCH(QString, runs);
+        QFETCH(QString, ownSection);
+        const std::vector<std::vector<WordDocument::Piece>> lines{
+            {{QStringLiteral("甲"), 16}, {QStringLiteral("("), 0}, {QStringLiteral("說明"), 11}, {QStringLiteral(")"), 16}},
+            {{QStringLiteral("乙\t丙"), 16}},
+            {},
+            {{QStringLiteral("x\r\ny"), 0}, {QString(), 12}},
+            {{QStringLiteral("[X]丁"), 16}, {QStringLiteral("戊\v"), 11}},
+            {{QStringLiteral("末行"), 0}}};
+        const OoxmlPackage pkg = MakeDocx(P(QStringLiteral("頭")) + QStringLiteral("<w:p><w:pPr><w:jc w:val=\"center\"/>") + ownSection +
+                                          QStringLiteral("</w:pPr>") + runs + QStringLiteral("</w:p>") + P(QStringLiteral("末")));
+        WordDocument batch, typed;
+        QVERIFY(batch.openPackage(pkg));
+        QVERIFY(typed.openPackage(pkg));
+        QVERIFY(batch.find(QStringLiteral("[T]")));
+        QVERIFY(typed.find(QStringLiteral("[T]")));
+        batch.typeLines(lines);
+        for (size_t k = 0; k < lines.size(); ++k) {
+            if (k > 0)
+                typed.typeParagraph();
+            for (const WordDocument::Piece &piece : lines[k]) {
+                if (piece.size > 0)
+                    typed.setFontSize(piece.size);
+                typed.typeText(piece.text);
+            }
+        }
+        QCOMPARE(batch.paragraphTexts(), typed.paragraphTexts());
+        QCOMPARE(batch.selectionStart().para, typed.selectionStart().para);
+        QCOMPARE(batch.selectionStart().off, typed.selectionStart().off);
+        QCOMPARE(batch.package().part(QStringLiteral("word/document.xml")), typed.package().part(QStringLiteral("word/document.xml")));
+        // The tag typed in a line is found in both at the same place.
+        batch.homeKey();
+        typed.homeKey();
+        QVERIFY(batch.find(QStringLiteral("[X]")));
+        QVERIFY(typed.find(QStringLiteral("[X]")));
+        QCOMPARE(batch.selectionStart().para, typed.selectionStart().para);
+    }
+
     void backspaceDeletesSelectionAndJoins()
     {
         WordDocument doc;
