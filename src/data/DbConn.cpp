@@ -320,7 +320,8 @@ QSqlQuery DbConn::query(const QString &sql, const QVariantList &params) { return
 namespace {
 // Statements that only change rows are kept prepared: on the server a statement prepared, run
 // and dropped costs three round trips where a kept one costs one. Statements that return rows
-// are handed to their callers and never kept (a kept one would be shared with them).
+// are handed to their callers and never kept (a kept one would be shared with them), except
+// through readKept, which closes the rows before it returns.
 bool keepable(const QString &sql)
 {
     const QStringView head = QStringView(sql).trimmed().left(6);
@@ -379,6 +380,13 @@ QVariant DbConn::insertReturningKey(const QString &sql, const QVariantList &para
         key = q.lastInsertId();
     q.finish();
     return key;
+}
+
+void DbConn::readKept(const QString &sql, const QVariantList &params, const std::function<void(QSqlQuery &)> &read)
+{
+    QSqlQuery &q = runKept(sql, params);
+    struct Close { QSqlQuery &q; ~Close() { q.finish(); } } close{q};
+    read(q);
 }
 
 bool DbConn::tryExec(const QString &sql, const QVariantList &params, int *affected)

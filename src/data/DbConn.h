@@ -9,6 +9,7 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <unordered_map>
 
 struct ConnInfo
@@ -68,6 +69,10 @@ public:
     bool tryExec(const QString &sql, const QVariantList &params = {}, int *affected = nullptr);
     // First column of the first row, or an invalid value when there is no row.
     QVariant scalar(const QString &sql, const QVariantList &params = {});
+    // A statement that returns rows, run on a prepared statement kept on this connection
+    // (the next run of the same text costs one round trip on the server): read gets the
+    // rows, which are closed again when it returns. read must not run the same text again.
+    void readKept(const QString &sql, const QVariantList &params, const std::function<void(QSqlQuery &)> &read);
     // Runs an INSERT and returns the new row's key: on PostgreSQL the statement ends in
     // "RETURNING <key>" and the key is its value, on SQLite it is the row id. Raises QmpError.
     QVariant insertReturningKey(const QString &sql, const QVariantList &params);
@@ -87,8 +92,8 @@ private:
     QSqlQuery prepare(const QString &sql, const QVariantList &params);
     QSqlQuery &runKept(const QString &sql, const QVariantList &params);
     bool finishOpen(QSqlDatabase &d, const QString &firstStatement);
-    // Row-changing statements with bound values, prepared once per connection and run again:
-    // the writers insert many rows with one statement text each.
+    // Statements with bound values, prepared once per connection and run again: the writers
+    // insert many rows with one statement text each; readKept's lookups repeat theirs.
     std::unordered_map<QString, QSqlQuery> m_kept;
     QString m_name;
     QString m_connStr;

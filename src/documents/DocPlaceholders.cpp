@@ -230,14 +230,15 @@ QString DocPlaceholders::value(const QString &tag) const
             const QString key = QStringLiteral("TBLNAME");
             if (m_lookups.contains(key))
                 return m_lookups.value(key).value(0);
-            QSqlQuery q = m_cnn->query(QStringLiteral("Select tblname from rsvbook  Where substr(rsvcode, 1, ?) = ?   and bookdate = ?"),
-                                       {int(code.size()), code, EventDate(bookDate)});
             QStringList names;
-            while (q.next()) {
-                const QString n = q.value(0).toString().trimmed();
-                if (!names.contains(n))
-                    names << n;
-            }
+            m_cnn->readKept(QStringLiteral("Select tblname from rsvbook  Where substr(rsvcode, 1, ?) = ?   and bookdate = ?"),
+                            {int(code.size()), code, EventDate(bookDate)}, [&](QSqlQuery &q) {
+                                while (q.next()) {
+                                    const QString n = q.value(0).toString().trimmed();
+                                    if (!names.contains(n))
+                                        names << n;
+                                }
+                            });
             const QString joined = names.join(QLatin1Char(','));
             m_lookups.insert(key, {joined});
             return joined;
@@ -307,16 +308,17 @@ void DocPlaceholders::readCodes() const
         params += one;
         keys << LookupKey(kCodeSql, one);
     }
-    QSqlQuery q = m_cnn->query(parts.join(QStringLiteral(" union all ")), params);
     std::vector<QStringList> rows(keys.size());
     std::vector<bool> seen(keys.size());
-    while (q.next()) {
-        const int k = q.value(0).toInt();
-        if (k >= 0 && k < int(keys.size()) && !seen[size_t(k)]) {
-            rows[size_t(k)] = QStringList{q.value(1).toString(), q.value(2).toString()};
-            seen[size_t(k)] = true;
+    m_cnn->readKept(parts.join(QStringLiteral(" union all ")), params, [&](QSqlQuery &q) {
+        while (q.next()) {
+            const int k = q.value(0).toInt();
+            if (k >= 0 && k < int(keys.size()) && !seen[size_t(k)]) {
+                rows[size_t(k)] = QStringList{q.value(1).toString(), q.value(2).toString()};
+                seen[size_t(k)] = true;
+            }
         }
-    }
+    });
     for (qsizetype k = 0; k < keys.size(); ++k)
         if (!m_lookups.contains(keys[k]))
             m_lookups.insert(keys[k], rows[size_t(k)]);
@@ -330,11 +332,12 @@ QString DocPlaceholders::lookup(const QString &sql, const QVariantList &params, 
     const QString key = LookupKey(sql, params);
     auto it = m_lookups.constFind(key);
     if (it == m_lookups.constEnd()) {
-        QSqlQuery q = m_cnn->query(sql, params);
         QStringList row;
-        if (q.next())
-            for (int c = 0, n = q.record().count(); c < n; ++c)
-                row << q.value(c).toString();
+        m_cnn->readKept(sql, params, [&](QSqlQuery &q) {
+            if (q.next())
+                for (int c = 0, n = q.record().count(); c < n; ++c)
+                    row << q.value(c).toString();
+        });
         it = m_lookups.insert(key, row);
     }
     return it->value(column);
@@ -573,9 +576,10 @@ void DocPlaceholders::typeDishList(WordDocument &doc, const QString &tag) const
     }
     QHash<QString, QString> kitchens;
     if (tag == u"[BM_I01K]" && m_cnn) {
-        QSqlQuery q = m_cnn->query(QStringLiteral("Select Code, Dscp from xxCode where upper(CodeType) = ?"), {QStringLiteral("KPTYPE")});
-        while (q.next())
-            kitchens.insert(q.value(0).toString(), q.value(1).toString());
+        m_cnn->readKept(QStringLiteral("Select Code, Dscp from xxCode where upper(CodeType) = ?"), {QStringLiteral("KPTYPE")}, [&](QSqlQuery &q) {
+            while (q.next())
+                kitchens.insert(q.value(0).toString(), q.value(1).toString());
+        });
     }
     doc.homeKey();
     while (doc.find(tag, false)) {

@@ -238,10 +238,32 @@ private slots:
         }
         QCOMPARE(gvCnn.scalar(QStringLiteral("SELECT count(*) FROM kept")).toInt(), 2);
         QCOMPARE(gvCnn.exec(ins, {4, QStringLiteral("四")}), 1);
+        // A kept lookup reads the rows as they are now, also after a read that stopped half-way.
+        const auto names = [&] {
+            QStringList out;
+            gvCnn.readKept(QStringLiteral("SELECT name FROM kept WHERE id > ? ORDER BY id"), {0}, [&](QSqlQuery &q) {
+                while (q.next())
+                    out << q.value(0).toString();
+            });
+            return out.join(u',');
+        };
+        QCOMPARE(names(), QStringLiteral("一,二,四"));
         QCOMPARE(gvCnn.exec(QStringLiteral("UPDATE kept SET name = ? WHERE id > ?"), {QStringLiteral("多"), 1}), 2);
+        bool stopped = false;
+        try {
+            gvCnn.readKept(QStringLiteral("SELECT name FROM kept WHERE id > ? ORDER BY id"), {0}, [](QSqlQuery &q) {
+                q.next();
+                throw QmpError(1, QStringLiteral("stopped"));
+            });
+        } catch (const QmpError &) {
+            stopped = true;
+        }
+        QVERIFY(stopped);
+        QCOMPARE(names(), QStringLiteral("一,多,多"));
         gvCnn.exec(QStringLiteral("DROP TABLE kept"));
         gvCnn.exec(QStringLiteral("CREATE TABLE kept (note varchar(10), name varchar(10), id integer NOT NULL)"));
         QCOMPARE(gvCnn.exec(ins, {5, QStringLiteral("五")}), 1);
+        QCOMPARE(names(), QStringLiteral("五"));
         QCOMPARE(gvCnn.scalar(nameOf, {5}).toString(), QStringLiteral("五"));
         QVERIFY(gvCnn.scalar(QStringLiteral("SELECT note FROM kept WHERE id = 5")).isNull());
         const QString conn = gvCnn.connectionString();
