@@ -40,6 +40,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <cstdio>
 #include <QVBoxLayout>
 
 using namespace qmp;
@@ -708,10 +709,13 @@ void fmQMP460::paintEvent(QPaintEvent *event)
     QMainWindow::paintEvent(event);
     if (afterFirstPaint)
         QTimer::singleShot(0, this, std::exchange(afterFirstPaint, nullptr));
-    // Start-up measurement: the program ends once the window has been drawn.
+    // Start-up measurement: the program tells when the window has been drawn and ends after
+    // what follows the first paint (the hold reminder) has run.
     static bool probed = false;
     if (!probed && qEnvironmentVariable("QMP_STARTUP_PROBE") == u"1") {
         probed = true;
+        std::fputs("painted\n", stdout);
+        std::fflush(stdout);
         QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
     }
 }

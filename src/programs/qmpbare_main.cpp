@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QPaintEvent>
 #include <QTimer>
+#include <cstdio>
 
 namespace {
 class BareWindow : public QMainWindow
@@ -23,6 +24,8 @@ protected:
         QMainWindow::paintEvent(event);
         if (!m_probed && qEnvironmentVariable("QMP_STARTUP_PROBE") == u"1") {
             m_probed = true;
+            std::fputs("painted\n", stdout);
+            std::fflush(stdout);
             QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
         }
     }

@@ -1,6 +1,7 @@
 // qmpbench startup --bookings N [--holds H] [--runs R]: start-up time of the desk on a site
 // with N bookings (and H more held bookings of the user ending this week; hand-off
-// included) beside a bare Qt window program.
+// included) until its window is drawn, beside a bare Qt window program; with holds, also
+// until the hold reminder that follows the first paint has been shown.
 #include "CommandRegistry.h"
 #include "DbConn.h"
 #include "DemoData.h"
@@ -19,8 +20,14 @@
 #include <cstdio>
 
 namespace {
-// Milliseconds until the program ended by itself after drawing its window; -1 on failure.
-qint64 timeRun(const QString &program, const QProcessEnvironment &env)
+// One timed run: milliseconds until the program said its window was drawn ("painted" on its
+// output) and until it ended by itself; -1 on failure.
+struct Timing
+{
+    qint64 painted = -1;
+    qint64 ended = -1;
+};
+Timing timeRun(const QString &program, const QProcessEnvironment &env)
 {
     QProcess p;
     p.setProcessEnvironment(env);
@@ -28,9 +35,14 @@ qint64 timeRun(const QString &program, const QProcessEnvironment &env)
     QElapsedTimer t;
     t.start();
     p.start(program, {});
-    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return -1;
-    return t.elapsed();
+    Timing r;
+    while (r.painted < 0 && p.waitForReadyRead(120000))
+        if (p.readAll().contains("painted"))
+            r.painted = t.elapsed();
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || r.painted < 0)
+        return {};
+    r.ended = t.elapsed();
+    return r;
 }
 
 qint64 median(std::vector<qint64> v)
@@ -92,26 +104,31 @@ int runStartup(const QStringList &args)
             std::fprintf(stderr, "qmpbench startup: no hand-off: %s\n", qUtf8Printable(why.isEmpty() ? rights.lastError() : why));
         return ok;
     };
-    std::vector<qint64> desk, bare;
+    std::vector<qint64> deskPaint, deskEnd, barePaint;
     for (int i = 0; i < runs; ++i) {
         if (!handOff()) // the desk uses up the ticket it takes over
             return 1;
-        const qint64 d = timeRun(site + QStringLiteral("/BIN/qmp460"), env);
-        const qint64 b = timeRun(site + QStringLiteral("/BIN/qmpbare"), env);
-        if (d < 0 || b < 0) {
-            std::fprintf(stderr, "qmpbench startup: a program did not start and end cleanly (desk %lld ms, bare %lld ms)\n",
-                         static_cast<long long>(d), static_cast<long long>(b));
+        const Timing d = timeRun(site + QStringLiteral("/BIN/qmp460"), env);
+        const Timing b = timeRun(site + QStringLiteral("/BIN/qmpbare"), env);
+        if (d.ended < 0 || b.ended < 0) {
+            std::fprintf(stderr, "qmpbench startup: a program did not draw its window and end cleanly (desk %lld ms, bare %lld ms)\n",
+                         static_cast<long long>(d.ended), static_cast<long long>(b.ended));
             return 1;
         }
-        desk.push_back(d);
-        bare.push_back(b);
+        deskPaint.push_back(d.painted);
+        deskEnd.push_back(d.ended);
+        barePaint.push_back(b.painted);
     }
-    const qint64 dm = median(desk), bm = median(bare);
+    const qint64 dm = median(deskPaint), de = median(deskEnd), bm = median(barePaint);
+    auto ratio = [&](qint64 v) { return bm > 0 ? double(v) / double(bm) : 0.0; };
     std::printf("bookings          %d (held bookings of the user ending this week: %d more)\n", bookings, holds);
     std::printf("runs              %d (median)\n", runs);
-    std::printf("qmp460 start-up   %lld ms\n", static_cast<long long>(dm));
+    std::printf("qmp460 start-up   %lld ms (until its window is drawn)\n", static_cast<long long>(dm));
     std::printf("bare window       %lld ms\n", static_cast<long long>(bm));
-    std::printf("ratio             %.2f\n", bm > 0 ? double(dm) / double(bm) : 0.0);
+    std::printf("ratio             %.2f\n", ratio(dm));
+    if (holds > 0)
+        std::printf("with the reminder %lld ms (ratio %.2f; the hold reminder follows the first paint)\n", static_cast<long long>(de),
+                    ratio(de));
     return 0;
 }
 }
