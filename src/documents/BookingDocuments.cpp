@@ -31,6 +31,31 @@ bool qmp::ExitWordApp() { return true; }
 bool qmp::DetectWord() { return false; }
 
 namespace {
+// The Word session of one document: the status line tells of Word loading and the window
+// stays busy until the session ends.
+class WordSession
+{
+public:
+    explicit WordSession(const DocHost &host) : m_host(host)
+    {
+        m_host.status(QStringLiteral("載入Word APP..."));
+        m_host.busy(true);
+        m_started = InitWordApp();
+    }
+    ~WordSession()
+    {
+        ExitWordApp();
+        m_host.busy(false);
+    }
+    WordSession(const WordSession &) = delete;
+    WordSession &operator=(const WordSession &) = delete;
+    bool started() const { return m_started; }
+
+private:
+    const DocHost &m_host;
+    bool m_started = false;
+};
+
 
 const QString kKai = QStringLiteral("標楷體");
 
@@ -292,10 +317,8 @@ bool BookingDocuments::WriteWord_EO(const QString &templateFile, const QString &
         return false;
     }
     return Guard(QStringLiteral("WriteWord_EO"), Reporter::Msg, [&] {
-        m_host.status(QStringLiteral("載入Word APP..."));
-        m_host.busy(true);
-        struct Restore { BookingDocuments *d; ~Restore() { ExitWordApp(); d->m_host.busy(false); } } restore{this};
-        if (!InitWordApp()) {
+        const WordSession word(m_host);
+        if (!word.started()) {
             m_host.status(QStringLiteral("Word啟動有問題, 請重開機再試一次"));
             return false;
         }
@@ -334,10 +357,8 @@ bool BookingDocuments::WriteDocByTF(const QString &rsvCode, const QString &templ
         }
         const QString out = OutputInFamily(GetPath(output) + QLatin1Char('/') + GetFileNameNoExt(GetFileName(output)) + QStringLiteral(".doc"),
                                            templateFile);
-        m_host.status(QStringLiteral("載入Word APP..."));
-        m_host.busy(true);
-        struct Restore { BookingDocuments *d; ~Restore() { ExitWordApp(); d->m_host.busy(false); } } restore{this};
-        if (!InitWordApp()) {
+        const WordSession word(m_host);
+        if (!word.started()) {
             m_host.status(QStringLiteral("Word啟動有問題, 請重開機再試一次"));
             return false;
         }
@@ -522,10 +543,8 @@ DocResult BookingDocuments::menuFrame(const QString &proc, const QString &templa
 {
     DocResult res;
     Guard(proc, Reporter::Msg, [&] {
-        m_host.status(QStringLiteral("載入Word APP..."));
-        m_host.busy(true);
-        struct Restore { const DocHost &h; ~Restore() { ExitWordApp(); h.busy(false); } } restore{m_host};
-        if (!InitWordApp())
+        const WordSession word(m_host);
+        if (!word.started())
             return;
         WordDocument doc;
         if (!openTemplate(doc, templateFile))
