@@ -264,7 +264,7 @@ QString qmp::CellText(const QVariant &v)
         // Both read alike in a list: "2026/08/01 09:30:05".
         static const QRegularExpression stored(
             QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})(?:[ T](\\d{2}:\\d{2}:\\d{2})(?:\\.\\d+)?)?$"));
-        const QString s = v.toString();
+        const QString &s = *static_cast<const QString *>(v.constData());  // no copy for the usual plain text
         if (s.size() < 10 || s.size() > 26 || s.at(4) != u'-')
             return s;
         const QRegularExpressionMatch m = stored.match(s);

@@ -8,17 +8,7 @@
 namespace qmp {
 
 namespace {
-QString field(const QSqlQuery &q, int i)
-{
-    // A plain text (the usual case) is taken as it is; anything else as a list shows it.
-    const QVariant v = q.value(i);
-    if (v.typeId() == QMetaType::QString) {
-        const QString &s = *static_cast<const QString *>(v.constData());
-        if (s.size() < 10 || s.at(4) != u'-')
-            return s;
-    }
-    return CellText(v);
-}
+QString field(const QSqlQuery &q, int i) { return CellText(q.value(i)); }
 
 const QString kColumns = QStringLiteral("RsvCode, TblName, TitlePrint, RsvType, TimeB, TimeE");
 
