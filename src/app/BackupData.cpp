@@ -17,9 +17,10 @@
 #include <cmath>
 
 namespace {
+// Set by SetDefaultBackPath; empty: the site's own folder of booking backups.
 QString &defaultBackPath()
 {
-    static QString path = QDir::homePath() + QStringLiteral("/QMPBAK");
+    static QString path;
     return path;
 }
 
@@ -119,7 +120,16 @@ void removeOrRename(const QString &file)
 }
 }
 
-QString qmp::DefaultBackPath() { return defaultBackPath(); }
+QString qmp::DefaultBackPath()
+{
+    if (!defaultBackPath().isEmpty())
+        return defaultBackPath();
+    // The site's RSVBAK folder beside BIN: every desk writes there (group qmp), apart from the
+    // administrator's site backups in BAK.
+    if (!gvProgDir.isEmpty())
+        return QDir::cleanPath(gvProgDir + QStringLiteral("/../RSVBAK"));
+    return QDir::homePath() + QStringLiteral("/QMPBAK");
+}
 void qmp::SetDefaultBackPath(const QString &path) { defaultBackPath() = path; }
 void qmp::SetBackupRemover(std::function<bool(const QString &)> fn)
 {
@@ -254,8 +264,14 @@ bool BackupRsv(DbConn &cnn, const QString &oldFile, const QString &newFile)
         if (!GetRsvCodeFromFile(target, code))
             return false;
         const QString folder = GetPath(target);
-        if (!folder.isEmpty() && !QFileInfo(folder).isDir() && !QDir().mkpath(folder))
-            return false;
+        if (!folder.isEmpty() && !QFileInfo(folder).isDir()) {
+            if (!QDir().mkpath(folder))
+                return false;
+            // A month's folder is shared by the desks of the site's group, whoever made it first.
+            const QFileInfo parent(QFileInfo(folder).absolutePath());
+            if (parent.permissions() & QFile::WriteGroup)
+                QFile::setPermissions(folder, QFile::permissions(folder) | QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup);
+        }
 
         // The new copy is written beside the target and takes its place only when complete:
         // a failure on the way (a missing booking, a database error, a crash) leaves the

@@ -34,8 +34,9 @@ bool SaveRST2CSV(QSqlQuery &rs, const QString &path, bool append = false, const 
 bool WriteTEXT(const QString &text, const QString &path);
 
 namespace qmp {
-// The backup folder used when neither an argument nor the parameter "BackupDir" names one.
-// Initially QMPBAK in the user's home folder; a site may set another.
+// The backup folder used when neither an argument nor the parameter "BackupDir" names one:
+// the site's RSVBAK folder (beside BIN), or QMPBAK in the user's home folder for a program
+// that runs outside a site; SetDefaultBackPath sets another (empty: back to these).
 QString DefaultBackPath();
 void SetDefaultBackPath(const QString &path);
 // File removal used by BackupRsv; tests replace it to act out a file held by another program.

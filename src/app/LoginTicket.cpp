@@ -3,6 +3,7 @@
 #include "Globals.h"
 #include "Logs.h"
 #include "Schema.h"
+#include "ServerLogins.h"
 #include "Startup.h"
 #include "UserSettings.h"
 #include <QByteArray>
@@ -56,8 +57,14 @@ QString qmp::TicketWorkstation()
 }
 
 QString qmp::IssueLoginTicket(DbConn &rights, const QString &userID, const QString &progID, const QString &workstation,
-                              int validSeconds)
+                              int validSeconds, const QString &session)
 {
+    if (ServerLogins(rights)) {
+        const QString token = session.isEmpty() ? QString() : ServerIssueTicket(rights, session, progID, workstation, validSeconds);
+        if (token.isEmpty())
+            throw QmpError(-1, QStringLiteral("登入已失效，請重新登入。"));
+        return token;
+    }
     if (!ticketTableExists(rights))
         CreateSchema(rights, SchemaSet::Rights);
     QByteArray bytes(kTokenBytes, Qt::Uninitialized);
@@ -85,7 +92,18 @@ qmp::TicketCheck qmp::ConsumeLoginTicket(DbConn &rights, const QString &token, c
 {
     TicketCheck out;
     const QByteArray bytes = tokenBytes(token);
-    if (bytes.isEmpty() || !ticketTableExists(rights))
+    if (bytes.isEmpty())
+        return out;
+    if (ServerLogins(rights)) {
+        QString user;
+        out.status = TicketCheck::Status(ServerConsumeTicket(rights, token.trimmed(), progID, workstation, &user));
+        if (out.status < TicketCheck::Ok || out.status > TicketCheck::OtherWorkstation)
+            out.status = TicketCheck::Unknown;
+        if (out.status == TicketCheck::Ok)
+            out.userID = user;
+        return out;
+    }
+    if (!ticketTableExists(rights))
         return out;
     // One statement takes the ticket away and tells what it was: of two starts with the
     // same token only one can get the row.

@@ -25,8 +25,11 @@ QString TicketWorkstation();
 // Draws a ticket for userID to start progID on workstation and returns its token (43
 // characters, base64url of 32 random bytes). Expired tickets of every user are removed
 // on the way. Creates the ticket table when the rights database lacks it. Raises QmpError.
+// Where the server keeps the logins (ServerLogins.h) a ticket is drawn only for the login
+// session the server handed out after checking the password (LoginResult::session); userID
+// is then taken from that session, and without one the draw is refused.
 QString IssueLoginTicket(DbConn &rights, const QString &userID, const QString &progID, const QString &workstation,
-                         int validSeconds = kLoginTicketSeconds);
+                         int validSeconds = kLoginTicketSeconds, const QString &session = QString());
 
 struct TicketCheck
 {

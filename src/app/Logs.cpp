@@ -6,12 +6,21 @@
 #include <QFileInfo>
 
 namespace {
+// The activity log and the error file, appended to by every user of the site's group (rw-rw----).
+constexpr QFileDevice::Permissions kSharedLogPermissions = qmp::PrivateFilePermissions | QFileDevice::WriteGroup;
+
 bool appendBytes(const QString &file, const QByteArray &bytes)
 {
     QFile f(file);
-    // The logs hold customers' names and phones: owner and group only.
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append, qmp::PrivateFilePermissions))
+    // The logs hold customers' names and phones: owner and group only. Several users of one
+    // machine share a site's LOG folder through its group (setgid folder, group qmp), so a new
+    // file is made writable by the group (0660, whatever the umask): the next user's lines must
+    // not be lost behind the first user's file.
+    const bool existed = f.exists();
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append, kSharedLogPermissions))
         return false;
+    if (!existed)
+        f.setPermissions(kSharedLogPermissions);
     const bool ok = f.write(bytes) == bytes.size();
     f.close();
     return ok;

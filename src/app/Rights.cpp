@@ -9,6 +9,7 @@
 #include "Messages.h"
 #include "Passwords.h"
 #include "Schema.h"
+#include "ServerLogins.h"
 #include "Startup.h"
 #include "UserSettings.h"
 #include <QDir>
@@ -45,6 +46,42 @@ void upgradeStoredPassword(DbConn &rights, const QVariant &rno, const QString &p
         // The login stands; the next one tries again.
         ErrLog(QStringLiteral("UpgradeUserPwd"), e);
     }
+}
+
+const QString kWrongLogin = QStringLiteral("使用者代號或密碼錯誤。");
+
+QString lockedText(int seconds)
+{
+    return QStringLiteral("登入失敗次數過多，請於 %1 秒後再試。").arg(seconds);
+}
+
+// The login as the server checks it: the lock after failures runs by the server's clock.
+qmp::LoginResult serverLogin(DbConn &rights, const QString &id, const QString &password, const qmp::LoginPolicy &policy)
+{
+    const qmp::ServerLogin s = qmp::ServerCheckLogin(rights, id, password, qmp::TicketWorkstation());
+    qmp::LoginResult r;
+    if (s.status == 2) {
+        r.status = qmp::LoginResult::Locked;
+        r.waitSeconds = int(std::ceil(double(s.waitMs) / 1000.0));
+        r.message = lockedText(r.waitSeconds);
+        return r;
+    }
+    if (s.status != 0) {
+        const int delay = policy.delayAfter(s.failures);
+        if (policy.sleep)
+            policy.sleep(delay);
+        else
+            QThread::msleep(ulong(delay));
+        r.status = qmp::LoginResult::Refused;
+        r.message = kWrongLogin;
+        return r;
+    }
+    r.status = qmp::LoginResult::Ok;
+    r.userID = s.userID;
+    r.grpID = s.grpID;
+    r.userName = s.userName;
+    r.session = s.session;
+    return r;
 }
 
 void ensureLoginFailTable(DbConn &rights)
@@ -114,13 +151,20 @@ bool SetRight(const QString &progID, const QString &ticket, QString &msg, QObjec
             Dialogs().messageBox(DialogService::Icon::Critical, AppTitle(), gvMsg);
             return false;
         }
+        // On a server site the ticket is consumed on the server that holds the bookings: a rights
+        // database elsewhere (a file of one's own beside a copied program) proves nothing there.
+        if (gvCnn.isOpen() && gvCnn.isPg() && !qmp::SameServer(gvCnn.connectionString(), gvMenuCntStr)) {
+            WriteLog(QStringLiteral("權限資料庫不在訂席資料庫的伺服器上: ") + MaskConnStr(gvMenuCntStr));
+            msg = LocalMsg(QStringLiteral("ErrorNoUserRec"));
+            return false;
+        }
         const qmp::TicketCheck check = qmp::ConsumeLoginTicket(rights, ticket, progID, qmp::TicketWorkstation());
         if (check.status != qmp::TicketCheck::Ok) {
             WriteLog(QStringLiteral("登入憑證無效 (%1): %2").arg(qmp::TicketStatusText(check.status), progID));
             msg = LocalMsg(QStringLiteral("ErrorNoUserRec"));
             return false;
         }
-        QSqlQuery user = rights.query(QStringLiteral("Select * from ID_User  Where UserID = ?"), {check.userID});
+        QSqlQuery user = rights.query(QStringLiteral("Select UserID, GrpID from ID_User  Where UserID = ?"), {check.userID});
         if (!user.next()) {
             msg = LocalMsg(QStringLiteral("ErrorNoUserRec"));
             return false;
@@ -174,6 +218,14 @@ bool qmp::CheckSupervisorPwd(DbConn &rights, const QString &typed, QString *appr
     if (typed.isEmpty())
         return false;
     return Guard(QStringLiteral("CheckSupervisorPwd"), Reporter::Msg, [&] {
+        if (ServerLogins(rights)) {
+            const QString who = ServerCheckSupervisor(rights, typed);
+            if (who.isEmpty())
+                return false;
+            if (approver)
+                *approver = who;
+            return true;
+        }
         QSqlQuery q = rights.query(QStringLiteral("Select RNo, UserID, UserPwd, GrpID From ID_User Where GrpID IN (?, ?)"),
                                    {QStringLiteral("ADMIN"), QStringLiteral("ADMINK")});
         while (q.next()) {
@@ -217,6 +269,8 @@ int qmp::LoginPolicy::delayAfter(int failures) const
 
 int qmp::LoginFailures(DbConn &rights, const QString &userID)
 {
+    if (ServerLogins(rights))
+        return ServerLoginFailures(rights, userID);
     ensureLoginFailTable(rights);
     return rights.scalar(QStringLiteral("Select FailCount From ID_LoginFail Where UserID = ?"), {userID.trimmed()}).toInt();
 }
@@ -231,6 +285,8 @@ qmp::LoginResult qmp::CheckLogin(DbConn &rights, const QString &userID, const QS
             r.message = QStringLiteral("請輸入使用者代號。");
             return r;
         }
+        if (ServerLogins(rights))
+            return serverLogin(rights, id, password, policy);
         const QDateTime now = policy.now ? policy.now() : QDateTime::currentDateTime();
         ensureLoginFailTable(rights);
 
@@ -244,7 +300,7 @@ qmp::LoginResult qmp::CheckLogin(DbConn &rights, const QString &userID, const QS
                 if (until.isValid() && now < until) {
                     r.status = LoginResult::Locked;
                     r.waitSeconds = int(std::ceil(double(now.msecsTo(until)) / 1000.0));
-                    r.message = QStringLiteral("登入失敗次數過多，請於 %1 秒後再試。").arg(r.waitSeconds);
+                    r.message = lockedText(r.waitSeconds);
                     return r;
                 }
             }
@@ -277,7 +333,7 @@ qmp::LoginResult qmp::CheckLogin(DbConn &rights, const QString &userID, const QS
                 QThread::msleep(ulong(delay));
             r = LoginResult{};
             r.status = LoginResult::Refused;
-            r.message = QStringLiteral("使用者代號或密碼錯誤。");
+            r.message = kWrongLogin;
             return r;
         }
         rights.exec(QStringLiteral("Delete From ID_LoginFail Where UserID = ?"), {id});
@@ -347,9 +403,55 @@ bool qmp::WriteHandOff(const QString &iniFile, const QString &ticket, const QStr
 
 bool qmp::HandOffLogin(DbConn &rights, const QString &iniFile, const QString &userID, const QString &progID, QString *error)
 {
+    LoginResult login;
+    login.status = LoginResult::Ok;
+    login.userID = userID;
+    return HandOffLogin(rights, iniFile, login, progID, error);
+}
+
+void qmp::EndLogin(DbConn &rights, const LoginResult &login)
+{
+    if (login.session.isEmpty())
+        return;
+    try {
+        if (ServerLogins(rights))
+            ServerEndLogin(rights, login.session);
+    } catch (const QmpError &e) {
+        ErrLog(QStringLiteral("EndLogin"), e); // the session ends by itself at its expiry
+    }
+}
+
+bool qmp::ChangeOwnPassword(DbConn &rights, const QString &userID, const QString &oldPassword, const QString &newPassword,
+                            QString *error)
+{
+    if (newPassword.isEmpty()) {
+        *error = QStringLiteral("the password must not be empty");
+        return false;
+    }
+    try {
+        bool ok = false;
+        if (ServerLogins(rights)) {
+            ok = ServerChangePassword(rights, userID, oldPassword, newPassword);
+        } else {
+            LoginPolicy noWait;
+            noWait.sleep = [](int) {};
+            ok = CheckLogin(rights, userID, oldPassword, noWait).status == LoginResult::Ok
+                 && SetUserPassword(rights, userID.trimmed(), newPassword, error);
+        }
+        if (!ok && error && error->isEmpty())
+            *error = kWrongLogin;
+        return ok;
+    } catch (const QmpError &e) {
+        *error = e.description;
+        return false;
+    }
+}
+
+bool qmp::HandOffLogin(DbConn &rights, const QString &iniFile, const LoginResult &login, const QString &progID, QString *error)
+{
     QString ticket;
     try {
-        ticket = IssueLoginTicket(rights, userID, progID, TicketWorkstation());
+        ticket = IssueLoginTicket(rights, login.userID, progID, TicketWorkstation(), kLoginTicketSeconds, login.session);
     } catch (const QmpError &e) {
         ErrLog(QStringLiteral("HandOffLogin"), e);
         if (error)

@@ -77,6 +77,7 @@ struct LoginResult
     QString userName;
     QString message;      // what the user is told when not Ok
     int waitSeconds = 0;  // Locked: how long until the next try is looked at
+    QString session;      // Ok, where the server keeps the logins: draws this login's program tickets
 };
 
 // Checks user id and password against ID_User. A wrong password and an unknown user
@@ -108,6 +109,15 @@ bool WriteHandOff(const QString &iniFile, const QString &ticket, const QString &
 // and writes the hand-off with it. False with the reason in error.
 bool HandOffLogin(DbConn &rights, const QString &iniFile, const QString &userID, const QString &progID,
                   QString *error = nullptr);
+// The same for a login of CheckLogin: where the server keeps the logins, the ticket is drawn on
+// the login's session.
+bool HandOffLogin(DbConn &rights, const QString &iniFile, const LoginResult &login, const QString &progID,
+                  QString *error = nullptr);
+// Ends the session of a login (the launcher's log-out); nothing to do where there is none.
+void EndLogin(DbConn &rights, const LoginResult &login);
+// A user's own password, changed with the present one (a wrong one counts as a failed login).
+bool ChangeOwnPassword(DbConn &rights, const QString &userID, const QString &oldPassword, const QString &newPassword,
+                       QString *error);
 
 // ---- upkeep of users and rights (qmpadmin user) ------------------------------------
 

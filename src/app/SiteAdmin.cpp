@@ -3,6 +3,7 @@
 #include "DemoData.h"
 #include "IniFile.h"
 #include "Passwords.h"
+#include "ServerLogins.h"
 #include "QmpError.h"
 #include "Site.h"
 #include <QDir>
@@ -80,10 +81,12 @@ void CreateEmptySite(const QString &siteArg, const QString &hotelName, const QSt
         throw QmpError(-1, site + QStringLiteral(" already holds a site (DAT/IDPARAM.INI); nothing was changed"));
     if (adminPassword.isEmpty())
         throw QmpError(-1, QStringLiteral("the ADMIN user needs a password"));
-    for (const char *sub : {"BIN", "DAT", "LOG", "BAK", "DAT/TEMPLATE", "DAT/EO"})
+    for (const char *sub : {"BIN", "DAT", "LOG", "BAK", "RSVBAK", "DAT/TEMPLATE", "DAT/EO"})
         if (!QDir().mkpath(site + QLatin1Char('/') + QLatin1String(sub)))
             throw QmpError(-1, QStringLiteral("cannot create ") + site + QLatin1Char('/') + QLatin1String(sub));
 
+    // Site backups hold every database whole: the administrator's alone.
+    QFile::setPermissions(site + QStringLiteral("/BAK"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const bool server = !dbConn.isEmpty();
     const QString conn[] = {server ? dbConn : QStringLiteral("Provider=SQLite;Data Source=../DAT/QMPDATA.DB"),
                             server ? dbConn : QStringLiteral("Provider=SQLite;Data Source=IDMSG.MDB"),
@@ -146,7 +149,8 @@ void execFormatted(DbConn &c, const QString &pattern, const QVariantList &values
 }
 }
 
-void SetupPgRoles(DbConn &c, const QString &adminRole, const QString &adminPassword, const QString &deskRole, const QString &deskPassword)
+namespace {
+void checkRoleNames(DbConn &c, const QString &adminRole, const QString &deskRole)
 {
     if (!c.isPg())
         throw QmpError(-1, QStringLiteral("database roles are for a PostgreSQL server"));
@@ -156,6 +160,20 @@ void SetupPgRoles(DbConn &c, const QString &adminRole, const QString &adminPassw
             throw QmpError(-1, QStringLiteral("role name \"%1\": use lower-case letters, digits and \"_\"").arg(role));
     if (adminRole == deskRole)
         throw QmpError(-1, QStringLiteral("the desks' role and the administrator's role must differ"));
+}
+
+bool roleExists(DbConn &c, const QString &role)
+{
+    return c.scalar(QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = ?"), {role}).toInt() > 0;
+}
+
+// Schemas, ownership, the login functions and the desks' rights; in the caller's transaction.
+void setupSite(DbConn &c, const QString &adminRole, const QString &deskRole);
+}
+
+void SetupPgRoles(DbConn &c, const QString &adminRole, const QString &adminPassword, const QString &deskRole, const QString &deskPassword)
+{
+    checkRoleNames(c, adminRole, deskRole);
     if (adminPassword.isEmpty() || deskPassword.isEmpty())
         throw QmpError(-1, QStringLiteral("both roles need a password"));
 
@@ -164,10 +182,27 @@ void SetupPgRoles(DbConn &c, const QString &adminRole, const QString &adminPassw
     if (c.scalar(QStringLiteral("SELECT rolsuper FROM pg_roles WHERE rolname = current_user")).toBool())
         c.exec(QStringLiteral("SET LOCAL log_statement = 'none'"));
     for (const auto &[role, pwd] : {std::pair{adminRole, adminPassword}, std::pair{deskRole, deskPassword}}) {
-        const bool exists = c.scalar(QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = ?"), {role}).toInt() > 0;
-        execFormatted(c, exists ? QStringLiteral("ALTER ROLE %I LOGIN PASSWORD %L") : QStringLiteral("CREATE ROLE %I LOGIN PASSWORD %L"),
+        execFormatted(c, roleExists(c, role) ? QStringLiteral("ALTER ROLE %I LOGIN PASSWORD %L") : QStringLiteral("CREATE ROLE %I LOGIN PASSWORD %L"),
                       {role, pwd}, true);
     }
+    setupSite(c, adminRole, deskRole);
+    tx.commit();
+}
+
+void UpgradePgSite(DbConn &c, const QString &adminRole, const QString &deskRole)
+{
+    checkRoleNames(c, adminRole, deskRole);
+    for (const QString &role : {adminRole, deskRole})
+        if (!roleExists(c, role))
+            throw QmpError(-1, QStringLiteral("no role %1 on this server: set the site up with pg-setup (without --upgrade)").arg(role));
+    DbTransaction tx(c);
+    setupSite(c, adminRole, deskRole);
+    tx.commit();
+}
+
+namespace {
+void setupSite(DbConn &c, const QString &adminRole, const QString &deskRole)
+{
     c.exec(QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext"));
     execFormatted(c, QStringLiteral("GRANT CONNECT, TEMPORARY ON DATABASE %I TO %I, %I"),
                   {c.scalar(QStringLiteral("SELECT current_database()")).toString(), adminRole, deskRole});
@@ -196,13 +231,12 @@ void SetupPgRoles(DbConn &c, const QString &adminRole, const QString &adminPassw
     for (SchemaSet set : {SchemaSet::Message, SchemaSet::Stock})
         for (const Table &t : SchemaTables(set))
             grant(QStringLiteral("SELECT"), t.name);
-    grant(QStringLiteral("SELECT, UPDATE (UserPwd)"), QStringLiteral("ID_User"));
     grant(QStringLiteral("SELECT"), QStringLiteral("ID_Right"));
-    grant(QStringLiteral("SELECT, INSERT, UPDATE, DELETE"), QStringLiteral("ID_LoginFail"));
-    grant(QStringLiteral("SELECT, INSERT, UPDATE, DELETE"), QStringLiteral("ID_LoginTicket"));
     execFormatted(c, QStringLiteral("GRANT USAGE, SELECT ON ALL SEQUENCES IN SCHEMA public TO %I"), {deskRole});
     execFormatted(c, QStringLiteral("GRANT EXECUTE ON FUNCTION getnonext(varchar, varchar) TO %I"), {deskRole});
-    tx.commit();
+    // Logins, failures, tickets and passwords only through the administrator's functions.
+    CreateServerLogins(c, adminRole, deskRole);
+}
 }
 
 }

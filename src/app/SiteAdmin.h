@@ -39,11 +39,16 @@ void CreateEmptySite(const QString &site, const QString &hotelName, const QStrin
 //  - adminRole (LOGIN) owns the four schemas (created here as that role when missing; tables
 //    of an earlier owner are handed over) and may create objects: qmpadmin init/move/backup;
 //  - deskRole (LOGIN) for the workstations: read and write the booking tables, read the
-//    messages and the stock, read users and rights, write failed logins and login tickets,
-//    change stored passwords (UserPwd) — and no DDL, no other change of users or rights.
+//    messages and the stock, read rights and the users' ids, groups and names — and no DDL,
+//    no read of password hashes, no write of users, rights, failed logins or tickets: logins
+//    go through the administrator's functions (ServerLogins.h), which the role may execute.
 // A role that exists gets the new password. Role names: lower-case letters, digits, "_".
 // Passwords never appear in an error message. Raises QmpError.
 void SetupPgRoles(DbConn &c, const QString &adminRole, const QString &adminPassword, const QString &deskRole,
                   const QString &deskPassword);
+// The same for a site set up by an earlier version, whose roles exist: the login functions are
+// created and the desks' role loses its direct rights on users, failed logins and tickets.
+// Stored passwords stay as they are. Raises QmpError.
+void UpgradePgSite(DbConn &c, const QString &adminRole, const QString &deskRole);
 
 }

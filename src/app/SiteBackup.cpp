@@ -1,9 +1,13 @@
 #include "SiteBackup.h"
 #include "DbConn.h"
+#include "Connection.h"
+#include "IniFile.h"
+#include "Startup.h"
 #include "QmpError.h"
 #include "Site.h"
 #include "SiteMove.h"
 #include <QCryptographicHash>
+#include <QMessageAuthenticationCode>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,13 +19,21 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <map>
+#include <fcntl.h>
+#include <openssl/crypto.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace qmp {
 namespace {
 
-QString placeOf(const QString &connStr, const ConnInfo &info)
+// Where a database is, for a progress line: its file, or server, port, database and role.
+QString placeOf(const QString &, const ConnInfo &info)
 {
-    return info.driver == ConnInfo::Driver::SQLite ? info.file : MaskConnStr(connStr);
+    if (info.driver == ConnInfo::Driver::SQLite)
+        return info.file;
+    return QStringLiteral("%1:%2/%3, %4").arg(info.host).arg(info.port).arg(info.database, info.user);
 }
 
 const QByteArray kMagic = "QMP460-SITE-BACKUP 1\n";
@@ -69,6 +81,25 @@ std::vector<SiteDb> siteDatabases(const QString &site)
     return out;
 }
 
+// The site's server databases reached as the administrator's role of adminConn (the schemas'
+// owner, who alone reads every table and may drop and restore them); unchanged without one.
+std::vector<SiteDb> asAdministrator(std::vector<SiteDb> dbs, const QString &adminConn)
+{
+    if (adminConn.isEmpty())
+        return dbs;
+    const ConnInfo admin = ParseConnStr(adminConn);
+    if (admin.driver != ConnInfo::Driver::PostgreSQL)
+        throw fail(QStringLiteral("--db names the administrator's PostgreSQL connection [%1]").arg(MaskConnStr(adminConn)));
+    for (SiteDb &db : dbs)
+        if (db.info.driver == ConnInfo::Driver::PostgreSQL) {
+            if (!SameServer(db.connStr, adminConn))
+                throw fail(QStringLiteral("--db names another server than the site's (%1)").arg(MaskConnStr(db.connStr)));
+            db.info.user = admin.user;
+            db.info.password = admin.password;
+        }
+    return dbs;
+}
+
 // Runs a PostgreSQL tool with the server, port and user (and the password) in its environment,
 // never on its command line.
 void runPgTool(const QString &name, const ConnInfo &info, const QStringList &args)
@@ -100,6 +131,25 @@ QString conninfoValue(const QString &v)
     return QLatin1Char('\'') + e + QLatin1Char('\'');
 }
 
+// Drops the extension entries (and their comments) from a pg_restore list file.
+void keepOnlyData(const QString &list)
+{
+    QFile f(list);
+    if (!f.open(QIODevice::ReadOnly))
+        throw fail(QStringLiteral("cannot read ") + list);
+    QByteArray out;
+    while (!f.atEnd()) {
+        const QByteArray line = f.readLine();
+        if (!line.startsWith(';') && (line.contains(" EXTENSION ") || line.contains(" COMMENT - EXTENSION ")))
+            out += ';' + line;
+        else
+            out += line;
+    }
+    f.close();
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(out) != out.size())
+        throw fail(QStringLiteral("cannot write ") + list);
+}
+
 QString sha256Of(const QString &path, qint64 *size)
 {
     QFile f(path);
@@ -128,12 +178,41 @@ bool copyBytes(QIODevice &in, QIODevice &out, qint64 n, QCryptographicHash *hash
     return true;
 }
 
+// Files and folders made while this lives are its maker's alone (a backup holds every database whole).
+struct PrivateFiles
+{
+    mode_t previous = ::umask(077);
+    ~PrivateFiles() { ::umask(previous); }
+};
+
+// One backup or restore at a time in a folder; the lock goes with the process.
+struct FolderLock
+{
+    int fd = -1;
+    explicit FolderLock(const QDir &dir)
+    {
+        const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral(".qmpbak.lock")));
+        fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0)
+            throw fail(QStringLiteral("cannot write in ") + dir.path());
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            throw fail(QStringLiteral("another backup or restore is running in ") + dir.path());
+        }
+    }
+    ~FolderLock() { ::close(fd); }
+};
+
 // A folder for the pieces, beside the target file (on the same disk, so a full disk shows at once).
-std::unique_ptr<QTemporaryDir> workDir(const QString &besides)
+// With the folder's lock held, every .qmpbak-* folder there is what a killed run left: removed.
+std::unique_ptr<QTemporaryDir> workDir(const QString &besides, std::unique_ptr<FolderLock> *lock)
 {
     const QDir dir = QFileInfo(besides).absoluteDir();
     if (!dir.exists() && !QDir().mkpath(dir.path()))
         throw fail(QStringLiteral("cannot create the folder ") + dir.path());
+    *lock = std::make_unique<FolderLock>(dir);
+    for (const QFileInfo &stale : dir.entryInfoList({QStringLiteral(".qmpbak-*")}, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks))
+        QDir(stale.absoluteFilePath()).removeRecursively();
     auto tmp = std::make_unique<QTemporaryDir>(dir.filePath(QStringLiteral(".qmpbak-XXXXXX")));
     if (!tmp->isValid())
         throw fail(QStringLiteral("cannot write in ") + dir.path() + QStringLiteral(": ") + tmp->errorString());
@@ -143,23 +222,63 @@ std::unique_ptr<QTemporaryDir> workDir(const QString &besides)
 
 QString PgTool(const QString &name) { return QStandardPaths::findExecutable(name); }
 
+QByteArray ReadBackupKey(const QString &keyFile)
+{
+    const QFileInfo fi(keyFile);
+    if (!fi.isFile())
+        throw fail(QStringLiteral("the backup key file %1 does not exist").arg(keyFile));
+    if (fi.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther))
+        throw fail(QStringLiteral("the backup key file %1 may be read by others: chmod 600 it").arg(keyFile));
+    QFile f(keyFile);
+    if (!f.open(QIODevice::ReadOnly))
+        throw fail(QStringLiteral("cannot read the backup key file %1: %2").arg(keyFile, f.errorString()));
+    const QByteArray key = f.readAll().trimmed();
+    if (key.size() < 16)
+        throw fail(QStringLiteral("the backup key file %1 holds fewer than 16 bytes").arg(keyFile));
+    return key;
+}
+
+QString SiteBackupKeyFile(const QString &site)
+{
+    return ReadProfileString(SiteIniFile(site), QStringLiteral("PARAM"), QStringLiteral("BackupKeyFile")).trimmed();
+}
+
+bool SetSiteBackupKeyFile(const QString &site, const QString &keyFile)
+{
+    return WriteINI(SiteIniFile(site), QStringLiteral("PARAM"), QStringLiteral("BackupKeyFile"), QFileInfo(keyFile).absoluteFilePath());
+}
+
+namespace {
+QByteArray manifestMac(const QByteArray &json, const QByteArray &key)
+{
+    return QMessageAuthenticationCode::hash(json, key, QCryptographicHash::Sha256).toHex();
+}
+const QByteArray kMacTag = "HMAC-SHA256 ";
+}
+
 QString DefaultBackupFile(const QString &site)
 {
     return site + QStringLiteral("/BAK/SITE_") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"))
            + QStringLiteral(".qmpbak");
 }
 
-BackupInfo BackupSite(const QString &siteArg, const QString &fileArg, const BackupProgress &progress)
+BackupInfo BackupSite(const QString &siteArg, const QString &fileArg, const BackupProgress &progress, const QByteArray &key,
+                      const QString &adminConn)
 {
     const QString site = QDir(siteArg).absolutePath();
     const QString file = QFileInfo(fileArg).absoluteFilePath();
     InBin bin(site);
-    const std::vector<SiteDb> dbs = siteDatabases(site);
-    auto tmp = workDir(file);
+    const std::vector<SiteDb> dbs = asAdministrator(siteDatabases(site), adminConn);
+    PrivateFiles privateFiles;
+    std::unique_ptr<FolderLock> lock;
+    auto tmp = workDir(file, &lock);
 
     BackupInfo info;
     info.made = QDateTime::currentDateTime();
     info.site = site;
+    info.user = GetUserName();
+    info.host = GetComputerName();
+    info.keyed = !key.isEmpty();
     QStringList pieces;
     for (const SiteDb &db : dbs) {
         const QString piece = tmp->filePath(QStringLiteral("m%1").arg(pieces.size()));
@@ -194,7 +313,8 @@ BackupInfo BackupSite(const QString &siteArg, const QString &fileArg, const Back
     for (const BackupMember &m : info.members)
         members.append(QJsonObject{{"sets", QJsonArray::fromStringList(m.sets)}, {"kind", m.kind},
                                    {"size", double(m.size)}, {"sha256", m.sha256}});
-    const QJsonObject manifest{{"made", info.made.toString(Qt::ISODate)}, {"site", site}, {"members", members}};
+    const QJsonObject manifest{{"made", info.made.toString(Qt::ISODate)}, {"site", site}, {"user", info.user},
+                               {"host", info.host}, {"keyed", info.keyed}, {"members", members}};
 
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly))
@@ -202,6 +322,10 @@ BackupInfo BackupSite(const QString &siteArg, const QString &fileArg, const Back
     bool ok = out.write(kMagic) == kMagic.size();
     const QByteArray json = QJsonDocument(manifest).toJson(QJsonDocument::Compact) + '\n';
     ok = ok && out.write(json) == json.size();
+    if (info.keyed) {
+        const QByteArray mac = kMacTag + manifestMac(json, key) + '\n';
+        ok = ok && out.write(mac) == mac.size();
+    }
     for (size_t i = 0; ok && i < info.members.size(); ++i) {
         QFile in(pieces[qsizetype(i)]);
         ok = in.open(QIODevice::ReadOnly) && copyBytes(in, out, info.members[i].size);
@@ -215,7 +339,7 @@ BackupInfo BackupSite(const QString &siteArg, const QString &fileArg, const Back
     return info;
 }
 
-BackupInfo ReadBackup(const QString &file)
+BackupInfo ReadBackup(const QString &file, const QByteArray &key)
 {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
@@ -232,6 +356,22 @@ BackupInfo ReadBackup(const QString &file)
     BackupInfo info;
     info.made = QDateTime::fromString(o.value(QStringLiteral("made")).toString(), Qt::ISODate);
     info.site = o.value(QStringLiteral("site")).toString();
+    info.user = o.value(QStringLiteral("user")).toString();
+    info.host = o.value(QStringLiteral("host")).toString();
+    info.keyed = o.value(QStringLiteral("keyed")).toBool();
+    QByteArray mac;
+    if (info.keyed) {
+        mac = f.readLine(200);
+        if (!mac.startsWith(kMacTag))
+            throw fail(file + QStringLiteral(" is damaged (its signature line is missing); nothing was restored"));
+        mac = mac.mid(kMacTag.size()).trimmed();
+    }
+    if (!key.isEmpty()) {
+        // A backup swapped for another, even with checksums made anew, lacks the signature of the site's key.
+        const QByteArray want = manifestMac(line, key);
+        if (!info.keyed || mac.size() != want.size() || CRYPTO_memcmp(mac.constData(), want.constData(), size_t(want.size())) != 0)
+            throw fail(file + QStringLiteral(" is not signed with this site's backup key; nothing was restored"));
+    }
     qint64 offset = f.pos();
     for (const QJsonValue &v : o.value(QStringLiteral("members")).toArray()) {
         const QJsonObject mo = v.toObject();
@@ -266,12 +406,13 @@ BackupInfo ReadBackup(const QString &file)
     return info;
 }
 
-void RestoreSite(const QString &siteArg, const QString &file, const BackupProgress &progress)
+void RestoreSite(const QString &siteArg, const QString &file, const BackupProgress &progress, const QByteArray &key,
+                 const QString &adminConn)
 {
-    const BackupInfo info = ReadBackup(file);
+    const BackupInfo info = ReadBackup(file, key);
     const QString site = QDir(siteArg).absolutePath();
     InBin bin(site);
-    const std::vector<SiteDb> dbs = siteDatabases(site);
+    const std::vector<SiteDb> dbs = asAdministrator(siteDatabases(site), adminConn);
 
     // Where each member goes: the site's database of its first set, of the same kind.
     std::vector<const SiteDb *> targets;
@@ -294,7 +435,9 @@ void RestoreSite(const QString &siteArg, const QString &file, const BackupProgre
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly))
         throw fail(QStringLiteral("cannot read ") + file);
-    auto tmp = workDir(site + QStringLiteral("/BAK/x"));
+    PrivateFiles privateFiles;
+    std::unique_ptr<FolderLock> lock;
+    auto tmp = workDir(site + QStringLiteral("/BAK/x"), &lock);
     QStringList pieces;
     for (const BackupMember &m : info.members) {
         const QString piece = tmp->filePath(QStringLiteral("m%1").arg(pieces.size()));
@@ -316,9 +459,14 @@ void RestoreSite(const QString &siteArg, const QString &file, const BackupProgre
         const BackupMember &m = info.members[i];
         const SiteDb &db = *targets[i];
         if (m.kind == u"pg") {
+            // Extensions (citext, pgcrypto) belong to the server's superuser and stay as they are:
+            // the restore works on the list of the archive without them.
+            const QString list = pieces[qsizetype(i)] + QStringLiteral(".list");
+            runPgTool(QStringLiteral("pg_restore"), db.info, {QStringLiteral("--list"), QStringLiteral("--file=") + list, pieces[qsizetype(i)]});
+            keepOnlyData(list);
             runPgTool(QStringLiteral("pg_restore"), db.info,
                       {QStringLiteral("--clean"), QStringLiteral("--if-exists"), QStringLiteral("--single-transaction"),
-                       QStringLiteral("--exit-on-error"), QStringLiteral("--no-password"),
+                       QStringLiteral("--exit-on-error"), QStringLiteral("--no-password"), QStringLiteral("--use-list=") + list,
                        QStringLiteral("--dbname=dbname=") + conninfoValue(db.info.database), pieces[qsizetype(i)]});
         } else {
             const QString path = QFileInfo(db.info.file).absoluteFilePath();

@@ -12,9 +12,7 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QSysInfo>
-#include <fcntl.h>
 #include <pwd.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 void qmp::SetProgramLocation(const QString &dir, const QString &exeName)
@@ -142,9 +140,19 @@ bool InitGCNT(const QString &apid)
             gvAPID = QStringLiteral("ZR");
             return true;
         }
-        gvAPID = apid.isEmpty() ? GetSetting(QStringLiteral("SYS"), QStringLiteral("ID"), QStringLiteral("APID")) : apid;
-        gvCntStr = GetSetting(QStringLiteral("QX_VEN"), QStringLiteral("ADOCntStr"), gvAPID);
-        gvDBPwd = qmp::UnscrambleDbPwd(GetSetting(QStringLiteral("QX_VEN"), QStringLiteral("DBPWD"), gvAPID), qmp::DbPwdKey());
+        // The booking database comes from the site's INI beside the program, the same file that
+        // names the rights database the login ticket is consumed in: a copy of the program beside
+        // a DAT folder of one's own must not pair a rights file of one's own with the real bookings
+        // named in the per-user store.
+        const QString sec = QStringLiteral("PARAM");
+        gvAPID = apid;
+        if (gvAPID.isEmpty())
+            gvAPID = ReadINI(gvIniFile, sec, QStringLiteral("APID"));
+        if (gvAPID.isEmpty())
+            gvAPID = QStringLiteral("QMP");
+        gvCntStr = gvIniFile.isEmpty() ? QString() : qmp::ReadProfileString(gvIniFile, sec, QStringLiteral("DBCNT"));
+        gvDBPwd = gvIniFile.isEmpty() ? QString()
+                                      : qmp::UnscrambleDbPwd(qmp::ReadProfileString(gvIniFile, sec, QStringLiteral("DBPWD")), qmp::DbPwdKey());
         if (gvCntStr.trimmed().isEmpty()) {
             gvMsg = QStringLiteral("未設定連線字串!") + crlf + QStringLiteral("請系統管理人員檢查主選單系統設定");
             Dialogs().messageBox(DialogService::Icon::Critical, AppTitle(), gvMsg);
@@ -163,22 +171,3 @@ bool InitGCNT(const QString &apid)
     });
 }
 
-qmp::SingleInstance::SingleInstance(const QString &programId)
-{
-    QString dir = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (dir.isEmpty())
-        dir = QDir::tempPath();
-    const QByteArray path = QFile::encodeName(dir + QStringLiteral("/") + programId.toLower()
-                                              + QStringLiteral("-") + QString::number(getuid()) + QStringLiteral(".lock"));
-    m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(m_fd);
-        m_fd = -1;
-    }
-}
-
-qmp::SingleInstance::~SingleInstance()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-}

@@ -23,14 +23,4 @@ bool IsDevBuild();
 // Program folder and executable name from the running application (tests may set them).
 void SetProgramLocation(const QString &dir, const QString &exeName);
 
-// A per-user lock that the system releases when the process ends.
-class SingleInstance
-{
-public:
-    explicit SingleInstance(const QString &programId);
-    ~SingleInstance();
-    bool acquired() const { return m_fd >= 0; }
-private:
-    int m_fd = -1;
-};
 }

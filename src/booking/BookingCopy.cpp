@@ -224,7 +224,7 @@ CopyResult CopyBookingToHall(DbConn &cnn, const QString &sourceCode, const QStri
         rec.TblName = hall;
         rec.RSVCODE = DrawCopyCode(cnn, source);
         if (rec.RSVCODE.isEmpty())
-            return Result(CopyOutcome::NumberingFailed, QStringLiteral("產生編號錯誤"));
+            return Result(CopyOutcome::NumberingFailed, qmp::NumberingFailText());
         if (!ADD_RSVBOOK(rec, cnn))
             return Result(CopyOutcome::Failed, QStringLiteral("複製訂席記錄錯誤!!"));
         CopyResult r = Result(CopyOutcome::Done);
@@ -290,7 +290,7 @@ CopyResult CopyBookingToDays(DbConn &cnn, const QString &sourceCode, const QDate
             copy.BookDate = day;
             copy.RSVCODE = DrawCopyCode(cnn, source, &taken);
             if (copy.RSVCODE.isEmpty())
-                return Result(CopyOutcome::NumberingFailed, QStringLiteral("產生編號錯誤"));
+                return Result(CopyOutcome::NumberingFailed, qmp::NumberingFailText());
             if (!ADD_RSVBOOK(copy, cnn))
                 return Result(CopyOutcome::Failed, QStringLiteral("複製訂席記錄錯誤!!"));
             r.codes << copy.RSVCODE;

@@ -185,7 +185,7 @@ SaveResult SaveNewBooking(DbConn &cnn, RsvBookRecord &rec, BookingChildren &chil
             qint64 n = 0;
             QString s;
             if (!getXXNo(cnn, QStringLiteral("TR"), month, n, s))
-                return Refused(SaveOutcome::NumberingFailed, QStringLiteral("產生編號錯誤 ") + gvMsg);
+                return Refused(SaveOutcome::NumberingFailed, gvMsg == qmp::BusyText() ? gvMsg : QStringLiteral("產生編號錯誤 ") + gvMsg);
             const QString candidate = month + QLatin1Char('-') + QStringLiteral("%1").arg(n, 4, 10, QLatin1Char('0'));
             if (!cnn.scalar(QStringLiteral("SELECT RNo FROM RSVBOOK WHERE RsvCode = ?"), {candidate}).isValid())
                 code = candidate;

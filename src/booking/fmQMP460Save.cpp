@@ -8,6 +8,7 @@
 #include "BookingRecord.h"
 #include "BookingSave.h"
 #include "DbConn.h"
+#include "Numbering.h"
 #include "DialogService.h"
 #include "FlexGrid.h"
 #include "Globals.h"
@@ -237,7 +238,8 @@ void fmQMP460::showSaveRefusal(const SaveResult &r)
 {
     switch (r.outcome) {
     case SaveOutcome::NumberingFailed:
-        Dialogs().messageBox(DialogService::Icon::Warning, AppTitle(), QStringLiteral("產生編號錯誤"));
+        Dialogs().messageBox(DialogService::Icon::Warning, AppTitle(),
+                             r.message == qmp::BusyText() ? r.message : QStringLiteral("產生編號錯誤"));
         DispMsg(r.message);
         break;
     case SaveOutcome::Clash:

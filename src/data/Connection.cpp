@@ -20,9 +20,26 @@ QString qmp::MergePassword(const QString &connStr, const QString &password)
 
 QString qmp::DetectDBKind(const QString &provider, const QString &connStr)
 {
+    // A provider named decides alone; only a string without one is searched for the word.
+    const QString named = provider.trimmed().isEmpty() ? ParseConnStr(connStr).provider.trimmed() : provider.trimmed();
+    if (!named.isEmpty())
+        return named.left(7).toUpper();
     if (connStr.indexOf(QLatin1String("PostgreSQL"), 1, Qt::CaseInsensitive) >= 1)
         return QStringLiteral("POSTGRE");
-    return provider.left(7).toUpper();
+    return {};
+}
+
+bool qmp::IsBusyError(const QmpError &e)
+{
+    // SQLITE_BUSY (5) and SQLITE_LOCKED (6), as the driver reports them.
+    return e.number == 5 || e.number == 6 || e.description.contains(QLatin1String("database is locked"));
+}
+
+bool qmp::SameServer(const QString &a, const QString &b)
+{
+    const ConnInfo x = ParseConnStr(a), y = ParseConnStr(b);
+    return x.driver == ConnInfo::Driver::PostgreSQL && y.driver == ConnInfo::Driver::PostgreSQL
+           && x.host.compare(y.host, Qt::CaseInsensitive) == 0 && x.port == y.port;
 }
 
 qmp::KindSettings qmp::SettingsForKind(const QString &kind)

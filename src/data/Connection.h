@@ -5,6 +5,7 @@
 #include <QString>
 
 class DbConn;
+struct QmpError;
 
 bool ConnectADO(const QString &connStr, DbConn &cnn);
 // Sets gvDBType, gvNowFunc, gvDateQuote and gvLikeChar for a connection (none = gvCnn); kind overrides the detection.
@@ -18,8 +19,13 @@ bool DelByRNo(DbConn &cnn, const QString &table, qint64 rno);
 namespace qmp {
 // Appends the password in the form the provider expects unless the string already has one.
 QString MergePassword(const QString &connStr, const QString &password);
-// "POSTGRE" when "PostgreSQL" appears after the first character of the string, else the provider's first 7 letters in upper case.
+// The provider's first 7 letters in upper case (the provider of the string when none is given);
+// only a string without a provider is taken as "POSTGRE" when "PostgreSQL" appears after its first character.
 QString DetectDBKind(const QString &provider, const QString &connStr);
+// True when both strings name a PostgreSQL server and it is the same one (host and port).
+bool SameServer(const QString &a, const QString &b);
+// A statement refused because another connection holds the embedded database's file.
+bool IsBusyError(const QmpError &e);
 struct KindSettings { QString dbType, nowFunc, dateQuote, likeChar; };
 KindSettings SettingsForKind(const QString &kind);
 }

@@ -120,7 +120,10 @@ ConnInfo ParseConnStr(const QString &connStr)
     if (info.port <= 0)
         info.port = 5432;
     const QString p = info.provider.toUpper();
-    if (connStr.indexOf(QLatin1String("postgresql"), 1, Qt::CaseInsensitive) > 0 || p.startsWith(u"POSTGRE")) {
+    // An explicit provider decides the kind alone: the word "PostgreSQL" in a quoted password or a
+    // file name must not switch a file database to a server. Without one the string is searched.
+    const bool pg = p.isEmpty() ? connStr.indexOf(QLatin1String("postgresql"), 1, Qt::CaseInsensitive) > 0 : p.startsWith(u"POSTGRE");
+    if (pg) {
         info.driver = ConnInfo::Driver::PostgreSQL;
         info.host = source.isEmpty() ? QStringLiteral("localhost") : source;
     } else if (p.startsWith(u"SQLITE") || p.startsWith(u"MICROSOFT.JET") || p.startsWith(u"MICROSOFT.ACE")) {

@@ -445,7 +445,7 @@ bool CreateDemoSite(const QString &site, const DemoDatabases &dbs, QString *erro
     const QString rightsStr = dbs.rights.isEmpty() ? QStringLiteral("Provider=SQLite;Data Source=../DAT/IDMENU.DB") : dbs.rights;
     const QString stockStr = dbs.stock.isEmpty() ? QStringLiteral("Provider=SQLite;Data Source=../DAT/WNL.DB") : dbs.stock;
     const bool ok = Guard(QStringLiteral("CreateDemoSite"), Reporter::Log, [&] {
-        for (const char *sub : {"BIN", "DAT", "LOG", "BAK", "DAT/TEMPLATE", "DAT/EO"})
+        for (const char *sub : {"BIN", "DAT", "LOG", "BAK", "RSVBAK", "DAT/TEMPLATE", "DAT/EO"})
             if (!QDir().mkpath(site + QLatin1Char('/') + QLatin1String(sub)))
                 throw QmpError(76, QStringLiteral("cannot create ") + site + QLatin1Char('/') + QLatin1String(sub));
         const QString ini = site + QStringLiteral("/DAT/IDPARAM.INI");

@@ -1,4 +1,5 @@
 #include "Numbering.h"
+#include "Connection.h"
 #include "DbConn.h"
 #include "Globals.h"
 #include "Logs.h"
@@ -70,10 +71,18 @@ bool noNextOn(DbConn &c, const QString &code, const QString &by, QString &str, q
     });
 }
 
-bool noMDBOn(DbConn &c, const QString &code, const QString &by, qint64 &num, QString *str)
+bool noMDBOn(DbConn &c, const QString &code, const QString &by, qint64 &num, QString *str, bool *busy = nullptr)
 {
     return qmp::Guard(QStringLiteral("getNoMDB"), Reporter::Msg, [&] {
-        num = drawFromTable(c, code, by);
+        try {
+            num = drawFromTable(c, code, by);
+        } catch (const QmpError &e) {
+            // A file held by another desk's write is told as such, not as a fault of the numbering.
+            if (!busy || !qmp::IsBusyError(e))
+                throw;
+            *busy = true;
+            return false;
+        }
         if (str) *str = qmp::NoString(by, num);
         return true;
     });
@@ -132,7 +141,12 @@ bool getXXNo(DbConn &cnn, const QString &noCode, const QString &noBy, qint64 &pn
         ok = qmp::Guard(QStringLiteral("basADODB_getXXNo"), Reporter::Msg,
                         [&] { return drawFromFunction(cnn, QStringLiteral("getnonext"), code, by, n, str); });
     } else if (path == u"getNoMDB") {
-        ok = noMDBOn(cnn, code, by, n, &str);
+        bool busy = false;
+        ok = noMDBOn(cnn, code, by, n, &str, &busy);
+        if (busy) {
+            gvMsg = qmp::BusyText();
+            return false;
+        }
     } else {
         ok = noNextOn(cnn, code, by, str, &n);
     }
@@ -156,4 +170,14 @@ bool qmp::DrawNumbers(DbConn &cnn, const QString &noCode, const QString &noBy, i
         out.append(n);
     }
     return true;
+}
+
+QString qmp::BusyText()
+{
+    return QStringLiteral("資料庫忙碌中…");
+}
+
+QString qmp::NumberingFailText()
+{
+    return gvMsg == BusyText() ? BusyText() : QStringLiteral("產生編號錯誤");
 }

@@ -25,6 +25,11 @@ bool getNoNext(const QString &noCode, const QString &noBy, QString &noStr, qint6
 bool getNoMDB(const QString &noCode, const QString &noBy, qint64 &noNext, QString *noStr = nullptr);
 
 namespace qmp {
+// What a desk is told when the embedded database file stays locked by another desk's write.
+QString BusyText();
+// The refusal of a failed code draw: BusyText() when the file was busy (getXXNo leaves it in
+// gvMsg), else "產生編號錯誤".
+QString NumberingFailText();
 // "<group>-001" .. "<group>-999", "<group>1000", ...
 QString NoString(const QString &noBy, qint64 n);
 // Which path getXXNo takes for the current database kind: "getNo_PGSQL", "getNoMDB" or "getNoNext".

@@ -171,7 +171,7 @@ void frmLogin::cmdRun_Click()
         if (!openRights(rights))
             return false;
         QString error;
-        if (!qmp::HandOffLogin(rights, m_iniFile, m_login.userID, prog, &error)) {
+        if (!qmp::HandOffLogin(rights, m_iniFile, m_login, prog, &error)) {
             Dialogs().messageBox(DialogService::Icon::Critical, windowTitle(), error);
             return false;
         }
@@ -187,6 +187,12 @@ void frmLogin::cmdRun_Click()
 
 void frmLogin::cmdLogout_Click()
 {
+    if (!m_login.session.isEmpty()) {
+        // The server forgets the login, so no further program can be started on it.
+        DbConn rights(QStringLiteral("frmLogin"));
+        if (ConnectADO(qmp::SiteMenuCntStr(m_iniFile), rights))
+            qmp::EndLogin(rights, m_login);
+    }
     m_login = qmp::LoginResult{};
     lstProg->clear();
     lblStatus->clear();

@@ -1,11 +1,13 @@
 // qmp460: the booking desk.
 #include "Connection.h"
+#include "DialogService.h"
 #include "Globals.h"
 #include "LoginTicket.h"
 #include "Logs.h"
 #include "Messages.h"
 #include "Rights.h"
 #include "Startup.h"
+#include "SingleInstance.h"
 #include "fmQMP460.h"
 #include "uiQueryButtons.h"
 #include "uiApplication.h"
@@ -20,13 +22,17 @@ int main(int argc, char **argv)
     // anything (a second copy, a failed connection) can end the start and leave it there.
     const QString ticket = qmp::TakeLoginTicket();
 
-    // Only one copy per user session; a second start ends without a word.
-    qmp::SingleInstance instance(QStringLiteral("QMP460"));
-    if (!instance.acquired())
-        return 0;
-
     QApplication app(argc, argv);
     qmp::SetupUiApplication(app);
+    // Only one copy per user and site; a second start ends without a word. A lock that cannot
+    // be opened is told, and the desk goes on.
+    qmp::SingleInstance instance(QStringLiteral("QMP460"), QCoreApplication::applicationDirPath());
+    if (instance.heldElsewhere())
+        return 0;
+    if (!instance.acquired())
+        Dialogs().messageBox(DialogService::Icon::Warning, AppTitle(),
+                             QStringLiteral("無法開啟單一執行鎖定檔，無法確認本程式是否已在執行。\r\n") + instance.path()
+                                 + QStringLiteral("\r\n") + instance.error());
     qmp::SetProgramLocation(QCoreApplication::applicationDirPath(), QStringLiteral("QMP460"));
 
     std::unique_ptr<fmQMP460> main;

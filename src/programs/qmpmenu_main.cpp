@@ -66,7 +66,10 @@ int runScripted(const QStringList &args)
     if (exe.isEmpty())
         return refuse(QStringLiteral("找不到程式 %1。").arg(prog));
     QString error;
-    if (!qmp::HandOffLogin(rights, gvIniFile, login.userID, prog, &error))
+    const bool handedOff = qmp::HandOffLogin(rights, gvIniFile, login, prog, &error);
+    // The launcher becomes the program: its login session serves this one start.
+    qmp::EndLogin(rights, login);
+    if (!handedOff)
         return refuse(error);
     rights.close();
 

@@ -6,10 +6,18 @@
 #include "Schema.h"
 #include "Startup.h"
 #include "TestSupport.h"
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTest>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 class tst_messages : public QObject
 {
@@ -136,7 +144,8 @@ private slots:
         QVERIFY(readAll(gvErrFile).contains("(WriteLog)"));
     }
 
-    // The activity log and the error file hold customers' names and phones: owner and group only.
+    // The activity log and the error file hold customers' names and phones: owner and group only;
+    // the group (the site's users) may append, whatever the umask.
     void logFilesAreNotWorldReadable()
     {
         QFile::remove(gvLogFile);
@@ -145,9 +154,61 @@ private slots:
         ErrLog(QStringLiteral("fmQMP460_cmdSave_Click"), QmpError(13, QStringLiteral("王先生")));
         for (const QString &f : {gvLogFile, gvErrFile}) {
             const QFile::Permissions p = QFile::permissions(f);
-            QVERIFY2(p.testFlag(QFile::ReadOwner) && p.testFlag(QFile::WriteOwner) && p.testFlag(QFile::ReadGroup), qPrintable(f));
-            QVERIFY2(!(p & (QFile::ReadOther | QFile::WriteOther | QFile::WriteGroup)), qPrintable(f));
+            QVERIFY2(p.testFlag(QFile::ReadOwner) && p.testFlag(QFile::WriteOwner) && p.testFlag(QFile::ReadGroup)
+                         && p.testFlag(QFile::WriteGroup), qPrintable(f));
+            QVERIFY2(!(p & (QFile::ReadOther | QFile::WriteOther | QFile::ExeOther)), qPrintable(f));
         }
+    }
+
+    // Two users of one machine on one site, set up as the README says (group qmp owns LOG, setgid):
+    // the second user's failed login line lands in the log the first user's start created.
+    void twoUsersShareTheLog()
+    {
+        if (::geteuid() != 0)
+            QSKIP("making operating-system users needs root (CI runs as root)");
+        const QString tag = QStringLiteral("qt%1").arg(QCoreApplication::applicationPid() % 100000);
+        const QString group = tag + QStringLiteral("g"), userA = tag + QStringLiteral("a"), userB = tag + QStringLiteral("b");
+        auto run = [](const QString &prog, const QStringList &args) { return QProcess::execute(prog, args) == 0; };
+        QVERIFY(run(QStringLiteral("groupadd"), {group}));
+        const bool made = run(QStringLiteral("useradd"), {QStringLiteral("-M"), QStringLiteral("-N"), QStringLiteral("-g"), QStringLiteral("users"),
+                                                          QStringLiteral("-G"), group, userA})
+                          && run(QStringLiteral("useradd"), {QStringLiteral("-M"), QStringLiteral("-N"), QStringLiteral("-g"), QStringLiteral("users"),
+                                                             QStringLiteral("-G"), group, userB});
+        const QString log = testdb::TempDir() + QStringLiteral("/shared/LOG");
+        QDir().mkpath(log);
+        // The README's set-up: chgrp qmp LOG; chmod 2770 LOG (the path above it must be passable).
+        run(QStringLiteral("chmod"), {QStringLiteral("o+x"), testdb::TempDir(), testdb::TempDir() + QStringLiteral("/shared")});
+        const bool setUp = made && run(QStringLiteral("chgrp"), {group, log}) && run(QStringLiteral("chmod"), {QStringLiteral("2770"), log});
+        // Each user appends a line in a process of its own, under a umask of 022 as a desktop gives.
+        auto logAs = [&](const QString &user, const QString &line) {
+            const passwd *pw = getpwnam(qPrintable(user));
+            if (!pw)
+                return false;
+            const uid_t uid = pw->pw_uid;
+            const gid_t gid = pw->pw_gid;
+            const pid_t child = fork();
+            if (child == 0) {
+                ::umask(022);
+                if (initgroups(qPrintable(user), gid) != 0 || setgid(gid) != 0 || setuid(uid) != 0)
+                    _exit(3);
+                WriteLog(line, log + QStringLiteral("/QMP460.LOG"));
+                _exit(QFile(log + QStringLiteral("/QMP460.LOG")).size() > 0 ? 0 : 4);
+            }
+            int status = 0;
+            waitpid(child, &status, 0);
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        };
+        const bool a = setUp && logAs(userA, QStringLiteral("啟動 QMP460: sales1 (SALES)"));
+        const bool b = setUp && logAs(userB, QStringLiteral("登入失敗: sales2"));
+        const QByteArray text = readAll(log + QStringLiteral("/QMP460.LOG"));
+        run(QStringLiteral("userdel"), {userA});
+        run(QStringLiteral("userdel"), {userB});
+        run(QStringLiteral("groupdel"), {group});
+        QVERIFY(setUp);
+        QVERIFY(a);
+        QVERIFY(b);
+        QVERIFY(text.contains("啟動 QMP460: sales1"));
+        QVERIFY(text.contains("登入失敗: sales2"));
     }
 
     // The activity row goes to the connection given, stamped by that database's own clock.

@@ -5,10 +5,17 @@
 #include "DbConn.h"
 #include "DemoData.h"
 #include "Globals.h"
+#include "Passwords.h"
+#include "Rights.h"
+#include "ServerLogins.h"
+#include "SiteAdmin.h"
 #include "QmpError.h"
 #include "Site.h"
 #include "SiteBackup.h"
+#include "TestRoles.h"
 #include "TestSupport.h"
+#include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -42,6 +49,21 @@ class tst_sitebackup : public QObject
         if (i.driver == ConnInfo::Driver::SQLite && QFileInfo(i.file).isRelative())
             return QStringLiteral("Provider=SQLite;Data Source=") + QDir(site + QStringLiteral("/BIN")).absoluteFilePath(i.file);
         return cs;
+    }
+    // What a folder holds besides the lock file that lets one backup run there at a time.
+    static QStringList leftIn(const QString &folder)
+    {
+        QStringList all = QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+        all.removeAll(QStringLiteral(".qmpbak.lock"));
+        return all;
+    }
+    static void writeFile(const QString &path, const QByteArray &bytes, QFile::Permissions perms = QFile::ReadOwner | QFile::WriteOwner)
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        QVERIFY(f.setPermissions(perms));
     }
     static qint64 count(const QString &cs, const QString &sql)
     {
@@ -119,8 +141,7 @@ private slots:
         QCOMPARE(count(rights, QStringLiteral("SELECT count(*) FROM ID_User WHERE UserID = 'admin'")), 1);
         QVERIFY(count(connOf(site, SchemaSet::Message), QStringLiteral("SELECT count(*) FROM Msg")) > 0);
         // No pieces left beside the backup or in the site.
-        QCOMPARE(QDir(QFileInfo(file).absolutePath()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden),
-                 QStringList{QFileInfo(file).fileName()});
+        QCOMPARE(leftIn(QFileInfo(file).absolutePath()), QStringList{QFileInfo(file).fileName()});
     }
 
     // A backup that cannot be written whole (the disk fills up) fails and leaves no file
@@ -145,7 +166,7 @@ private slots:
         }
         setrlimit(RLIMIT_FSIZE, &old);
         QVERIFY2(!error.isEmpty(), "a backup larger than the disk was reported written");
-        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        QCOMPARE(leftIn(folder), QStringList());
 
         // A folder that cannot be made (its parent is a file) is told plainly.
         QFile blocker(testdb::TempDir() + QStringLiteral("/afile"));
@@ -195,6 +216,155 @@ private slots:
             }
             QCOMPARE(count(booking, QStringLiteral("SELECT count(*) FROM RSVBOOK")), before);
         }
+    }
+
+    // A backup is its maker's alone, says who made it where, and leaves no copy of a killed run.
+    void privateBackupAndStaleCopies()
+    {
+        const QString site = makeSite(QString());
+        const QString folder = testdb::TempDir() + QStringLiteral("/private");
+        const QString stale = folder + QStringLiteral("/.qmpbak-Ab12Cd");
+        QVERIFY(QDir().mkpath(stale));
+        writeFile(stale + QStringLiteral("/m0"), QByteArray(100000, 'x'));
+        const QString file = folder + QStringLiteral("/site.qmpbak");
+        const qmp::BackupInfo made = qmp::BackupSite(site, file);
+        QCOMPARE(QFileInfo(file).permissions() & ~(QFile::ReadUser | QFile::WriteUser), QFile::ReadOwner | QFile::WriteOwner);
+        QCOMPARE(leftIn(folder), QStringList{QStringLiteral("site.qmpbak")});
+        const qmp::BackupInfo read = qmp::ReadBackup(file);
+        QVERIFY(!read.user.isEmpty() && !read.host.isEmpty());
+        QCOMPARE(read.user, made.user);
+        QCOMPARE(read.host, made.host);
+        QVERIFY(!read.keyed);
+    }
+
+    // With the site's backup key a backup carries a signature of its manifest: a swapped file with
+    // checksums made anew, an unsigned one, or one signed with another key is refused, nothing restored.
+    void keyedBackupRefusesSwaps()
+    {
+        const QString site = makeSite(QString());
+        const QString booking = connOf(site, SchemaSet::Booking);
+        const QString keyFile = testdb::TempDir() + QStringLiteral("/backup.key");
+        writeFile(keyFile, QByteArray("0123456789abcdef0123456789abcdef"));
+        // A key others may read is no key.
+        const QString openKey = testdb::TempDir() + QStringLiteral("/open.key");
+        writeFile(openKey, QByteArray("0123456789abcdef0123456789abcdef"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+        QVERIFY_THROWS_EXCEPTION(QmpError, qmp::ReadBackupKey(openKey));
+        const QByteArray key = qmp::ReadBackupKey(keyFile);
+
+        const QString good = testdb::TempDir() + QStringLiteral("/keyed.qmpbak");
+        qmp::BackupSite(site, good, {}, key);
+        QVERIFY(qmp::ReadBackup(good, key).keyed);
+        const QString plain = testdb::TempDir() + QStringLiteral("/plain.qmpbak");
+        qmp::BackupSite(site, plain);
+        const QString other = testdb::TempDir() + QStringLiteral("/other.qmpbak");
+        qmp::BackupSite(site, other, {}, QByteArray("another key of 32 bytes, not ours"));
+
+        // The swap: every booking of the copy changed, and the checksum in the manifest made anew.
+        QFile g(good);
+        QVERIFY(g.open(QIODevice::ReadOnly));
+        const QByteArray magic = g.readLine(), json = g.readLine(), mac = g.readLine(), rest = g.readAll();
+        const qmp::BackupInfo info = qmp::ReadBackup(good, key);
+        QString pieceFile = testdb::TempDir() + QStringLiteral("/piece.db");
+        writeFile(pieceFile, rest.mid(info.members[0].offset - (magic.size() + json.size() + mac.size()), info.members[0].size));
+        {
+            DbConn c(QStringLiteral("swap"));
+            QVERIFY(c.open(QStringLiteral("Provider=SQLite;Data Source=") + pieceFile));
+            c.exec(QStringLiteral("UPDATE RSVBOOK SET Remark = 'swapped'"));
+        }
+        QFile p(pieceFile);
+        QVERIFY(p.open(QIODevice::ReadOnly));
+        const QByteArray piece = p.readAll();
+        QByteArray newJson = json;
+        newJson.replace(info.members[0].sha256.toLatin1(), QCryptographicHash::hash(piece, QCryptographicHash::Sha256).toHex());
+        newJson.replace(("\"size\":" + QByteArray::number(info.members[0].size)), "\"size\":" + QByteArray::number(piece.size()));
+        QByteArray swapped = magic + newJson + mac + piece;
+        swapped += rest.mid(info.members[0].offset - (magic.size() + json.size() + mac.size()) + info.members[0].size);
+        const QString swappedFile = testdb::TempDir() + QStringLiteral("/swapped.qmpbak");
+        writeFile(swappedFile, swapped);
+        // Checksums and sizes agree, so without the key it reads as sound.
+        QCOMPARE(qmp::ReadBackup(swappedFile).members[0].size, qint64(piece.size()));
+
+        const qint64 before = count(booking, QStringLiteral("SELECT count(*) FROM RSVBOOK WHERE Remark = 'swapped'"));
+        QCOMPARE(before, 0);
+        for (const QString &f : {swappedFile, plain, other}) {
+            try {
+                qmp::RestoreSite(site, f, {}, key);
+                QFAIL(qPrintable(f));
+            } catch (const QmpError &e) {
+                QVERIFY2(e.description.contains(QStringLiteral("not signed with this site's backup key")), qPrintable(e.description));
+            }
+            QCOMPARE(count(booking, QStringLiteral("SELECT count(*) FROM RSVBOOK WHERE Remark = 'swapped'")), 0);
+        }
+        qmp::RestoreSite(site, good, {}, key);
+    }
+
+    // A server site set up as the README says (pg-setup, the desks' role in the INI): backup and
+    // restore as the administrator's role; a change after the backup is gone, and the desks log
+    // in as before. The desks' role can do neither.
+    void serverSiteRestoredAsAdministrator()
+    {
+        if (!testdb::PgWanted())
+            QSKIP("no PostgreSQL server (QMP_TEST_PG)");
+        if (qmp::PgTool(QStringLiteral("pg_restore")).isEmpty())
+            QFAIL("pg_restore is not on PATH");
+        qmp::SetPwdIterations(1000);   // the server checks sales1's demo password below: keep it quick
+        const QString su = testdb::NewDatabase(QStringLiteral("pg"));
+        const qint64 pid = QCoreApplication::applicationPid();
+        const QString adminRole = QStringLiteral("qmp_test_%1_bkadm").arg(pid), deskRole = QStringLiteral("qmp_test_%1_bkdesk").arg(pid);
+        auto as = [&](const QString &role, const QString &pwd) {
+            ConnInfo i = ParseConnStr(su);
+            i.user = role;
+            i.password = pwd;
+            return testdb::ConnStrOf(i);
+        };
+        const QString adminConn = as(adminRole, QStringLiteral("adm1")), deskConn = as(deskRole, QStringLiteral("desk1"));
+        {
+            DbConn c(QStringLiteral("su"));
+            QVERIFY(c.open(su));
+            QMP_REQUIRE_THROWAWAY(c);
+            qmp::SetupPgRoles(c, adminRole, QStringLiteral("adm1"), deskRole, QStringLiteral("desk1"));
+        }
+        const QString site = makeSite(adminConn);
+        QVERIFY(qmp::PointSiteAt({site, QString(), {SchemaSet::Booking, SchemaSet::Message, SchemaSet::Rights, SchemaSet::Stock},
+                                  adminConn, deskConn, {}}));
+        QCOMPARE(ParseConnStr(qmp::SiteConnStr(site, SchemaSet::Booking)).user, deskRole);
+
+        const QString file = testdb::TempDir() + QStringLiteral("/server/site.qmpbak");
+        // The desks' role reads no password hash: it cannot copy the site.
+        QVERIFY_THROWS_EXCEPTION(QmpError, qmp::BackupSite(site, file));
+        qmp::BackupSite(site, file, {}, {}, adminConn);
+
+        const QString booking = qmp::SiteConnStr(site, SchemaSet::Booking);
+        const qint64 bookings = count(booking, QStringLiteral("SELECT count(*) FROM RSVBOOK"));
+        QVERIFY(bookings > 0);
+        {
+            DbConn d(QStringLiteral("desk_change"));
+            QVERIFY(d.open(booking));
+            d.exec(QStringLiteral("DELETE FROM RSVBOOK WHERE RNo = (SELECT min(RNo) FROM RSVBOOK)"));
+        }
+        QCOMPARE(count(booking, QStringLiteral("SELECT count(*) FROM RSVBOOK")), bookings - 1);
+        // As the desks' role the restore fails whole and changes nothing.
+        QVERIFY_THROWS_EXCEPTION(QmpError, qmp::RestoreSite(site, file));
+        QCOMPARE(count(booking, QStringLiteral("SELECT count(*) FROM RSVBOOK")), bookings - 1);
+        try {
+            qmp::RestoreSite(site, file, {}, {}, adminConn);
+        } catch (const QmpError &e) {
+            QFAIL(qPrintable(e.description));
+        }
+        QCOMPARE(count(booking, QStringLiteral("SELECT count(*) FROM RSVBOOK")), bookings);
+        // The login functions and the desks' rights came back with it.
+        DbConn d(QStringLiteral("desk_after"));
+        QVERIFY(d.open(booking));
+        QVERIFY(qmp::ServerLogins(d));
+        QVERIFY(!d.tryExec(QStringLiteral("SELECT UserPwd FROM ID_User")));
+        qmp::LoginPolicy noSleep;
+        noSleep.sleep = [](int) {};
+        QCOMPARE(qmp::CheckLogin(d, QStringLiteral("sales1"), QStringLiteral("sales460"), noSleep).status, qmp::LoginResult::Ok);
+        d.close();
+
+        DbConn c(QStringLiteral("su_clean"));
+        QVERIFY(c.open(su));
+        testdb::DropRoles(c, {adminRole, deskRole});
     }
 };
 

@@ -4,6 +4,7 @@
 #include "Globals.h"
 #include "IniFile.h"
 #include "Startup.h"
+#include "SingleInstance.h"
 #include "TestSupport.h"
 #include "UserSettings.h"
 #include <QDir>
@@ -11,6 +12,9 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QTest>
+#include <QStandardPaths>
+#include <sys/file.h>
+#include <unistd.h>
 
 class tst_startup : public QObject
 {
@@ -166,15 +170,55 @@ private slots:
         QCOMPARE(dev, qmp::IsDevBuild() && devrun == "1" && !gcnt.isEmpty());
     }
 
+    // One copy per user and site, locked in the user's private runtime folder.
     void oneInstance()
     {
-        auto first = std::make_unique<qmp::SingleInstance>(QStringLiteral("QMPTEST"));
-        QVERIFY(first->acquired());
-        qmp::SingleInstance second(QStringLiteral("QMPTEST"));
+        const QString siteA = dir + QStringLiteral("/siteA/BIN"), siteB = dir + QStringLiteral("/siteB/BIN");
+        auto first = std::make_unique<qmp::SingleInstance>(QStringLiteral("QMPTEST"), siteA);
+        QVERIFY2(first->acquired(), qPrintable(first->error()));
+        QVERIFY(first->path().startsWith(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QLatin1Char('/')));
+        qmp::SingleInstance second(QStringLiteral("QMPTEST"), siteA);
         QVERIFY(!second.acquired());
+        QVERIFY(second.heldElsewhere());
+        QVERIFY(second.error().isEmpty());
+        // Another site of the same user is another desk.
+        qmp::SingleInstance otherSite(QStringLiteral("QMPTEST"), siteB);
+        QVERIFY(otherSite.acquired());
         first.reset();
-        qmp::SingleInstance third(QStringLiteral("QMPTEST"));
+        qmp::SingleInstance third(QStringLiteral("QMPTEST"), siteA);
         QVERIFY(third.acquired());
+    }
+
+    // A lock file another user planted in /tmp under the name the desk once used, held open and
+    // locked, changes nothing; a lock that cannot be opened is reported, not taken for a second copy.
+    void plantedLocksChangeNothing()
+    {
+        const QString site = dir + QStringLiteral("/siteC/BIN");
+        for (const QString &planted : {QStringLiteral("/tmp/qmptest-%1.lock").arg(getuid()),
+                                       QDir::tempPath() + QStringLiteral("/qmptest.lock")}) {
+            QFile f(planted);
+            if (f.open(QIODevice::ReadWrite)) {
+                ::flock(f.handle(), LOCK_EX | LOCK_NB);
+                qmp::SingleInstance desk(QStringLiteral("QMPTEST"), site);
+                QVERIFY2(desk.acquired(), qPrintable(desk.error()));
+                QVERIFY(!desk.path().startsWith(QStringLiteral("/tmp/qmptest")));
+                f.close();
+                f.remove();
+            }
+        }
+        QString path;
+        {
+            qmp::SingleInstance probe(QStringLiteral("QMPTEST"), site);
+            path = probe.path();
+        }
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QFile::link(dir + QStringLiteral("/elsewhere.lock"), path));   // a link is never followed
+        qmp::SingleInstance blocked(QStringLiteral("QMPTEST"), site);
+        QVERIFY(!blocked.acquired());
+        QVERIFY(!blocked.heldElsewhere());
+        QVERIFY(!blocked.error().isEmpty());
+        QVERIFY(!QFile::exists(dir + QStringLiteral("/elsewhere.lock")));
+        QFile::remove(path);
     }
 
     void params_data() { testdb::AddKindRows(); }

@@ -197,6 +197,24 @@ private slots:
                               {gvCnn.isPg() ? QStringLiteral("getNo_PGSQL") : QStringLiteral("getNoMDB")}).toInt(), 1);
     }
 
+    // Another desk's write holds the embedded file past the wait: the desk is told the database
+    // is busy, not that numbering failed; nothing is stored.
+    void busyFileIsNamed()
+    {
+        QMP_OPEN_DB(QStringLiteral("sqlite"));
+        gvCnn.exec(QStringLiteral("PRAGMA busy_timeout = 200"));
+        DbConn other(QStringLiteral("other_desk"));
+        QVERIFY(other.open(gvCnn.connectionString()));
+        other.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        RsvBookRecord rec = booking();
+        BookingChildren k = sampleChildren();
+        const SaveResult r = SaveNewBooking(gvCnn, rec, k, context(), slotHolder, kToday);
+        other.exec(QStringLiteral("ROLLBACK"));
+        QCOMPARE(r.outcome, SaveOutcome::NumberingFailed);
+        QCOMPARE(r.message, QStringLiteral("資料庫忙碌中…"));
+        QCOMPARE(bookings(), 0);
+    }
+
     // A fault in any table of the save leaves no booking and no child row, new or changed.
     void faultLeavesNothing_data()
     {

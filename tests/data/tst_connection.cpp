@@ -2,6 +2,7 @@
 // hand-off from the per-user store, failures, and the shared SQL operations.
 #include "Connection.h"
 #include "DbConn.h"
+#include "IniFile.h"
 #include "Globals.h"
 #include "Passwords.h"
 #include "QmpError.h"
@@ -23,11 +24,17 @@ class tst_connection : public QObject
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
+    // The booking database as a site's INI names it; the per-user store names another one, which
+    // the desk must not take (its rights come from the INI, so must its bookings).
     void handOff(const QString &connStr, const QString &password)
     {
+        gvIniFile = dir + QStringLiteral("/site.ini");
+        QFile::remove(gvIniFile);
+        WriteINI(gvIniFile, QStringLiteral("PARAM"), QStringLiteral("DBCNT"), connStr);
+        WriteINI(gvIniFile, QStringLiteral("PARAM"), QStringLiteral("DBPWD"), qmp::ScrambleDbPwd(password, QStringLiteral("QX_VEN")));
         SaveSetting("SYS", "ID", "APID", "QMP");
-        SaveSetting("QX_VEN", "ADOCntStr", "QMP", connStr);
-        SaveSetting("QX_VEN", "DBPWD", "QMP", qmp::ScrambleDbPwd(password, QStringLiteral("QX_VEN")));
+        SaveSetting("QX_VEN", "ADOCntStr", "QMP", QStringLiteral("Provider=SQLite;Data Source=") + dir + QStringLiteral("/store.db"));
+        SaveSetting("QX_VEN", "DBPWD", "QMP", QString());
     }
 
 private slots:
@@ -84,6 +91,10 @@ private slots:
         QTest::newRow("postgres") << "PostgreSQL" << "Provider=PostgreSQL;Host=h" << "PG_SQL" << "now()" << "'";
         QTest::newRow("sqlite") << "SQLite" << "Provider=SQLite;Data Source=x" << "SQLITE" << "datetime('now','localtime')" << "'";
         QTest::newRow("other") << "Whatever" << "Provider=Whatever" << "SQL_DB" << "getDate()" << "'";
+        // An explicit provider decides alone, whatever word stands in the password or the file name.
+        QTest::newRow("sqlite, PostgreSQL in the password") << "" << "Provider=SQLite;Data Source=x;Password=\"PostgreSQL;x\""
+                                                            << "SQLITE" << "datetime('now','localtime')" << "'";
+        QTest::newRow("no provider, PostgreSQL named") << "" << "Host=h;Driver=PostgreSQL" << "PG_SQL" << "now()" << "'";
     }
     void kinds()
     {
@@ -105,6 +116,11 @@ private slots:
                  QStringLiteral("Provider=PostgreSQL;Host=h;Password=****;User ID=u"));
         QCOMPARE(MaskConnStr(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=a;Jet OLEDB:Database Password=s3cret;")),
                  QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=a;Jet OLEDB:Database Password=****;"));
+        // The word in a quoted password or a file name does not make a file database a server.
+        for (const char *cs : {"Provider=SQLite;Data Source=a.db;Password=\"PostgreSQL\"", "Provider=SQLite;Data Source=/srv/postgresql/a.db",
+                               "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=a.mdb;Jet OLEDB:Database Password='x;PostgreSQL'"})
+            QCOMPARE(ParseConnStr(QString::fromLatin1(cs)).driver, ConnInfo::Driver::SQLite);
+        QCOMPARE(ParseConnStr(QStringLiteral("Host=h;Database=d;Driver=PostgreSQL")).driver, ConnInfo::Driver::PostgreSQL);
         const ConnInfo pg = ParseConnStr(QStringLiteral("Provider=PostgreSQL;Host=db1;Port=6543;Database=qmp;User ID=desk;Password=p;w"));
         QCOMPARE(pg.driver, ConnInfo::Driver::PostgreSQL);
         QCOMPARE(pg.host, QStringLiteral("db1"));
@@ -355,6 +371,7 @@ private slots:
         f.close();
         gvIniFile = ini;
         handOff(QString(), QString());   // no launcher hand-off
+        gvIniFile = ini;
         qputenv("QMP_DEVRUN", "1");
         const bool ok = InitGCNT();
         qunsetenv("QMP_DEVRUN");

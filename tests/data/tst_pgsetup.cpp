@@ -1,11 +1,12 @@
-// PostgreSQL roles of a site: the desks' role reads and writes bookings, draws booking codes,
-// logs in (tickets, failed logins, password upgrades) and reads messages and stock, but can
-// neither change the schema nor users' groups or rights; the administrator's role owns the
-// schemas. Passwords never show in an error.
+// PostgreSQL roles of a site: the desks' role reads and writes bookings, draws booking codes
+// and reads messages and stock, but can neither change the schema nor users, rights, failed
+// logins or tickets, nor read password hashes; the administrator's role owns the schemas.
+// Passwords never show in an error.
 #include "DbConn.h"
 #include "Numbering.h"
 #include "QmpError.h"
 #include "SiteAdmin.h"
+#include "TestRoles.h"
 #include "TestSupport.h"
 #include <QCoreApplication>
 #include <QTest>
@@ -70,8 +71,6 @@ void tst_pgsetup::checkRoles()
         QString code;
         QVERIFY(getXXNo(d, QStringLiteral("TR"), QStringLiteral("202601"), n, code));
         QCOMPARE(n, 1);
-        d.exec(QStringLiteral("INSERT INTO ID_LoginTicket (TicketHash, UserID, ProgID) VALUES ('h', 'u', 'QMP460')"));
-        d.exec(QStringLiteral("INSERT INTO ID_LoginFail (UserID, FailCount) VALUES ('u', 1)"));
         d.exec(QStringLiteral("SELECT count(*) FROM ID_User"));
         d.exec(QStringLiteral("SELECT count(*) FROM Msg"));
         d.exec(QStringLiteral("SELECT count(*) FROM WNL"));
@@ -82,9 +81,11 @@ void tst_pgsetup::checkRoles()
             a.exec(QStringLiteral("CREATE TABLE admin_made (a integer)"));
             a.exec(QStringLiteral("DROP TABLE admin_made"));
         }
-        QCOMPARE(d.exec(QStringLiteral("UPDATE ID_User SET UserPwd = 'new' WHERE UserID = 'u'")), 1);
-        // What the desks may not do.
-        for (const char *sql : {"CREATE TABLE x (a integer)", "DROP TABLE RSVBOOK", "ALTER TABLE RSVBOOK ADD y integer",
+        // What the desks may not do: no DDL, no change of users or rights, and logins only through
+        // the server's functions (no hash read, no ticket or failure written).
+        for (const char *sql : {"SELECT UserPwd FROM ID_User", "UPDATE ID_User SET UserPwd = 'new' WHERE UserID = 'u'",
+                                "INSERT INTO ID_LoginTicket (TicketHash, UserID, ProgID) VALUES ('h', 'u', 'QMP460')",
+                                "INSERT INTO ID_LoginFail (UserID, FailCount) VALUES ('u', 1)","CREATE TABLE x (a integer)", "DROP TABLE RSVBOOK", "ALTER TABLE RSVBOOK ADD y integer",
                                 "UPDATE ID_User SET GrpID = 'ADMIN' WHERE UserID = 'u'", "INSERT INTO ID_User (UserID, GrpID) VALUES ('me', 'ADMIN')",
                                 "UPDATE ID_Right SET DFlag = 'Y'", "DELETE FROM Msg", "UPDATE WNL SET AvgPrice = 0", "TRUNCATE RSVBOOK"})
             QVERIFY2(!d.tryExec(QString::fromLatin1(sql)), sql);
@@ -110,11 +111,7 @@ void tst_pgsetup::cleanupTestCase()
         DbConn su(QStringLiteral("su_clean"));
         QVERIFY(su.open(dbStr));
         QMP_REQUIRE_THROWAWAY(su);
-        for (const QString &r : {admin, desk}) {
-            su.tryExec(QStringLiteral("REASSIGN OWNED BY %1 TO CURRENT_USER").arg(r));
-            su.tryExec(QStringLiteral("DROP OWNED BY %1").arg(r));
-            su.tryExec(QStringLiteral("DROP ROLE %1").arg(r));
-        }
+        testdb::DropRoles(su, {admin, desk});
     }
 }
 
