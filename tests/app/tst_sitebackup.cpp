@@ -332,7 +332,12 @@ private slots:
         const QString file = testdb::TempDir() + QStringLiteral("/server/site.qmpbak");
         // The desks' role reads no password hash: it cannot copy the site.
         QVERIFY_THROWS_EXCEPTION(QmpError, qmp::BackupSite(site, file));
-        qmp::BackupSite(site, file, {}, {}, adminConn);
+        QStringList said;
+        qmp::BackupSite(site, file, [&](const QString &line) { said << line; }, {}, adminConn);
+        // The progress names server, database and role: no password, no ";;" of a joined connection string.
+        QCOMPARE(said.size(), 1);
+        QVERIFY2(said[0].contains(adminRole) && !said[0].contains(QStringLiteral(";;")) && !said[0].contains(QStringLiteral("adm1")),
+                 qPrintable(said[0]));
 
         const QString booking = qmp::SiteConnStr(site, SchemaSet::Booking);
         const qint64 bookings = count(booking, QStringLiteral("SELECT count(*) FROM RSVBOOK"));
