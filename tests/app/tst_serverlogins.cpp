@@ -292,15 +292,7 @@ private slots:
         gvCnn.close();
     }
 
-    void cleanupTestCase()
-    {
-        if (su.isEmpty())
-            return;
-        DbConn c(QStringLiteral("su_clean"));
-        QVERIFY(c.open(su));
-        QMP_REQUIRE_THROWAWAY(c);
-        testdb::DropRoles(c, {adminRole, deskRole});
-    }
+    void cleanupTestCase() { testdb::DropRoles(su, {adminRole, deskRole}); }
 };
 
 QTEST_GUILESS_MAIN(tst_serverlogins)

@@ -367,9 +367,7 @@ private slots:
         QCOMPARE(qmp::CheckLogin(d, QStringLiteral("sales1"), QStringLiteral("sales460"), noSleep).status, qmp::LoginResult::Ok);
         d.close();
 
-        DbConn c(QStringLiteral("su_clean"));
-        QVERIFY(c.open(su));
-        testdb::DropRoles(c, {adminRole, deskRole});
+        testdb::DropRoles(su, {adminRole, deskRole});
     }
 };
 

@@ -105,14 +105,7 @@ void tst_pgsetup::checkRoles()
 
 void tst_pgsetup::cleanupTestCase()
 {
-    {
-        if (dbStr.isEmpty())
-            return;
-        DbConn su(QStringLiteral("su_clean"));
-        QVERIFY(su.open(dbStr));
-        QMP_REQUIRE_THROWAWAY(su);
-        testdb::DropRoles(su, {admin, desk});
-    }
+    testdb::DropRoles(dbStr, {admin, desk});
 }
 
 QTEST_GUILESS_MAIN(tst_pgsetup)
