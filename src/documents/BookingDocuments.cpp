@@ -74,6 +74,12 @@ bool IsWordExt(const QString &file)
 
 } // namespace
 
+DocFolders qmp::DeskDocFolders(const QString &docPathParam)
+{
+    const QString data = gvProgDir + QStringLiteral("/../DAT/");
+    return {data, docPathParam.isEmpty() ? gvProgDir + QStringLiteral("/../DAT") : docPathParam, QString()};
+}
+
 BookingDocuments::BookingDocuments(const DocSnapshot &snapshot, const DocFolders &folders, const DocHost &host, const QString &userId)
     : m_s(snapshot), m_folders(folders), m_host(host), m_userId(userId), m_tags(m_s, &gvCnn, userId)
 {
@@ -83,6 +89,8 @@ BookingDocuments::BookingDocuments(const DocSnapshot &snapshot, const DocFolders
         m_host.busy = [](bool) {};
     m_folders.dataDir = AddPathSep(m_folders.dataDir);
     m_folders.templateDir = AddPathSep(m_folders.templateDir);
+    if (!m_folders.outputDir.isEmpty())
+        m_folders.outputDir = AddPathSep(m_folders.outputDir);
 }
 
 // ---- names and folders ---------------------------------------------------------------
@@ -134,8 +142,15 @@ QString BookingDocuments::OutputInFamily(const QString &output, const QString &t
     return output;
 }
 
+QString BookingDocuments::outputFolder(const QString &deskFolder) const
+{
+    return m_folders.outputDir.isEmpty() ? deskFolder : m_folders.outputDir;
+}
+
 QString BookingDocuments::EventOrderFolder() const
 {
+    if (!m_folders.outputDir.isEmpty())
+        return m_folders.outputDir;
     QString eoPath;
     if (!getParamValue(QStringLiteral("EOPath"), eoPath) || eoPath.trimmed().isEmpty())
         return m_folders.dataDir;
@@ -253,6 +268,8 @@ bool BookingDocuments::deliverPackage(const OoxmlPackage &pkg, const QString &mo
 
 bool BookingDocuments::openOutput(const QString &file)
 {
+    if (!openWritten)
+        return false;
     if (Launcher().open(file))
         return true;
     m_host.status(QStringLiteral("無法開啟文件: ") + file);
@@ -425,6 +442,8 @@ QString BookingDocuments::customerOutput(const QString &folder, const QString &s
 
 QString BookingDocuments::pickTemplate(const QString &codeType, const QString &emptyMsg)
 {
+    if (!templateName.isEmpty())
+        return templateName;
     if (gvCnn.scalar(QStringLiteral("Select count(*) From xxCode WHERE CodeType = ?"), {codeType}).toInt() == 0) {
         m_host.status(emptyMsg);
         return QString();
@@ -455,7 +474,7 @@ DocResult BookingDocuments::PrintEventOrder()
                 return;
             }
         }
-        QString name = Param("EventOrder").trimmed();
+        QString name = templateName.isEmpty() ? Param("EventOrder").trimmed() : templateName;
         if (name.isEmpty()) {
             name = pickTemplate(QStringLiteral("EO_FORM"), QStringLiteral("代碼檔沒有設定[宴會確認單]代碼(EO_FORM)"));
             if (name.isEmpty())
@@ -467,7 +486,7 @@ DocResult BookingDocuments::PrintEventOrder()
             return;
         }
         const QString folder = EventOrderFolder();
-        const bool counts = ReadINI(gvIniFile, QStringLiteral("PARAM"), QStringLiteral("PaperOut")).trimmed().toUpper() != u"N";
+        const bool counts = countIssue && ReadINI(gvIniFile, QStringLiteral("PARAM"), QStringLiteral("PaperOut")).trimmed().toUpper() != u"N";
         auto count = [&] {
             if (!counts)
                 return;
@@ -556,6 +575,7 @@ DocResult BookingDocuments::menuFrame(const QString &proc, const QString &templa
         if (!deliver(doc, output, false))
             return;
         res.written = true;
+        res.incomplete = !complete;
         res.output = output;
         if (complete)
             res.opened = openOutput(output);
@@ -576,7 +596,7 @@ DocResult BookingDocuments::PrintVerticalMenu()
     const QString file = templateFileOf(code);
     if (file.isEmpty())
         return {};
-    const QString output = customerOutput(m_folders.dataDir, QStringLiteral("_菜單.doc"), file);
+    const QString output = customerOutput(outputFolder(m_folders.dataDir), QStringLiteral("_菜單.doc"), file);
     static const char *const meals[3] = {"早上", "中午", "晚上"};
     const QString date = m_s.box(QStringLiteral("txtBookDate")), hall = m_s.box(QStringLiteral("txtTblName"));
     const QString amt = m_s.box(QStringLiteral("txtAmt")), title = m_s.box(QStringLiteral("txtTitlePrint"));
@@ -694,7 +714,7 @@ DocResult BookingDocuments::PrintWesternMenu()
     const QString file = templateFileOf(QStringLiteral("訂席菜牌範本"));
     if (file.isEmpty())
         return {};
-    const QString output = customerOutput(m_folders.dataDir, QStringLiteral("_桌卡.doc"), file);
+    const QString output = customerOutput(outputFolder(m_folders.dataDir), QStringLiteral("_桌卡.doc"), file);
     const QString title = m_s.box(QStringLiteral("txtTitlePrint")), hall = m_s.box(QStringLiteral("txtTblName"));
     auto fill = [&](WordDocument &doc) {
         doc.homeKey();
