@@ -34,6 +34,17 @@ QString WriteOfficeFonts(const QTemporaryDir &profile)
     return fonts.fileName();
 }
 
+// A LibreOffice run of its own: its font names and one channel for what it says; returns the
+// first argument, the profile folder.
+QString PrepareOffice(QProcess &p, const QTemporaryDir &profile)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("FONTCONFIG_FILE"), WriteOfficeFonts(profile));
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    return QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString();
+}
+
 } // namespace
 
 QString qmp::OfficeProgram()
@@ -122,31 +133,23 @@ QStringList qmp::OfficeConvertAll(const QStringList &files, const QString &forma
     };
     if (files.isEmpty())
         return made;
-    const QString office = OfficeProgram();
-    if (office.isEmpty())
-        return fail(QStringLiteral("LibreOffice is not installed (Debian package ") + QString::fromLatin1(kOfficePackage) +
-                    QStringLiteral(")"));
-    QTemporaryDir profile(QDir::tempPath() + QStringLiteral("/qmp-office-XXXXXX"));
-    if (!profile.isValid())
-        return fail(QStringLiteral("cannot create a LibreOffice profile folder"));
     // The results are made in a hidden folder beside their place and renamed into it one by
     // one: an earlier file of the same name stays until its successor is complete.
     QDir().mkpath(outDir);
     QTemporaryDir work(QDir(outDir).filePath(QStringLiteral(".qmpconvert-XXXXXX")));
-    if (!work.isValid())
-        return fail(QStringLiteral("folder is not writable: ") + outDir);
-    const QFile fonts(WriteOfficeFonts(profile));
+    QTemporaryDir profile(QDir::tempPath() + QStringLiteral("/qmp-office-XXXXXX"));
+    if (!work.isValid() || !profile.isValid())
+        return fail(QStringLiteral("folder is not writable: ") + (work.isValid() ? QDir::tempPath() : outDir));
+    const QString office = OfficeProgram();
+    if (office.isEmpty())
+        return fail(QStringLiteral("LibreOffice is not installed (") + QString::fromLatin1(kOfficePackage) + QLatin1Char(')'));
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("FONTCONFIG_FILE"), fonts.fileName());
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::MergedChannels);
+    const QString profileArg = PrepareOffice(p, profile);
     // A process group of its own: the launcher starts the office program as its child, and a
     // time-out must end both, not leave the converter running on its own.
     p.setChildProcessModifier([] { ::setpgid(0, 0); });
-    p.start(office, QStringList{QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
-                                QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"), format,
-                                QStringLiteral("--outdir"), work.path()} +
+    p.start(office, QStringList{profileArg, QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
+                                format, QStringLiteral("--outdir"), work.path()} +
                         files);
     if (!p.waitForStarted())
         return fail(QStringLiteral("LibreOffice could not be started: ") + p.errorString());

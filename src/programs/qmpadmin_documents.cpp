@@ -58,8 +58,12 @@ int runDocuments(const QStringList &args)
         return usage("--date wants YYYY/MM/DD");
 
     // The site as a desk of it sees it: its INI, logs, database and document folders.
+    // Paths are taken from where the command was started (the run goes on in the site's BIN).
     const QString site = QDir(siteArg).absolutePath();
     const QString out = QDir(outArg).absolutePath();
+    QString templateFile = qmp::OptionValue(args, QStringLiteral("--template")).trimmed();
+    if (templateFile.contains(QLatin1Char('/')))
+        templateFile = QFileInfo(templateFile).absoluteFilePath();
     if (!QDir().mkpath(out)) {
         std::fprintf(stderr, "qmpadmin documents: cannot create %s\n", qUtf8Printable(out));
         return 1;
@@ -80,7 +84,7 @@ int runDocuments(const QStringList &args)
     }
     setup.kind = *kind;
     setup.folders.outputDir = out;
-    setup.templateFile = qmp::OptionValue(args, QStringLiteral("--template"));
+    setup.templateFile = templateFile;
     setup.userId = gvUserID;
     if (!code.isEmpty())
         say(QStringLiteral("%1 of booking %2").arg(kindArg, code));

@@ -31,10 +31,12 @@ struct Run
     QStringList lines;
 };
 
-Run RunDocuments(const QStringList &args)
+Run RunDocuments(const QStringList &args, const QString &workDir = QString())
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
+    if (!workDir.isEmpty())
+        p.setWorkingDirectory(workDir);
     p.start(QStringLiteral(QMPADMIN_EXE), QStringList{QStringLiteral("documents")} + args);
     Run r;
     if (!p.waitForFinished(300000)) {
@@ -251,6 +253,17 @@ private slots:
         QFile e(earlier);
         QVERIFY(e.open(QIODevice::ReadOnly));
         QCOMPARE(e.readAll(), before);
+
+        // A good template given by a path relative to where the command starts.
+        const QString good = testdb::TempDir() + QStringLiteral("/good_") + kind;
+        QDir().mkpath(good);
+        QFile::remove(good + QStringLiteral("/EO01.docx"));
+        QVERIFY(QFile::copy(s->dir + QStringLiteral("/DAT/EO01.docx"), good + QStringLiteral("/EO01.docx")));
+        r = RunDocuments({QStringLiteral("--site"), s->dir, QStringLiteral("--booking"), code, QStringLiteral("--template"),
+                          QStringLiteral("good_") + kind + QStringLiteral("/EO01.docx"), QStringLiteral("--out"), out},
+                         testdb::TempDir());
+        QVERIFY2(r.exitCode == 0, qPrintable(r.out));
+        QVERIFY(QFile::exists(QDir(out).filePath(code + QStringLiteral("EO01-1.docx"))));   // the earlier one kept as its backup
 
         // A booking that does not exist is named too.
         r = RunDocuments({QStringLiteral("--site"), s->dir, QStringLiteral("--booking"), QStringLiteral("209901-9999"),
