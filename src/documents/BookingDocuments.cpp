@@ -77,7 +77,7 @@ bool IsWordExt(const QString &file)
 DocFolders qmp::DeskDocFolders(const QString &docPathParam)
 {
     const QString data = gvProgDir + QStringLiteral("/../DAT/");
-    return {data, docPathParam.isEmpty() ? gvProgDir + QStringLiteral("/../DAT") : docPathParam, QString()};
+    return {data, docPathParam.isEmpty() ? gvProgDir + QStringLiteral("/../DAT") : docPathParam};
 }
 
 BookingDocuments::BookingDocuments(const DocSnapshot &snapshot, const DocFolders &folders, const DocHost &host, const QString &userId)
@@ -89,8 +89,6 @@ BookingDocuments::BookingDocuments(const DocSnapshot &snapshot, const DocFolders
         m_host.busy = [](bool) {};
     m_folders.dataDir = AddPathSep(m_folders.dataDir);
     m_folders.templateDir = AddPathSep(m_folders.templateDir);
-    if (!m_folders.outputDir.isEmpty())
-        m_folders.outputDir = AddPathSep(m_folders.outputDir);
 }
 
 // ---- names and folders ---------------------------------------------------------------
@@ -144,13 +142,13 @@ QString BookingDocuments::OutputInFamily(const QString &output, const QString &t
 
 QString BookingDocuments::outputFolder(const QString &deskFolder) const
 {
-    return m_folders.outputDir.isEmpty() ? deskFolder : m_folders.outputDir;
+    return outputDir.isEmpty() ? deskFolder : AddPathSep(outputDir);
 }
 
 QString BookingDocuments::EventOrderFolder() const
 {
-    if (!m_folders.outputDir.isEmpty())
-        return m_folders.outputDir;
+    if (!outputDir.isEmpty())
+        return AddPathSep(outputDir);
     QString eoPath;
     if (!getParamValue(QStringLiteral("EOPath"), eoPath) || eoPath.trimmed().isEmpty())
         return m_folders.dataDir;

@@ -33,7 +33,6 @@ struct DocFolders
 {
     QString dataDir;        // the program folder + "/../DAT/"
     QString templateDir;    // parameter DocPath, else the data folder
-    QString outputDir;      // set by a run without a desk: every document goes here
 };
 
 // The desk's folders: the data folder beside the program folder, and the template folder the
@@ -61,8 +60,10 @@ public:
     // The window's layout and order boxes the menus read.
     bool kitchenLayoutBox = false;  // ckPrint10 or ckPrint4 checked
     bool leftToRight = false;       // chkL2R checked
-    // A run without a desk: the template named here instead of the parameter or the code-list
-    // pick; what is written is not opened, and an event order is not counted as issued.
+    // A run without a desk: every document goes to outputDir, the template named here instead
+    // of the parameter or the code-list pick; what is written is not opened, and an event order
+    // is not counted as issued.
+    QString outputDir;
     QString templateName;
     bool openWritten = true;
     bool countIssue = true;

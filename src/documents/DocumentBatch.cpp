@@ -168,6 +168,7 @@ DocBatchItem DocumentBatch::write(const QString &code)
         DocHost host;
         host.status = [this](const QString &m) { m_answers->shown << m; };
         BookingDocuments docs(*snapshot, m_setup.folders, host, m_setup.userId);
+        docs.outputDir = m_setup.outputDir;
         docs.templateName = m_templateName;
         docs.openWritten = false;
         docs.countIssue = false;

@@ -38,7 +38,8 @@ std::optional<DocSnapshot> StoredSnapshot(DbConn &cnn, const QString &code);
 struct DocBatchSetup
 {
     DocKind kind = DocKind::EventOrder;
-    DocFolders folders;         // the site's data and template folders; outputDir: where every document goes
+    DocFolders folders;         // the site's data and template folders
+    QString outputDir;          // where every document goes
     // Empty: the template the button takes. A name: that template in the folder the button
     // reads it from. A path: that file.
     QString templateFile;

@@ -83,7 +83,7 @@ int runDocuments(const QStringList &args)
         return 1;
     }
     setup.kind = *kind;
-    setup.folders.outputDir = out;
+    setup.outputDir = out;
     setup.templateFile = templateFile;
     setup.userId = gvUserID;
     if (!code.isEmpty())
