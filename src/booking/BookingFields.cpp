@@ -1,4 +1,8 @@
 #include "BookingFields.h"
+#include "Helpers.h"
+#include <QDateTime>
+#include <QSqlRecord>
+#include <QVariant>
 #include <cstring>
 
 namespace qmp {
@@ -105,6 +109,24 @@ const FieldDef *FindField(const char *name)
         if (std::strcmp(d.name, name) == 0)
             return &d;
     return nullptr;
+}
+
+QString ShownText(FieldShow show, const QVariant &v)
+{
+    switch (show) {
+    case FieldShow::Date: return DBDateDisp(v);
+    case FieldShow::Number: return QString::number(Val(v), 'g', 15);
+    case FieldShow::NumberBlankZero: return Val(v) == 0 ? QString() : QString::number(Val(v), 'g', 15);
+    default:
+        return v.isNull() ? QString()
+                          : (v.typeId() == QMetaType::QDateTime ? v.toDateTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")) : v.toString());
+    }
+}
+
+QString KeepUntilText(const QSqlRecord &booking)
+{
+    const QDateTime take = DateValue(booking.value(QStringLiteral("TakeDate")));
+    return take.isValid() ? DBDateDisp(take.date().addDays(int(Val(booking.value(QStringLiteral("KeepDay")))))) : QString();
 }
 
 }

@@ -4,6 +4,9 @@
 #include <QString>
 #include <vector>
 
+class QSqlRecord;
+class QVariant;
+
 namespace qmp {
 
 enum class FieldSection {
@@ -34,5 +37,12 @@ struct FieldDef
 
 const std::vector<FieldDef> &BookingFieldDefs();
 const FieldDef *FindField(const char *name);
+
+// What a field's box shows of its stored value: dates in the site's display form, numbers in
+// their plain form (a zero left blank where the field says so), date-times with their time.
+QString ShownText(FieldShow show, const QVariant &value);
+// The box "txtKeep": the last day of a hold (TakeDate + KeepDay) in display form; empty
+// without a take date.
+QString KeepUntilText(const QSqlRecord &booking);
 
 }

@@ -197,19 +197,9 @@ void uiBookingPage::ShowRecord(const QSqlRecord &rec, bool maskContacts)
         QLineEdit *e = i < 0 ? nullptr : field(d.name);
         if (!e)
             continue;
-        const QVariant v = rec.value(i);
-        switch (d.show) {
-        case FieldShow::Date: e->setText(DBDateDisp(v)); break;
-        case FieldShow::Number: e->setText(QString::number(Val(v), 'g', 15)); break;
-        case FieldShow::NumberBlankZero: e->setText(Val(v) == 0 ? QString() : QString::number(Val(v), 'g', 15)); break;
-        default: e->setText(v.isNull() ? QString() : (v.typeId() == QMetaType::QDateTime
-                                                        ? v.toDateTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"))
-                                                        : v.toString()));
-        }
+        e->setText(ShownText(d.show, rec.value(i)));
     }
-    const QDateTime take = DateValue(rec.value(QStringLiteral("TakeDate")));
-    field("txtKeep")->setText(take.isValid() ? DBDateDisp(take.date().addDays(int(Val(rec.value(QStringLiteral("KeepDay"))))))
-                                             : QString());
+    field("txtKeep")->setText(KeepUntilText(rec));
     if (maskContacts)
         for (const char *f : {"txtContact", "txtTel", "txtMobil", "txtAmt", "txtMan", "txtWoman", "txtWedTel", "txtWedTel1", "txtFax", "txtEMail"})
             field(f)->clear();

@@ -74,6 +74,12 @@ bool IsWordExt(const QString &file)
 
 } // namespace
 
+DocFolders qmp::DeskDocFolders(const QString &docPathParam)
+{
+    const QString data = gvProgDir + QStringLiteral("/../DAT/");
+    return {data, docPathParam.isEmpty() ? gvProgDir + QStringLiteral("/../DAT") : docPathParam};
+}
+
 BookingDocuments::BookingDocuments(const DocSnapshot &snapshot, const DocFolders &folders, const DocHost &host, const QString &userId)
     : m_s(snapshot), m_folders(folders), m_host(host), m_userId(userId), m_tags(m_s, &gvCnn, userId)
 {
@@ -134,8 +140,15 @@ QString BookingDocuments::OutputInFamily(const QString &output, const QString &t
     return output;
 }
 
+QString BookingDocuments::outputFolder(const QString &deskFolder) const
+{
+    return outputDir.isEmpty() ? deskFolder : AddPathSep(outputDir);
+}
+
 QString BookingDocuments::EventOrderFolder() const
 {
+    if (!outputDir.isEmpty())
+        return AddPathSep(outputDir);
     QString eoPath;
     if (!getParamValue(QStringLiteral("EOPath"), eoPath) || eoPath.trimmed().isEmpty())
         return m_folders.dataDir;
@@ -253,6 +266,8 @@ bool BookingDocuments::deliverPackage(const OoxmlPackage &pkg, const QString &mo
 
 bool BookingDocuments::openOutput(const QString &file)
 {
+    if (!openWritten)
+        return false;
     if (Launcher().open(file))
         return true;
     m_host.status(QStringLiteral("無法開啟文件: ") + file);
@@ -425,6 +440,8 @@ QString BookingDocuments::customerOutput(const QString &folder, const QString &s
 
 QString BookingDocuments::pickTemplate(const QString &codeType, const QString &emptyMsg)
 {
+    if (!templateName.isEmpty())
+        return templateName;
     if (gvCnn.scalar(QStringLiteral("Select count(*) From xxCode WHERE CodeType = ?"), {codeType}).toInt() == 0) {
         m_host.status(emptyMsg);
         return QString();
@@ -455,7 +472,7 @@ DocResult BookingDocuments::PrintEventOrder()
                 return;
             }
         }
-        QString name = Param("EventOrder").trimmed();
+        QString name = templateName.isEmpty() ? Param("EventOrder").trimmed() : templateName;
         if (name.isEmpty()) {
             name = pickTemplate(QStringLiteral("EO_FORM"), QStringLiteral("代碼檔沒有設定[宴會確認單]代碼(EO_FORM)"));
             if (name.isEmpty())
@@ -467,7 +484,7 @@ DocResult BookingDocuments::PrintEventOrder()
             return;
         }
         const QString folder = EventOrderFolder();
-        const bool counts = ReadINI(gvIniFile, QStringLiteral("PARAM"), QStringLiteral("PaperOut")).trimmed().toUpper() != u"N";
+        const bool counts = countIssue && ReadINI(gvIniFile, QStringLiteral("PARAM"), QStringLiteral("PaperOut")).trimmed().toUpper() != u"N";
         auto count = [&] {
             if (!counts)
                 return;
@@ -556,6 +573,7 @@ DocResult BookingDocuments::menuFrame(const QString &proc, const QString &templa
         if (!deliver(doc, output, false))
             return;
         res.written = true;
+        res.incomplete = !complete;
         res.output = output;
         if (complete)
             res.opened = openOutput(output);
@@ -576,7 +594,7 @@ DocResult BookingDocuments::PrintVerticalMenu()
     const QString file = templateFileOf(code);
     if (file.isEmpty())
         return {};
-    const QString output = customerOutput(m_folders.dataDir, QStringLiteral("_菜單.doc"), file);
+    const QString output = customerOutput(outputFolder(m_folders.dataDir), QStringLiteral("_菜單.doc"), file);
     static const char *const meals[3] = {"早上", "中午", "晚上"};
     const QString date = m_s.box(QStringLiteral("txtBookDate")), hall = m_s.box(QStringLiteral("txtTblName"));
     const QString amt = m_s.box(QStringLiteral("txtAmt")), title = m_s.box(QStringLiteral("txtTitlePrint"));
@@ -694,7 +712,7 @@ DocResult BookingDocuments::PrintWesternMenu()
     const QString file = templateFileOf(QStringLiteral("訂席菜牌範本"));
     if (file.isEmpty())
         return {};
-    const QString output = customerOutput(m_folders.dataDir, QStringLiteral("_桌卡.doc"), file);
+    const QString output = customerOutput(outputFolder(m_folders.dataDir), QStringLiteral("_桌卡.doc"), file);
     const QString title = m_s.box(QStringLiteral("txtTitlePrint")), hall = m_s.box(QStringLiteral("txtTblName"));
     auto fill = [&](WordDocument &doc) {
         doc.homeKey();

@@ -35,6 +35,10 @@ struct DocFolders
     QString templateDir;    // parameter DocPath, else the data folder
 };
 
+// The desk's folders: the data folder beside the program folder, and the template folder the
+// parameter DocPath names (the data folder when the parameter is empty).
+DocFolders DeskDocFolders(const QString &docPathParam);
+
 // What one button did.
 struct DocResult
 {
@@ -42,6 +46,7 @@ struct DocResult
     QString output;              // the document (new or the existing one kept)
     bool paperOutCounted = false;// the issue count went up by one (the window shows it)
     bool opened = false;         // handed to the desktop's program
+    bool incomplete = false;     // written, but a mandatory marker of the template was missing
 };
 
 class BookingDocuments
@@ -55,6 +60,13 @@ public:
     // The window's layout and order boxes the menus read.
     bool kitchenLayoutBox = false;  // ckPrint10 or ckPrint4 checked
     bool leftToRight = false;       // chkL2R checked
+    // A run without a desk: every document goes to outputDir, the template named here instead
+    // of the parameter or the code-list pick; what is written is not opened, and an event order
+    // is not counted as issued.
+    QString outputDir;
+    QString templateName;
+    bool openWritten = true;
+    bool countIssue = true;
 
     DocResult PrintEventOrder();     // cmdPrintEO
     DocResult PrintVerticalMenu();   // cmdPrint8
@@ -106,6 +118,8 @@ private:
     // The same for any package: a legacy output (.doc, .xls, .ppt) is converted from modernExt.
     bool deliverPackage(const OoxmlPackage &pkg, const QString &modernExt, const QString &output, bool backup);
     bool openOutput(const QString &file);
+    // The output folder of a run without a desk, else the desk's folder given.
+    QString outputFolder(const QString &deskFolder) const;
     // The frame of the menu, card and sign buttons: open the template, fill, save, open the result.
     DocResult menuFrame(const QString &proc, const QString &templateFile, const QString &output,
                         const std::function<bool(WordDocument &)> &fill);

@@ -161,8 +161,8 @@ DocResult BookingDocuments::PrintKitchenOrder()
             m_host.status(QStringLiteral("沒有訂席記錄或該訂席資料未存檔"));
             return;
         }
-        QString name;
-        if (!getParamValue(QStringLiteral("KitchenList"), name)) {
+        QString name = templateName;
+        if (name.isEmpty() && !getParamValue(QStringLiteral("KitchenList"), name)) {
             m_host.status(QStringLiteral("參數設定檔沒有[出品單]的參數(KitchenList)"));
             return;
         }
@@ -176,7 +176,7 @@ DocResult BookingDocuments::PrintKitchenOrder()
             m_host.status(QStringLiteral("找不到樣本檔(") + templateFile + QLatin1Char(')'));
             return;
         }
-        const QString output = m_folders.dataDir + SafeNamePart(rsv) + name;
+        const QString output = outputFolder(m_folders.dataDir) + SafeNamePart(rsv) + name;
         const QString ext = GetFileExt(output).toUpper();
         if (ext == u"DOC" || ext == u"DOCX")
             res.written = WriteWord_EO(templateFile, output, false);

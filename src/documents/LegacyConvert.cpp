@@ -7,6 +7,45 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <utility>
+#include <csignal>
+#include <cstdio>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace {
+
+// The Windows font names of the templates map to the Traditional Chinese fonts of the system
+// (標楷體 to AR PL UKai TW, 細明體 and 新細明體 to AR PL UMing TW), on top of the system's own font
+// configuration: a fonts.conf in the profile folder, for FONTCONFIG_FILE.
+QString WriteOfficeFonts(const QTemporaryDir &profile)
+{
+    QFile fonts(profile.filePath(QStringLiteral("fonts.conf")));
+    if (fonts.open(QIODevice::WriteOnly)) {
+        QByteArray conf = "<?xml version=\"1.0\"?>\n<fontconfig>\n  <include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n";
+        for (const auto &[from, to] : {std::pair{"標楷體", "AR PL UKai TW"}, std::pair{"DFKai-SB", "AR PL UKai TW"},
+                                       std::pair{"細明體", "AR PL UMing TW"}, std::pair{"新細明體", "AR PL UMing TW"},
+                                       std::pair{"MingLiU", "AR PL UMing TW"}, std::pair{"PMingLiU", "AR PL UMing TW"}})
+            conf += QByteArray("  <alias binding=\"same\"><family>") + from + "</family><prefer><family>" + to +
+                    "</family><family>Noto Serif CJK TC</family></prefer></alias>\n";
+        conf += "</fontconfig>\n";
+        fonts.write(conf);
+        fonts.close();
+    }
+    return fonts.fileName();
+}
+
+// A LibreOffice run of its own: its font names and one channel for what it says; returns the
+// first argument, the profile folder.
+QString PrepareOffice(QProcess &p, const QTemporaryDir &profile)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("FONTCONFIG_FILE"), WriteOfficeFonts(profile));
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    return QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString();
+}
+
+} // namespace
 
 QString qmp::OfficeProgram()
 {
@@ -32,21 +71,7 @@ QString qmp::OfficeConvert(const QString &file, const QString &format, const QSt
     QTemporaryDir profile(QDir::tempPath() + QStringLiteral("/qmp-office-XXXXXX"));
     if (!profile.isValid())
         return fail(QStringLiteral("cannot create a LibreOffice profile folder"));
-    // The Windows font names of the templates map to the Traditional Chinese fonts of the
-    // system (標楷體 to AR PL UKai TW, 細明體 and 新細明體 to AR PL UMing TW), on top of the
-    // system's own font configuration.
-    QFile fonts(profile.filePath(QStringLiteral("fonts.conf")));
-    if (fonts.open(QIODevice::WriteOnly)) {
-        QByteArray conf = "<?xml version=\"1.0\"?>\n<fontconfig>\n  <include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n";
-        for (const auto &[from, to] : {std::pair{"標楷體", "AR PL UKai TW"}, std::pair{"DFKai-SB", "AR PL UKai TW"},
-                                       std::pair{"細明體", "AR PL UMing TW"}, std::pair{"新細明體", "AR PL UMing TW"},
-                                       std::pair{"MingLiU", "AR PL UMing TW"}, std::pair{"PMingLiU", "AR PL UMing TW"}})
-            conf += QByteArray("  <alias binding=\"same\"><family>") + from + "</family><prefer><family>" + to +
-                    "</family><family>Noto Serif CJK TC</family></prefer></alias>\n";
-        conf += "</fontconfig>\n";
-        fonts.write(conf);
-        fonts.close();
-    }
+    const QFile fonts(WriteOfficeFonts(profile));
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("FONTCONFIG_FILE"), fonts.fileName());
@@ -95,4 +120,62 @@ QString qmp::TemplateFileAs(const QString &templateFile, const QString &format, 
         return QString();
     }
     return cache;
+}
+
+QStringList qmp::OfficeConvertAll(const QStringList &files, const QString &format, const QString &outDir, int timeoutMs,
+                                  QString *error)
+{
+    QStringList made(files.size(), QString());
+    auto fail = [&](const QString &why) {
+        if (error)
+            *error = why;
+        return made;
+    };
+    if (files.isEmpty())
+        return made;
+    // The results are made in a hidden folder beside their place and renamed into it one by
+    // one: an earlier file of the same name stays until its successor is complete.
+    QDir().mkpath(outDir);
+    QTemporaryDir work(QDir(outDir).filePath(QStringLiteral(".qmpconvert-XXXXXX")));
+    QTemporaryDir profile(QDir::tempPath() + QStringLiteral("/qmp-office-XXXXXX"));
+    if (!work.isValid() || !profile.isValid())
+        return fail(QStringLiteral("folder is not writable: ") + (work.isValid() ? QDir::tempPath() : outDir));
+    const QString office = OfficeProgram();
+    if (office.isEmpty())
+        return fail(QStringLiteral("LibreOffice is not installed (") + QString::fromLatin1(kOfficePackage) + QLatin1Char(')'));
+    QProcess p;
+    const QString profileArg = PrepareOffice(p, profile);
+    // A process group of its own: the launcher starts the office program as its child, and a
+    // time-out must end both, not leave the converter running on its own.
+    p.setChildProcessModifier([] { ::setpgid(0, 0); });
+    p.start(office, QStringList{profileArg, QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
+                                format, QStringLiteral("--outdir"), work.path()} +
+                        files);
+    if (!p.waitForStarted())
+        return fail(QStringLiteral("LibreOffice could not be started: ") + p.errorString());
+    const qint64 group = p.processId();
+    QString why;
+    if (!p.waitForFinished(timeoutMs)) {
+        ::kill(pid_t(-group), SIGKILL);
+        p.waitForFinished(5000);
+        why = QStringLiteral("LibreOffice did not finish within %1 s and was stopped").arg(timeoutMs / 1000);
+    } else if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        why = QStringLiteral("LibreOffice ended with status %1: ").arg(p.exitCode()) + QString::fromLocal8Bit(p.readAll()).trimmed();
+    }
+    int missing = 0;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const QString name = QFileInfo(files[i]).completeBaseName() + QLatin1Char('.') + format;
+        const QString target = QDir(outDir).filePath(name);
+        if (QFileInfo::exists(work.filePath(name)) &&
+            std::rename(QFile::encodeName(work.filePath(name)).constData(), QFile::encodeName(target).constData()) == 0)
+            made[i] = target;
+        else
+            ++missing;
+    }
+    if (missing > 0 && why.isEmpty())
+        why = QStringLiteral("LibreOffice could not convert %1 of %2 files: ").arg(missing).arg(files.size()) +
+              QString::fromLocal8Bit(p.readAll()).trimmed();
+    if (!why.isEmpty() && error)
+        *error = why;
+    return made;
 }

@@ -5,6 +5,7 @@
 // run uses a profile folder of its own so that the desk and a user's LibreOffice do not
 // meet.
 #include <QString>
+#include <QStringList>
 
 namespace qmp {
 
@@ -16,6 +17,12 @@ inline const char *kOfficePackage = "libreoffice-writer-nogui";
 // Converts file into format ("docx", "doc", "xlsx", "xls", "pptx", "ppt", "pdf") in outDir; returns the file written, or
 // empty with the reason in error.
 QString OfficeConvert(const QString &file, const QString &format, const QString &outDir, QString *error = nullptr);
+// Converts many files into format in outDir in one run of LibreOffice (its start costs more
+// than most conversions). LibreOffice runs in a process group of its own, killed whole when it
+// has not finished within timeoutMs. Returns the file written for each file, in order, empty
+// for one not converted; when any is missing, the reason goes to error.
+QStringList OfficeConvertAll(const QStringList &files, const QString &format, const QString &outDir, int timeoutMs,
+                             QString *error = nullptr);
 
 // The .docx to fill for a template: the template itself when it is one, else its cached
 // conversion (made when missing or older than the template). Empty with the reason in error.

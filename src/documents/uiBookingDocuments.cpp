@@ -55,7 +55,6 @@ DocSnapshot uiBookingDocuments::Snapshot(const fmQMP460 *form)
 DocResult uiBookingDocuments::Run(fmQMP460 *form, Kind kind)
 {
     const DocSnapshot snapshot = Snapshot(form);
-    const QString docPath = form->params().docPath.isEmpty() ? gvProgDir + QStringLiteral("/../DAT") : form->params().docPath;
     DocHost host;
     host.status = [form](const QString &m) { form->DispMsg(m); };
     host.busy = [form](bool on) {
@@ -65,7 +64,7 @@ DocResult uiBookingDocuments::Run(fmQMP460 *form, Kind kind)
         else
             QApplication::restoreOverrideCursor();
     };
-    BookingDocuments docs(snapshot, {gvProgDir + QStringLiteral("/../DAT/"), docPath}, host, gvUserID);
+    BookingDocuments docs(snapshot, DeskDocFolders(form->params().docPath), host, gvUserID);
     auto checked = [form](const char *name) {
         const QCheckBox *c = form->control<QCheckBox>(QString::fromLatin1(name));
         return c && c->isChecked();

@@ -3,6 +3,9 @@
 // count box follows the event order. A picture of the buttons is kept in QMP_SHOTS, and
 // the documents are copied to QMP_DOCS_OUT when it is set.
 #include "BookingDocuments.h"
+#include "BookingFields.h"
+#include "DocumentBatch.h"
+#include "uiBookingDocuments.h"
 #include "DbConn.h"
 #include "DemoData.h"
 #include "DemoTemplates.h"
@@ -153,6 +156,61 @@ private slots:
         QCOMPARE(opened.size(), 1);
         QVERIFY2(opened[0].endsWith(QLatin1String("KL01.xlsx")), qPrintable(opened[0]));
         frmPrint::showHook() = nullptr;
+    }
+
+    // The document command reads a stored booking as the window shows it once opened: the same
+    // boxes, dishes (combo members indented), equipment and notes (due dates), so its documents
+    // are the ones the buttons would make. Bookings with every kind of child row, a group over
+    // several halls, and a hold with its last day.
+    void storedSnapshotIsWhatTheWindowShows()
+    {
+        gvGrpID = QStringLiteral("SALES");
+        gvUserID = QStringLiteral("sales1");
+        const QStringList codes = {
+            gvCnn.scalar(QStringLiteral("select min(RsvCode) from RSVBOOK b where exists (select 1 from RSVTRITEM i where i.RsvCode = b.RsvCode and i.ItemNo = 2)"
+                                        " and exists (select 1 from RSVRENT r where r.RsvCode = b.RsvCode)"
+                                        " and exists (select 1 from DEPTNOTE n where n.RsvCode = b.RsvCode)")).toString(),
+            gvCnn.scalar(QStringLiteral("select max(RsvCode) from RSVBOOK where RsvType like '已%'")).toString(),
+            gvCnn.scalar(QStringLiteral("select min(RsvCode) from RSVBOOK where RsvType like '保留%' and KeepDay > 0 and TakeDate is not null")).toString()};
+        // The second joined by a booking of another hall into one group.
+        const QString other = gvCnn.scalar(QStringLiteral("select min(RsvCode) from RSVBOOK where RsvType like '確%' and TblName <> "
+                                                          "(select TblName from RSVBOOK where RsvCode = ?)"), {codes[1]}).toString();
+        QVERIFY(!other.isEmpty());
+        for (const char *table : {"RSVBOOK", "RSVTRITEM", "RSVRENT", "DEPTNOTE"})
+            gvCnn.exec(QStringLiteral("update %1 set RsvCode = ? where RsvCode = ?").arg(QLatin1String(table)), {codes[1] + QStringLiteral("-1"), other});
+        // Its first two dishes made a combo heading and its member (stored without the indent).
+        gvCnn.exec(QStringLiteral("update RSVTRITEM set ItemType = 'S1' where RsvCode = ? and ItemNo = 1"), {codes[0]});
+        gvCnn.exec(QStringLiteral("update RSVTRITEM set ItemType = 'S2' where RsvCode = ? and ItemNo = 2"), {codes[0]});
+        fmQMP460 w;
+        QVERIFY(w.InitForm());
+        w.SetBrowseMode();
+        for (const QString &code : codes) {
+            QVERIFY2(!code.isEmpty(), "the demo has no such booking");
+            QVERIFY(w.DataDisp(code));
+            const DocSnapshot shown = uiBookingDocuments::Snapshot(&w);
+            const std::optional<DocSnapshot> stored = StoredSnapshot(gvCnn, code);
+            QVERIFY(stored);
+            QVERIFY(!shown.box(code == codes[1] ? QStringLiteral("txtOtherTbl") : QStringLiteral("txtRsvCode")).isEmpty());
+            QVERIFY(code != codes[2] || !shown.box(QStringLiteral("txtKeep")).isEmpty());
+            QStringList names{QStringLiteral("txtKeep"), QStringLiteral("txtOtherTbl")};
+            for (const FieldDef &d : BookingFieldDefs())
+                if (*d.column)
+                    names << QString::fromLatin1(d.name);
+            QVERIFY(names.size() > 70);
+            for (const QString &name : names)
+                QVERIFY2(stored->box(name) == shown.box(name),
+                         qPrintable(code + QLatin1Char(' ') + name + QStringLiteral(": ") + stored->box(name) + QStringLiteral(" / ") + shown.box(name)));
+            QCOMPARE(stored->dishes.size(), shown.dishes.size());
+            for (qsizetype i = 0; i < shown.dishes.size(); ++i)
+                QCOMPARE(stored->dishes[i].mid(0, menu::ColCost), shown.dishes[i].mid(0, menu::ColCost));   // the cost is the stock's
+            QCOMPARE(stored->rent.size(), shown.rent.size());
+            for (size_t i = 0; i < shown.rent.size(); ++i)
+                QCOMPARE(stored->rent[i].cells, shown.rent[i].cells);
+            QCOMPARE(stored->notes.size(), shown.notes.size());
+            for (size_t i = 0; i < shown.notes.size(); ++i)
+                QCOMPARE(stored->notes[i].cells, shown.notes[i].cells);
+        }
+        QVERIFY(!StoredSnapshot(gvCnn, QStringLiteral("209901-9999")));
     }
 };
 
