@@ -3,12 +3,18 @@
 // booking over a hall above it, a code twice, a booking with part of its children, an orphan,
 // equipment on another date, a booking without a real date or time, a fork in a journal's chain,
 // a chain not ending at the stored version, replayed values that differ), and a database that
-// keeps every promise, including the allowed neighbours of those cases, passes.
+// keeps every promise, including the allowed neighbours of those cases, passes. And "qmpbench
+// chaos" itself: two desks through the booking window on each kind, every committed operation
+// in the journal, a journal the check reads.
 #include "DbConn.h"
 #include "Schema.h"
 #include "TestSupport.h"
 #include <QDateTime>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSet>
 #include <QProcess>
 #include <QTest>
 
@@ -69,20 +75,32 @@ class tst_qmpbenchchaos : public QObject
         for (int i = 0; i < notes; ++i)
             c.exec(QStringLiteral("INSERT INTO DEPTNOTE (RsvCode, DeptRmk) VALUES (?, 'n')"), {QString::fromLatin1(code)});
     }
+    int runBench(const QStringList &args, QString *out)
+    {
+        QProcess p;
+        p.start(bench, args);
+        if (!p.waitForFinished(300000)) {
+            p.kill();
+            p.waitForFinished();
+            return -1;
+        }
+        *out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+    QString journalFile()
+    {
+        static int n = 0;
+        return testdb::TempDir() + QStringLiteral("/journal%1.jsonl").arg(++n);
+    }
     int check(const QString &cs, const QString &journal, QString *out)
     {
-        const QString file = testdb::TempDir() + QStringLiteral("/journal%1.jsonl").arg(QDateTime::currentMSecsSinceEpoch());
+        const QString file = journalFile();
         QFile f(file);
         if (!f.open(QIODevice::WriteOnly))
             return -1;
         f.write(journal.toUtf8());
         f.close();
-        QProcess p;
-        p.start(bench, {QStringLiteral("chaoscheck"), QStringLiteral("--db"), cs, QStringLiteral("--journal"), file});
-        if (!p.waitForFinished(120000))
-            return -1;
-        *out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
-        return p.exitCode();
+        return runBench({QStringLiteral("chaoscheck"), QStringLiteral("--db"), cs, QStringLiteral("--journal"), file}, out);
     }
 
 private slots:
@@ -139,8 +157,12 @@ private slots:
         };
         for (const QString &e : expected)
             QVERIFY2(out.contains(e), qPrintable(QStringLiteral("missing: ") + e + QStringLiteral("\n") + out));
-        QCOMPARE(out.count(QStringLiteral("\noverlap")) + out.startsWith(QStringLiteral("overlap")), 1);
-        QCOMPARE(out.count(QStringLiteral("family ")), 1);
+        // Each pair once; the allowed neighbours (none planted here) never.
+        const auto lines = [&](const char *kind) {
+            return out.count(QRegularExpression(QStringLiteral("^%1 ").arg(QString::fromLatin1(kind)), QRegularExpression::MultilineOption));
+        };
+        QCOMPARE(lines("overlap"), 1);
+        QCOMPARE(lines("family"), 1);
     }
 
     // The neighbours of the faults: spans that do not meet, 保留 beside 已訂 in one hall, a waiting
@@ -171,6 +193,42 @@ private slots:
         QString out;
         QCOMPARE(check(cs, journal, &out), 0);
         QVERIFY2(out.contains(QStringLiteral("nothing found")), qPrintable(out));
+    }
+
+    // Two desks, a few operations each: the run ends well, its committed operations are exactly
+    // the operations of the journal, each line names an operation and a code, and the check reads
+    // database and journal to its end (what it finds is the subject of the full run).
+    void runJournalsEveryCommit_data() { testdb::AddKindRows(); }
+    void runJournalsEveryCommit()
+    {
+        QFETCH(QString, kind);
+        const QString cs = testdb::NewDatabase(kind);
+        QVERIFY(!cs.isEmpty());
+        const QString journal = journalFile();
+        QString out;
+        QCOMPARE(runBench({QStringLiteral("chaos"), QStringLiteral("--db"), cs, QStringLiteral("--workers"), QStringLiteral("2"),
+                           QStringLiteral("--ops"), QStringLiteral("15"), QStringLiteral("--seed"), QStringLiteral("5"),
+                           QStringLiteral("--journal"), journal},
+                          &out),
+                 0);
+        const auto total = QRegularExpression(QStringLiteral("total +(\\d+) committed, (\\d+) refused")).match(out);
+        QVERIFY2(total.hasMatch(), qPrintable(out));
+        QCOMPARE(total.captured(1).toInt() + total.captured(2).toInt(), 30);
+        QVERIFY2(total.captured(1).toInt() > 0, qPrintable(out));
+        QFile f(journal);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QSet<QPair<int, int>> ops;
+        for (const QByteArray &raw : f.readAll().split('\n')) {
+            if (raw.isEmpty())
+                continue;
+            const QJsonObject o = QJsonDocument::fromJson(raw).object();
+            QVERIFY2(!o.value(QStringLiteral("op")).toString().isEmpty() && !o.value(QStringLiteral("code")).toString().isEmpty(), raw.constData());
+            QVERIFY2(o.value(QStringLiteral("set")).isObject(), raw.constData());
+            ops.insert({o.value(QStringLiteral("worker")).toInt(), o.value(QStringLiteral("seq")).toInt()});
+        }
+        QCOMPARE(int(ops.size()), total.captured(1).toInt());
+        const int checked = runBench({QStringLiteral("chaoscheck"), QStringLiteral("--db"), cs, QStringLiteral("--journal"), journal}, &out);
+        QVERIFY2((checked == 0 || checked == 1) && out.contains(QStringLiteral("journal lines")), qPrintable(out));
     }
 };
 
