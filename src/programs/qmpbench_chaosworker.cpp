@@ -186,7 +186,7 @@ private:
     QString hallNear(const QString &hall);
     // A booking of the run's dates and halls (empty when there is none), and its date.
     QString randomBooking(QDate *date = nullptr, bool occupyingOnly = false);
-    bool pickSourceOn(const QDate &day, bool withCopies);
+    bool startCopy(const QString &op, bool withCopies);
 
     int m_index;
     QRandomGenerator m_rnd;
@@ -430,14 +430,22 @@ void Worker::opChange(bool cancel)
         return;
     }
     // The version of what the fields show, read right after they were filled.
-    const QString shown = VersionText(gvCnn.scalar(QStringLiteral("SELECT UpdDate FROM RSVBOOK WHERE RsvCode = ?"), {code}));
-    const QString shownDate = DBDateSave(text("txtBookDate")), shownHall = text("txtTblName"), shownType = text("txtRsvType");
-    const double shownCount = qmp::Val(text("txtRsvCount"));
+    const auto readShown = [&] {
+        return std::tuple{VersionText(gvCnn.scalar(QStringLiteral("SELECT UpdDate FROM RSVBOOK WHERE RsvCode = ?"), {code})),
+                          DBDateSave(text("txtBookDate")), text("txtTblName"), text("txtRsvType"), qmp::Val(text("txtRsvCount"))};
+    };
+    auto [shown, shownDate, shownHall, shownType, shownCount] = readShown();
     pause();
+    m_dlg->last.clear();
     if (!click("cmdUpdate") || m_w->mode() != qmp::FormMode::Update) {
         finish(QString(), std::nullopt, {}, reason(QStringLiteral("修正 refused")));
         return;
     }
+    // A window that read the booking again at 修正 (and said so, or shows other values) is edited
+    // from what it shows now.
+    if (!m_dlg->last.isEmpty() || shownDate != DBDateSave(text("txtBookDate")) || shownHall != text("txtTblName")
+        || shownType != text("txtRsvType") || shownCount != qmp::Val(text("txtRsvCount")))
+        std::tie(shown, shownDate, shownHall, shownType, shownCount) = readShown();
     QJsonObject intent{{QStringLiteral("TblName"), shownHall}};
     if (cancel) {
         if (!field("txtRsvType")->isEnabled()) {
@@ -471,25 +479,26 @@ void Worker::opDelete()
     finish(code, std::nullopt, {});
 }
 
-// The source the copy picker offers on the day (main bookings only for the single copy).
-bool Worker::pickSourceOn(const QDate &day, bool withCopies)
+// A copy begins on the day page of a random date with the source the copy picker offers there
+// (main bookings only for the single copy); false (and counted) when it offers none.
+bool Worker::startCopy(const QString &op, bool withCopies)
 {
+    begin(op);
+    const QDate day = randomDate();
+    showDay(day);
     const std::vector<qmp::CopySourceRow> offered = qmp::CopySources(gvCnn, day, withCopies);
-    if (offered.empty())
+    if (offered.empty()) {
+        finish(QString(), std::nullopt, {}, QStringLiteral("no booking to copy"));
         return false;
+    }
     m_sourceCode = offered[size_t(m_rnd.bounded(int(offered.size())))].rsvCode;
     return true;
 }
 
 void Worker::opCopy()
 {
-    begin(QStringLiteral("copy"));
-    const QDate day = randomDate();
-    showDay(day);
-    if (!pickSourceOn(day, false)) {
-        finish(QString(), std::nullopt, {}, QStringLiteral("no booking to copy"));
+    if (!startCopy(QStringLiteral("copy"), false))
         return;
-    }
     // The target hall's row selected, then the command; the source picker answers the booking.
     const QString sourceHall = gvCnn.scalar(QStringLiteral("SELECT TblName FROM RSVBOOK WHERE RsvCode = ?"), {m_sourceCode}).toString().trimmed();
     grid("fgList")->setCurrentCell(hallRow(hallNear(sourceHall)), 0);
@@ -499,13 +508,9 @@ void Worker::opCopy()
 
 void Worker::opCopyDays()
 {
-    begin(QStringLiteral("copydays"));
-    const QDate day = randomDate();
-    showDay(day);
-    if (!pickSourceOn(day, true)) {
-        finish(QString(), std::nullopt, {}, QStringLiteral("no booking to copy"));
+    if (!startCopy(QStringLiteral("copydays"), true))
         return;
-    }
+    // The first and the last day of the range, both among the run's dates.
     const int a = int(m_rnd.bounded(int(m_dates.size()))), b = a + int(m_rnd.bounded(int(m_dates.size()) - a));
     m_dlg->dates = {m_dates[a], m_dates[b]};
     click("cmdCopyBook3");
