@@ -158,6 +158,9 @@ void CollectText(xml_node n, QString &out)
     });
 }
 
+// The size of a worksheet: a reference beyond it is no cell.
+constexpr int kMaxRow = 1048576, kMaxCol = 16384;
+
 // "AB12" -> column 28, row 12.
 bool ParseRef(const char *ref, int *row, int *col)
 {
@@ -165,10 +168,14 @@ bool ParseRef(const char *ref, int *row, int *col)
     const char *p = ref;
     while (*p >= 'A' && *p <= 'Z') {
         c = c * 26 + (*p - 'A' + 1);
+        if (c > kMaxCol)
+            return false;
         ++p;
     }
     while (*p >= '0' && *p <= '9') {
         r = r * 10 + (*p - '0');
+        if (r > kMaxRow)
+            return false;
         ++p;
     }
     if (*p || c == 0 || r == 0)
@@ -216,7 +223,7 @@ struct SpreadsheetDocument::Impl
             if (!Is(r, "row"))
                 continue;
             const int given = r.attribute("r").as_int();
-            row = given > 0 ? given : row + 1;
+            row = given > 0 && given <= kMaxRow ? given : row + 1;
             if (given <= 0)
                 (r.attribute("r") ? r.attribute("r") : r.append_attribute("r")).set_value(row);
             int col = 0;
