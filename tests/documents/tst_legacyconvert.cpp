@@ -1,6 +1,7 @@
 // LibreOffice runs for the desk: a conversion that hangs or is cancelled stops the whole
 // office (not only its launcher), and converted templates are cached where no other user
 // can put a file for the desk to take.
+#include "DocTestUtil.h"
 #include "LegacyConvert.h"
 #include "TestSupport.h"
 #include <QDir>
@@ -13,28 +14,6 @@
 using namespace qmp;
 
 namespace {
-// A stand-in "soffice" on the PATH: it starts a child of its own (as the real launcher
-// starts soffice.bin), writes the child's pid where the test reads it, and either converts
-// (writes "converted" as the output) or hangs while its child lives.
-const char *kFakeOffice = R"(#!/bin/sh
-fmt=; out=; file=
-while [ $# -gt 0 ]; do
-  case "$1" in
-    --convert-to) fmt=$2; shift ;;
-    --outdir) out=$2; shift ;;
-    -*) ;;
-    *) file=$1 ;;
-  esac
-  shift
-done
-sleep 300 &
-echo $! > "$QMP_FAKE_OFFICE_PID"
-if [ "$QMP_FAKE_OFFICE_HANG" = 1 ]; then wait; fi
-kill $!
-base=$(basename "$file"); base=${base%.*}
-echo converted > "$out/$base.$fmt"
-)";
-
 // Whether a process is gone (or a zombie waiting for its parent: it runs no more).
 bool Gone(qint64 pid)
 {
@@ -62,15 +41,8 @@ private slots:
     void initTestCase()
     {
         m_dir = testdb::TempDir() + QStringLiteral("/office");
-        QVERIFY(QDir().mkpath(m_dir + QStringLiteral("/bin")));
-        QFile fake(m_dir + QStringLiteral("/bin/soffice"));
-        QVERIFY(fake.open(QIODevice::WriteOnly));
-        fake.write(kFakeOffice);
-        fake.close();
-        QVERIFY(fake.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        qputenv("PATH", QFile::encodeName(m_dir + QStringLiteral("/bin:")) + qgetenv("PATH"));
         m_pidFile = m_dir + QStringLiteral("/child.pid");
-        qputenv("QMP_FAKE_OFFICE_PID", QFile::encodeName(m_pidFile));
+        QVERIFY(doctest::InstallFakeOffice(m_dir + QStringLiteral("/bin"), m_pidFile));
         qputenv("XDG_CACHE_HOME", QFile::encodeName(m_dir + QStringLiteral("/cache")));
         QCOMPARE(OfficeProgram(), m_dir + QStringLiteral("/bin/soffice"));
     }

@@ -579,7 +579,7 @@ private slots:
         QCOMPARE(book.cellText(1, 2, 2), kCode);
         QCOMPARE(book.cellText(1, 2, 4), QStringLiteral("牡丹廳"));
         if (qEnvironmentVariableIsSet("QMP_SHOTS"))
-            for (const QString &f : {QStringLiteral("eo.xlsx"), QStringLiteral("eo.pptx"), kCode + QStringLiteral("TC02.xlsx")})
+            for (const QString &f : {QStringLiteral("eo.xlsx"), QStringLiteral("eo.pptx"), kCode + QStringLiteral("TC02.xlsx"), kCode + QStringLiteral("KL01.xlsx")})
                 if (QFile::exists(m_dat + f)) {
                     // One folder per kind: eo.xlsx and eo.pptx would both become eo.pdf.
                     const QString dir = qEnvironmentVariable("QMP_SHOTS") + QStringLiteral("/") + QFileInfo(f).suffix();
