@@ -1,7 +1,10 @@
 #include "uiApplication.h"
 #include "uiDesktopLauncher.h"
 #include "QtDialogService.h"
+#include "LegacyConvert.h"
 #include <QApplication>
+#include <QPointer>
+#include <QProgressDialog>
 #include <QFont>
 #include <QFontDatabase>
 #include <QScreen>
@@ -50,6 +53,25 @@ void qmp::SetupUiApplication(QApplication &app)
         QFont::insertSubstitution(QStringLiteral("新細明體"), ming);
     }
     SetDialogService(std::make_unique<QtDialogService>());
+    // A conversion by LibreOffice that takes more than a moment shows a progress box whose
+    // "取消" stops it; the windows are redrawn meanwhile.
+    SetOfficeWaitHook([](qint64 waitedMs) {
+        static QPointer<QProgressDialog> box;
+        if (waitedMs < 0) {
+            delete box;
+            return true;
+        }
+        if (!box && waitedMs >= 500) {
+            box = new QProgressDialog(QStringLiteral("LibreOffice 轉檔中, 請稍候..."), QStringLiteral("取消"), 0, 0, QApplication::activeWindow());
+            box->setObjectName(QStringLiteral("officeProgress"));
+            box->setWindowTitle(QStringLiteral("轉檔"));
+            box->setWindowModality(Qt::ApplicationModal);
+            box->setMinimumDuration(0);
+            box->show();
+        }
+        QCoreApplication::processEvents();
+        return !(box && box->wasCanceled());
+    });
 }
 
 void SetFormPosBR(QWidget *w)

@@ -240,13 +240,12 @@ void fmQMP160::PrintKX()
         if (r >= 0)
             doc->textAt(catalogue::CardCodeX(), catalogue::CardCodeY(), fg0->textMatrix(r, kSetCode));
         doc->endDoc();
-        if (installed && doc->printDoc()) {
-            setMsg(QStringLiteral("已送至印表機: ") + printer);
-            return;
-        }
-        // A card printer that is not there: said plainly, and the card in the preview instead.
-        Dialogs().messageBox(DialogService::Icon::Warning, AppTitle(),
-                             QStringLiteral("找不到KX印表機: ") + printer + QStringLiteral("\n請至[印表機設定]重新指定; 菜單改以預覽顯示."));
+        // The card is shown in the preview first, so that the card stock can be checked
+        // before printing from there (on the card printer, which the document names). A
+        // card printer that is not there is said plainly.
+        if (!installed)
+            Dialogs().messageBox(DialogService::Icon::Warning, AppTitle(),
+                                 QStringLiteral("找不到KX印表機: ") + printer + QStringLiteral("\n請至[印表機設定]重新指定; 菜單改以預覽顯示."));
         ShowBeside(w);
     });
 }

@@ -290,7 +290,7 @@ void BookingDocuments::typeDishParagraphs(WordDocument &doc, const menu::DishLis
     for (const menu::DishRow &d : dishes)
         names << d[menu::ColName];
     if (!names.isEmpty())
-        doc.typeText(names.join(QStringLiteral("\r\n")));
+        doc.typeText(DocPlaceholders::Shielded(names.join(QStringLiteral("\r\n"))));
     doc.removeNumbering();
 }
 
@@ -318,11 +318,12 @@ void BookingDocuments::FillEventOrder(WordDocument &doc)
                     lines << (marker == u"[BM_I01D]" && !dscp.isEmpty() ? dishes[i][menu::ColDscp] : dishes[i][menu::ColName]);
                 }
                 if (!lines.isEmpty())
-                    doc.typeText(lines.join(QStringLiteral("\r\n")));
+                    doc.typeText(DocPlaceholders::Shielded(lines.join(QStringLiteral("\r\n"))));
                 doc.removeNumbering();
             }
         }
     }
+    DocPlaceholders::Unshield(doc);
 }
 
 bool BookingDocuments::WriteWord_EO(const QString &templateFile, const QString &output, bool backup)
@@ -414,6 +415,7 @@ bool BookingDocuments::WriteDocByTF(const QString &rsvCode, const QString &templ
                 }
             }
         }
+        DocPlaceholders::Unshield(doc);
         if (!deliver(doc, out, false))
             return false;
         m_host.status(QStringLiteral("已寫入:") + out);
@@ -599,13 +601,17 @@ DocResult BookingDocuments::PrintVerticalMenu()
     const QString date = m_s.box(QStringLiteral("txtBookDate")), hall = m_s.box(QStringLiteral("txtTblName"));
     const QString amt = m_s.box(QStringLiteral("txtAmt")), title = m_s.box(QStringLiteral("txtTitlePrint"));
     const QString meal = mealWord(meals), seven(7, QLatin1Char(' '));
+    // The service charge is a percentage: a rate typed as a bare number gets its "%".
+    QString rate = m_s.box(QStringLiteral("txtServiceRate")).trimmed();
+    if (!rate.isEmpty() && rate.back().isDigit())
+        rate += QLatin1Char('%');
     auto fill = [&](WordDocument &doc) {
         auto at = [&](const char *marker) {
             doc.homeKey();
             return doc.find(QString::fromLatin1(marker), false);
         };
         if (at("TB_1"))
-            typeAt(doc, kitchenLayoutBox ? seven : date + QLatin1Char(' ') + meal + QLatin1Char(' ') + hall + seven + QStringLiteral("桌金: ") + amt + QStringLiteral(" +") + m_s.box(QStringLiteral("txtServiceRate")), kKai, 24);
+            typeAt(doc, kitchenLayoutBox ? seven : date + QLatin1Char(' ') + meal + QLatin1Char(' ') + hall + seven + QStringLiteral("桌金: ") + amt + QStringLiteral(" +") + rate, kKai, 24);
         if (at("TB_C"))
             doc.typeText(kitchenLayoutBox ? seven : title + QLatin1Char(' '));
         if (at("TB_5"))

@@ -78,7 +78,8 @@ bool BookingDocuments::WriteExcel(const QString &templateFile, const QString &ou
         });
         if (dishColumn > 0) {
             int row = 1;
-            for (const menu::DishRow &dish : m_s.dishes) {
+            // The card lists the dishes a menu prints: combo headings are never printed.
+            for (const menu::DishRow &dish : m_s.printedDishes()) {
                 book.setCellText(1, row, dishColumn, dish[menu::ColName]);
                 book.setCellText(1, row + 1, dishColumn, dish[menu::ColForeign]);
                 row += 3;
@@ -183,6 +184,10 @@ DocResult BookingDocuments::PrintKitchenOrder()
         else if (ext == u"XLS" || ext == u"XLSX")
             res.written = WriteExcel(templateFile, output, 80, 80, 0);
         else
+            return;
+        // A writer that failed has said why (naming the template); the file there, if any,
+        // is an earlier order and is neither announced nor opened.
+        if (!res.written)
             return;
         res.output = output;
         m_host.status(QStringLiteral("已寫入:") + output);

@@ -16,6 +16,10 @@ using namespace qmp;
 namespace {
 
 const QString kTwoSpaces = QStringLiteral("  ");
+// Stands for "[" in the values typed into a Word document until every tag is filled: a
+// value that reads like a tag is then never found as one. A noncharacter, which Unicode
+// keeps for a program's internal use, so no template holds it.
+const QChar kShield(0xFDD0);
 const QChar CR(13);
 
 // Group A: tags whose value is the text of one box.
@@ -192,7 +196,11 @@ QString DocPlaceholders::value(const QString &tag) const
         if (tag == u"[BOOKDATE]")
             return ChineseDate(bookDate);
         if (tag == u"[TDATE]")
-            return ChineseDate(DBDateDisp(qmp::DateValue(box("txtTakeDate")).date()));
+        {
+            // The box holds a display-form date (in the site's calendar), maybe with a time after it.
+            const QDate d = EventDate(box("txtTakeDate").trimmed().section(QLatin1Char(' '), 0, 0));
+            return d.isValid() ? ChineseDate(DBDateDisp(d)) : QString();
+        }
         if (tag == u"[DATE]")
             return ChineseDate(DBDateDisp(m_now.date()));
         if (tag == u"[YY]" || tag == u"[MM]" || tag == u"[DD]") {
@@ -513,22 +521,38 @@ QString DocPlaceholders::notes(const QString &tag, bool *known) const
 QString DocPlaceholders::ReplaceString(const QString &input) const
 {
     return Guard(QStringLiteral("ReplaceString"), Reporter::Log, [&] {
-        QString text = input;
-        // A value that brings its own tag back would go round for ever: the passes are bounded.
-        for (int pass = 0; pass < 10000; ++pass) {
-            if (text.trimmed().isEmpty())
-                return text;
-            const qsizetype a = text.indexOf(QLatin1Char('['));
-            if (a < 0)
-                return text;
-            const qsizetype b = text.indexOf(QLatin1Char(']'), a + 1);
+        if (input.trimmed().isEmpty())
+            return input;
+        // One pass from left to right: each "[" up to the next "]" is a tag, replaced by its
+        // value (nothing for an unknown tag). A value is never searched again, so a dish or
+        // a name written like a tag is printed as it stands.
+        QString out;
+        qsizetype from = 0;
+        while (from < input.size()) {
+            const qsizetype a = input.indexOf(QLatin1Char('['), from);
+            const qsizetype b = a < 0 ? -1 : input.indexOf(QLatin1Char(']'), a + 1);
             if (b < 0)
-                return text;
-            const QString tag = text.mid(a, b - a + 1);
-            text.replace(tag, GetChangeText(tag.toUpper()), Qt::CaseSensitive);
+                break;
+            out += QStringView(input).mid(from, a - from);
+            out += GetChangeText(input.mid(a, b - a + 1).toUpper());
+            from = b + 1;
         }
-        return text;
+        out += QStringView(input).mid(from);
+        return out;
     }, input);
+}
+
+QString DocPlaceholders::Shielded(const QString &value)
+{
+    QString out = value;
+    out.replace(QLatin1Char('['), kShield);
+    return out;
+}
+
+void DocPlaceholders::Unshield(WordDocument &doc)
+{
+    if (doc.contains(QString(kShield)))
+        doc.replaceAll(QString(kShield), QStringLiteral("["));
 }
 
 bool DocPlaceholders::ChangeTextWord(WordDocument &doc, const QString &tag) const
@@ -544,24 +568,12 @@ bool DocPlaceholders::ChangeTextWord(WordDocument &doc, const QString &tag) cons
         }
         if (!doc.contains(tag))
             return false;
-        QString v = GetChangeText(upper);
+        const QString v = GetChangeText(upper);
         if (v.isEmpty()) {
             doc.find(tag);   // the tag left in the document stays selected
             return false;
         }
-        // Word takes at most 255 characters as a replacement: a long value goes in pieces of
-        // 200, each followed by the tag for the next piece.
-        while (!v.isEmpty()) {
-            QString piece;
-            if (v.size() > 200) {
-                piece = v.left(200) + tag;
-                v = v.mid(200);
-            } else {
-                piece = v;
-                v.clear();
-            }
-            doc.replaceAll(tag, piece);
-        }
+        doc.replaceAll(tag, Shielded(v));
         return true;
     }, false);
 }
@@ -582,6 +594,7 @@ void DocPlaceholders::typeDishList(WordDocument &doc, const QString &tag) const
         });
     }
     doc.homeKey();
+    // The search goes on after the list just typed: the dishes are never searched.
     while (doc.find(tag, false)) {
         // Names in the size where the tag stood, descriptions and kitchens in 11 pt.
         const double size = doc.fontSize();
@@ -610,7 +623,9 @@ void DocPlaceholders::typeDishList(WordDocument &doc, const QString &tag) const
                 lines.push_back({{name, size}});
             }
         }
+        for (auto &line : lines)
+            for (WordDocument::Piece &piece : line)
+                piece.text = Shielded(piece.text);
         doc.typeLines(lines);
-        doc.homeKey();
     }
 }

@@ -45,7 +45,12 @@ public:
     // Fills every occurrence of one tag in the document, including the dish-list tags
     // "[RSVITEMS]", "[RSVITEMS_D]" and "[BM_I01K]". False when nothing was filled (tag not
     // found, or unknown: an unknown tag stays in the document).
+    // A value is typed literally: the brackets it holds stay marked (Shielded) so that no
+    // later search takes them for a tag; Unshield makes them plain brackets again once every
+    // tag of the document is filled.
     bool ChangeTextWord(WordDocument &doc, const QString &tag) const;
+    static QString Shielded(const QString &value);
+    static void Unshield(WordDocument &doc);
 
     // Lookups are read once per document: a new document reads them again.
     void ForgetLookups() { m_lookups.clear(); }

@@ -47,7 +47,10 @@ KitchenTicketSet qmp::BuildKitchenTickets(const DocSnapshot &s, DbConn &cnn, con
     const QString hall = s.box(QStringLiteral("txtTblName"));
     const QString tablesTail = s.box(QStringLiteral("txtRsvCount")) + QStringLiteral("桌 ~預估:") + s.box(QStringLiteral("txtRsvCountMax")) +
                                QStringLiteral("桌  ") + s.box(QStringLiteral("txtTblNum")) + QStringLiteral("人/桌");
-    const QString corp = s.box(QStringLiteral("txtCorpName")), contact = s.box(QStringLiteral("txtContact"));
+    // The customer and, when another person, the contact: each under its own caption.
+    const QString corp = s.box(QStringLiteral("txtCorpName")).trimmed(), contact = s.box(QStringLiteral("txtContact")).trimmed();
+    const QString customerLine = QStringLiteral("客戶名稱: ") + corp +
+                                 (contact.isEmpty() || contact == corp ? QString() : QStringLiteral("　聯絡人: ") + contact);
     const QString special = QStringLiteral("特殊: ") + s.box(QStringLiteral("txtSpecialNote"));
     const QString amount = QStringLiteral("菜金: ") + s.box(QStringLiteral("txtAmt"));
 
@@ -68,7 +71,7 @@ KitchenTicketSet qmp::BuildKitchenTickets(const DocSnapshot &s, DbConn &cnn, con
         t.dateLine = QStringLiteral("用餐日期: ") + s.box(QStringLiteral("txtBookDate")) + meal;
         t.tableLine = QStringLiteral("席設: [") + hall + QStringLiteral("] ") + tablesTail;
         t.titleLine = QStringLiteral("宴客主題: ") + s.box(QStringLiteral("txtTitlePrint"));
-        t.customerLine = QStringLiteral("客戶名稱: ") + corp.trimmed() + (contact != corp ? contact.trimmed() : QString());
+        t.customerLine = customerLine;
         t.notes = set.layout.specialFirst ? QStringList{special, amount} : QStringList{amount, special};
         if (o.ckPrint4)
             t.heading = names.value(n - 1);
@@ -80,7 +83,7 @@ KitchenTicketSet qmp::BuildKitchenTickets(const DocSnapshot &s, DbConn &cnn, con
 
         set.csvRows.append({QStringLiteral("席設: ") + hall + tablesTail});
         set.csvRows.append({t.titleLine});
-        set.csvRows.append({QStringLiteral("客戶名稱: ") + corp + contact});
+        set.csvRows.append({customerLine});
         for (const QString &note : t.notes)
             set.csvRows.append({note});
         set.csvRows.append({QStringLiteral("."), t.heading});

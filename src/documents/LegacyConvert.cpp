@@ -1,11 +1,16 @@
 #include "LegacyConvert.h"
+#include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 #include <csignal>
 #include <cstdio>
@@ -47,6 +52,69 @@ QString PrepareOffice(QProcess &p, const QTemporaryDir &profile)
 
 } // namespace
 
+namespace {
+qmp::OfficeWaitHook &WaitHook()
+{
+    static qmp::OfficeWaitHook hook;
+    return hook;
+}
+
+// Waits for LibreOffice; on the time-out or a cancel its whole process group is stopped.
+// Returns the reason it was stopped, or empty when it finished by itself.
+QString WaitForOffice(QProcess &p)
+{
+    QElapsedTimer waited;
+    waited.start();
+    QString stopped;
+    while (!p.waitForFinished(100) && p.state() != QProcess::NotRunning) {
+        const qint64 ms = waited.elapsed();
+        const bool cancelled = WaitHook() && !WaitHook()(ms);
+        if (cancelled || ms >= qmp::kOfficeTimeoutMs) {
+            // The launcher is not yet reaped, so the group still bears its id.
+            ::kill(-pid_t(p.processId()), SIGKILL);
+            p.waitForFinished();
+            stopped = cancelled ? QStringLiteral("cancelled") : QStringLiteral("timed out");
+            break;
+        }
+    }
+    if (WaitHook())
+        WaitHook()(-1);
+    return stopped;
+}
+
+} // namespace
+
+QString qmp::OfficeCacheDir()
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (base.isEmpty())
+        return QString();
+    const QString dir = base + QStringLiteral("/qmp460");
+    const QByteArray path = QFile::encodeName(dir);
+    if (!QDir().mkpath(base))
+        return QString();
+    ::mkdir(path.constData(), 0700);
+    struct stat st;
+    if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+        return QString();
+    if ((st.st_mode & 077) != 0 && ::chmod(path.constData(), 0700) != 0)
+        return QString();
+    return dir;
+}
+
+namespace {
+// A cached conversion that may be used: a regular file of the user's, newer than its source.
+bool UsableCache(const QString &cache, const QFileInfo &source)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(cache).constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid())
+        return false;
+    return QFileInfo(cache).lastModified() >= source.lastModified();
+}
+} // namespace
+
+void qmp::SetOfficeWaitHook(OfficeWaitHook hook) { WaitHook() = std::move(hook); }
+
 QString qmp::OfficeProgram()
 {
     for (const char *name : {"soffice", "libreoffice"}) {
@@ -77,14 +145,14 @@ QString qmp::OfficeConvert(const QString &file, const QString &format, const QSt
     env.insert(QStringLiteral("FONTCONFIG_FILE"), fonts.fileName());
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
+    // A group of its own: a time-out stops the office the launcher started, not the launcher alone.
+    p.setChildProcessModifier([] { ::setpgid(0, 0); });
     p.start(office, {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
                      QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"), format,
                      QStringLiteral("--outdir"), outDir, file});
-    if (!p.waitForFinished(120000)) {
-        p.kill();
-        p.waitForFinished();
-        return fail(QStringLiteral("LibreOffice did not finish converting ") + file);
-    }
+    const QString stopped = WaitForOffice(p);
+    if (!stopped.isEmpty())
+        return fail(QStringLiteral("LibreOffice did not finish converting ") + file + QStringLiteral(" (") + stopped + QLatin1Char(')'));
     const QString out = QDir(outDir).filePath(QFileInfo(file).completeBaseName() + QLatin1Char('.') + format);
     if (p.exitCode() != 0 || !QFileInfo::exists(out))
         return fail(QStringLiteral("LibreOffice could not convert ") + file + QStringLiteral(": ") +
@@ -102,12 +170,20 @@ QString qmp::TemplateFileAs(const QString &templateFile, const QString &format, 
     const QFileInfo fi(templateFile);
     if (fi.suffix().compare(format, Qt::CaseInsensitive) == 0)
         return templateFile;
-    // Cached beside the template (hidden), or in the temporary folder when that folder is read-only.
+    // Cached beside the template (hidden), or in the user's own cache folder when that folder
+    // is read-only (never under a name another user could make first).
     QString cache = fi.absoluteDir().filePath(QLatin1Char('.') + fi.fileName() + QLatin1Char('.') + format);
-    if (!QFileInfo(fi.absolutePath()).isWritable())
-        cache = QDir::temp().filePath(QStringLiteral("qmp-") + QString::number(qHash(fi.absoluteFilePath())) + QLatin1Char('.') + format);
-    const QFileInfo ci(cache);
-    if (ci.exists() && ci.lastModified() >= fi.lastModified())
+    if (!QFileInfo(fi.absolutePath()).isWritable()) {
+        const QString dir = OfficeCacheDir();
+        if (dir.isEmpty()) {
+            if (error)
+                *error = QStringLiteral("no cache folder of the user's own for the converted template");
+            return QString();
+        }
+        const QByteArray key = QCryptographicHash::hash(fi.absoluteFilePath().toUtf8(), QCryptographicHash::Sha1).toHex();
+        cache = dir + QStringLiteral("/qmp-") + QString::fromLatin1(key) + QLatin1Char('.') + format;
+    }
+    if (UsableCache(cache, fi))
         return cache;
     QTemporaryDir out(QDir::tempPath() + QStringLiteral("/qmp-convert-XXXXXX"));
     const QString made = OfficeConvert(templateFile, format, out.path(), error);

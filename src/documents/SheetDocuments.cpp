@@ -1,5 +1,6 @@
 #include "SheetDocuments.h"
 #include "Logs.h"
+#include "XmlParts.h"
 #include <QHash>
 #include <pugixml.hpp>
 #include <cstring>
@@ -78,23 +79,10 @@ struct XmlPart
     bool dirty = false;
 };
 
-bool LoadPart(const OoxmlPackage &pkg, const QString &name, XmlPart &part, QString *error)
+bool LoadPart(const OoxmlPackage &pkg, const QString &name, XmlPart &part, XmlBudget &budget, QString *error)
 {
     part.name = name;
-    const QByteArray bytes = pkg.part(name);
-    if (OoxmlPackage::HasDoctype(bytes)) {
-        if (error)
-            *error = QStringLiteral("a part declares a document type (refused): ") + name;
-        return false;
-    }
-    const pugi::xml_parse_result r =
-        part.doc.load_buffer(bytes.constData(), size_t(bytes.size()), pugi::parse_default | pugi::parse_declaration | pugi::parse_ws_pcdata);
-    if (!r) {
-        if (error)
-            *error = name + QStringLiteral(": ") + Utf(r.description());
-        return false;
-    }
-    return true;
+    return budget.parse(part.doc, pkg.part(name), name, pugi::parse_default | pugi::parse_declaration | pugi::parse_ws_pcdata, error);
 }
 
 void StorePart(OoxmlPackage &pkg, XmlPart &part)
@@ -131,13 +119,13 @@ QString ResolveTarget(const QString &ownerPart, const QString &target)
 }
 
 // Relationship id -> target part, for the relationships of one part.
-QHash<QString, QString> Relationships(const OoxmlPackage &pkg, const QString &ownerPart)
+QHash<QString, QString> Relationships(const OoxmlPackage &pkg, const QString &ownerPart, XmlBudget &budget)
 {
     QHash<QString, QString> out;
     const int slash = int(ownerPart.lastIndexOf(QLatin1Char('/')));
     const QString relsName = ownerPart.left(slash + 1) + QStringLiteral("_rels/") + ownerPart.mid(slash + 1) + QStringLiteral(".rels");
     XmlPart rels;
-    if (!pkg.contains(relsName) || !LoadPart(pkg, relsName, rels, nullptr))
+    if (!pkg.contains(relsName) || !LoadPart(pkg, relsName, rels, budget, nullptr))
         return out;
     for (xml_node r : Child(rels.doc, "Relationships").children())
         if (Is(r, "Relationship"))
@@ -146,10 +134,10 @@ QHash<QString, QString> Relationships(const OoxmlPackage &pkg, const QString &ow
 }
 
 // The main part named by the package relationships, or the usual name.
-QString MainPart(const OoxmlPackage &pkg, const QString &usual)
+QString MainPart(const OoxmlPackage &pkg, const QString &usual, XmlBudget &budget)
 {
     XmlPart rels;
-    if (pkg.contains(QStringLiteral("_rels/.rels")) && LoadPart(pkg, QStringLiteral("_rels/.rels"), rels, nullptr))
+    if (pkg.contains(QStringLiteral("_rels/.rels")) && LoadPart(pkg, QStringLiteral("_rels/.rels"), rels, budget, nullptr))
         for (xml_node r : Child(rels.doc, "Relationships").children())
             if (Is(r, "Relationship") && QString::fromUtf8(r.attribute("Type").value()).endsWith(QLatin1String("/officeDocument")))
                 return ResolveTarget(QString(), Utf(r.attribute("Target").value()));
@@ -159,15 +147,19 @@ QString MainPart(const OoxmlPackage &pkg, const QString &usual)
 // The text of a shared string or an inline string: its runs joined, phonetic guides left out.
 void CollectText(xml_node n, QString &out)
 {
-    for (xml_node c : n.children()) {
-        if (Is(c, "rPh") || Is(c, "phoneticPr"))
-            continue;
-        if (Is(c, "t"))
+    WalkXml(n, [&](xml_node c) {
+        if (c.type() != pugi::node_element || Is(c, "rPh") || Is(c, "phoneticPr"))
+            return false;
+        if (Is(c, "t")) {
             out += Utf(c.text().get());
-        else if (c.type() == pugi::node_element)
-            CollectText(c, out);
-    }
+            return false;
+        }
+        return true;
+    });
 }
+
+// The size of a worksheet: a reference beyond it is no cell.
+constexpr int kMaxRow = 1048576, kMaxCol = 16384;
 
 // "AB12" -> column 28, row 12.
 bool ParseRef(const char *ref, int *row, int *col)
@@ -176,10 +168,14 @@ bool ParseRef(const char *ref, int *row, int *col)
     const char *p = ref;
     while (*p >= 'A' && *p <= 'Z') {
         c = c * 26 + (*p - 'A' + 1);
+        if (c > kMaxCol)
+            return false;
         ++p;
     }
     while (*p >= '0' && *p <= '9') {
         r = r * 10 + (*p - '0');
+        if (r > kMaxRow)
+            return false;
         ++p;
     }
     if (*p || c == 0 || r == 0)
@@ -206,23 +202,15 @@ struct SpreadsheetDocument::Impl
     OoxmlPackage pkg;
     QStringList names;
     QStringList sheetParts;
-    std::vector<std::unique_ptr<XmlPart>> sheets;  // loaded when first used
+    std::vector<std::unique_ptr<XmlPart>> sheets;  // every sheet, parsed when the workbook is opened
     QStringList shared;                            // the shared strings' texts
+    XmlBudget budget;                              // what the workbook's parts may take
 
     XmlPart *sheet(int n)
     {
         if (n < 1 || size_t(n) > sheets.size())
             return nullptr;
-        auto &s = sheets[size_t(n - 1)];
-        if (!s) {
-            s = std::make_unique<XmlPart>();
-            if (!LoadPart(pkg, sheetParts[n - 1], *s, nullptr)) {
-                s->doc.reset();
-                return s.get();
-            }
-            normalise(s->doc);
-        }
-        return s.get();
+        return sheets[size_t(n - 1)].get();
     }
     static xml_node sheetData(XmlPart *s) { return s ? Child(Child(s->doc, "worksheet"), "sheetData") : xml_node(); }
 
@@ -235,7 +223,7 @@ struct SpreadsheetDocument::Impl
             if (!Is(r, "row"))
                 continue;
             const int given = r.attribute("r").as_int();
-            row = given > 0 ? given : row + 1;
+            row = given > 0 && given <= kMaxRow ? given : row + 1;
             if (given <= 0)
                 (r.attribute("r") ? r.attribute("r") : r.append_attribute("r")).set_value(row);
             int col = 0;
@@ -314,7 +302,11 @@ struct SpreadsheetDocument::Impl
         (c.attribute("t") ? c.attribute("t") : c.append_attribute("t")).set_value("inlineStr");
         xml_node t = c.append_child((pre + "is").c_str()).append_child((pre + "t").c_str());
         t.append_attribute("xml:space").set_value("preserve");
-        t.text().set(XmlSafeText(text).toUtf8().constData());
+        // A line break in a cell is a line feed (a carriage return shows as nothing).
+        QString lines = XmlSafeText(text);
+        lines.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        t.text().set(lines.toUtf8().constData());
     }
 };
 
@@ -340,16 +332,16 @@ bool SpreadsheetDocument::openPackage(OoxmlPackage package, QString *error)
         d = std::make_unique<Impl>();
         return false;
     };
-    const QString main = MainPart(package, QStringLiteral("xl/workbook.xml"));
+    const QString main = MainPart(package, QStringLiteral("xl/workbook.xml"), d->budget);
     if (!package.contains(main))
         return fail(QStringLiteral("not a workbook (no ") + main + QLatin1Char(')'));
     XmlPart book;
     QString why;
-    if (!LoadPart(package, main, book, &why))
+    if (!LoadPart(package, main, book, d->budget, &why))
         return fail(why);
     if (!Child(book.doc, "workbook"))
         return fail(QStringLiteral("not a workbook: ") + main);
-    const QHash<QString, QString> rels = Relationships(package, main);
+    const QHash<QString, QString> rels = Relationships(package, main, d->budget);
     for (xml_node s : Child(Child(book.doc, "workbook"), "sheets").children()) {
         if (!Is(s, "sheet"))
             continue;
@@ -361,17 +353,19 @@ bool SpreadsheetDocument::openPackage(OoxmlPackage package, QString *error)
     }
     if (d->names.isEmpty())
         return fail(QStringLiteral("the workbook has no sheet"));
-    // Every sheet is checked now, so that a damaged one is refused before anything is written.
+    // Every sheet is read now, so that a damaged one is refused before anything is written.
     for (const QString &part : d->sheetParts) {
-        XmlPart probe;
-        if (!LoadPart(package, part, probe, &why))
+        auto sheet = std::make_unique<XmlPart>();
+        if (!LoadPart(package, part, *sheet, d->budget, &why))
             return fail(why);
+        Impl::normalise(sheet->doc);
+        d->sheets.push_back(std::move(sheet));
     }
     for (auto it = rels.cbegin(); it != rels.cend(); ++it) {
         if (!it.value().endsWith(QLatin1String("sharedStrings.xml")) || !package.contains(it.value()))
             continue;
         XmlPart sst;
-        if (!LoadPart(package, it.value(), sst, &why))
+        if (!LoadPart(package, it.value(), sst, d->budget, &why))
             return fail(why);
         for (xml_node si : Child(sst.doc, "sst").children()) {
             if (!Is(si, "si"))
@@ -381,7 +375,6 @@ bool SpreadsheetDocument::openPackage(OoxmlPackage package, QString *error)
             d->shared << text;
         }
     }
-    d->sheets.resize(size_t(d->names.size()));
     d->pkg = std::move(package);
     return true;
 }
@@ -498,12 +491,13 @@ struct PresentationDocument::Impl
 
     static void paragraphs(xml_node n, std::vector<xml_node> &out)
     {
-        for (xml_node c : n.children()) {
-            if (Is(c, "p"))
+        WalkXml(n, [&](xml_node c) {
+            if (Is(c, "p")) {
                 out.push_back(c);
-            else if (c.type() == pugi::node_element)
-                paragraphs(c, out);
-        }
+                return false;
+            }
+            return c.type() == pugi::node_element;
+        });
     }
     // The text nodes of a paragraph's runs, in order.
     static std::vector<xml_node> runTexts(xml_node p)
@@ -539,16 +533,17 @@ bool PresentationDocument::openPackage(OoxmlPackage package, QString *error)
         d = std::make_unique<Impl>();
         return false;
     };
-    const QString main = MainPart(package, QStringLiteral("ppt/presentation.xml"));
+    XmlBudget budget;
+    const QString main = MainPart(package, QStringLiteral("ppt/presentation.xml"), budget);
     if (!package.contains(main))
         return fail(QStringLiteral("not a presentation (no ") + main + QLatin1Char(')'));
     XmlPart pres;
     QString why;
-    if (!LoadPart(package, main, pres, &why))
+    if (!LoadPart(package, main, pres, budget, &why))
         return fail(why);
     if (!Child(pres.doc, "presentation"))
         return fail(QStringLiteral("not a presentation: ") + main);
-    const QHash<QString, QString> rels = Relationships(package, main);
+    const QHash<QString, QString> rels = Relationships(package, main, budget);
     for (xml_node s : Child(Child(pres.doc, "presentation"), "sldIdLst").children()) {
         if (!Is(s, "sldId"))
             continue;
@@ -556,7 +551,7 @@ bool PresentationDocument::openPackage(OoxmlPackage package, QString *error)
         if (!package.contains(part))
             return fail(QStringLiteral("slide part missing: ") + part);
         auto slide = std::make_unique<XmlPart>();
-        if (!LoadPart(package, part, *slide, &why))
+        if (!LoadPart(package, part, *slide, budget, &why))
             return fail(why);
         d->slides.push_back(std::move(slide));
     }

@@ -1,4 +1,5 @@
 #include "WordDocument.h"
+#include "XmlParts.h"
 #include <QRegularExpression>
 #include <QStringEncoder>
 #include <algorithm>
@@ -137,9 +138,9 @@ void AppendUtf8(QString &out, const char *s)
 
 void CollectSegs(xml_node parent, std::vector<Seg> &segs, int &pos, QString &text)
 {
-    for (xml_node c = parent.first_child(); c; c = c.next_sibling()) {
+    qmp::WalkXml(parent, [&](xml_node c) {
         if (c.type() != pugi::node_element)
-            continue;
+            return false;
         if (Is(c, "w:r")) {
             for (xml_node k = c.first_child(); k; k = k.next_sibling()) {
                 if (Is(k, "w:t")) {
@@ -154,11 +155,12 @@ void CollectSegs(xml_node parent, std::vector<Seg> &segs, int &pos, QString &tex
                     text += Is(k, "w:tab") ? QChar(9) : Is(k, "w:noBreakHyphen") ? QChar('-') : QChar(11);
                 }
             }
-        } else if (Is(c, "w:hyperlink") || Is(c, "w:smartTag") || Is(c, "w:ins") || Is(c, "w:sdt") || Is(c, "w:sdtContent") ||
-                   Is(c, "w:fldSimple") || Is(c, "w:customXml")) {
-            CollectSegs(c, segs, pos, text);
+            return false;
         }
-    }
+        // Runs wrapped in these elements belong to the paragraph's text.
+        return Is(c, "w:hyperlink") || Is(c, "w:smartTag") || Is(c, "w:ins") || Is(c, "w:sdt") || Is(c, "w:sdtContent") ||
+               Is(c, "w:fldSimple") || Is(c, "w:customXml");
+    });
 }
 
 // Whether node lies inside ancestor.
@@ -237,15 +239,17 @@ struct WordDocument::Impl
 
     void collect(xml_node n, int story)
     {
-        for (xml_node c = n.first_child(); c; c = c.next_sibling()) {
+        // Paragraphs in document order, those of text boxes inside them included; the
+        // fallback copy of alternate content is not the document's text.
+        qmp::WalkXml(n, [&](xml_node c) {
             if (c.type() != pugi::node_element || Is(c, "mc:Fallback"))
-                continue;
+                return false;
             if (Is(c, "w:p")) {
                 paras.emplace_back(c, story);
                 ++unknownParas;
             }
-            collect(c, story);
-        }
+            return true;
+        });
     }
     ParaText &readOf(const Para &para) const
     {
@@ -804,21 +808,20 @@ bool WordDocument::openPackage(OoxmlPackage package, QString *error)
             extra << n;
     std::sort(extra.begin(), extra.end());
     storyParts += extra;
+    qmp::XmlBudget budget;
+    QString why;
     for (const QString &n : storyParts) {
         auto s = std::make_unique<Impl::Story>();
         s->part = n;
-        const QByteArray bytes = package.part(n);
-        const pugi::xml_parse_result r = s->doc.load_buffer(bytes.constData(), size_t(bytes.size()),
-                                                            pugi::parse_default | pugi::parse_declaration | pugi::parse_ws_pcdata_single);
-        if (!r)
-            return fail(n + QStringLiteral(": ") + Utf(r.description()));
+        if (!budget.parse(s->doc, package.part(n), n, pugi::parse_default | pugi::parse_declaration | pugi::parse_ws_pcdata_single, &why))
+            return fail(why);
         d->stories.push_back(std::move(s));
     }
     // The size of text without one of its own: the document default.
     const QByteArray styles = package.part(QStringLiteral("word/styles.xml"));
     if (!styles.isEmpty()) {
         pugi::xml_document sd;
-        if (sd.load_buffer(styles.constData(), size_t(styles.size()))) {
+        if (budget.parse(sd, styles, QStringLiteral("word/styles.xml"), pugi::parse_default, nullptr)) {
             if (xml_node sz = sd.child("w:styles").child("w:docDefaults").child("w:rPrDefault").child("w:rPr").child("w:sz"))
                 d->defaultSize = sz.attribute("w:val").as_double() / 2;
         }

@@ -46,7 +46,7 @@ void addBooking(DbConn &c, const QString &code, const QDate &date, const QString
 {
     c.exec(QStringLiteral("INSERT INTO RSVBOOK (RsvCode, BookDate, TblName, TitlePrint, RsvType, TimeB, TimeE, TimeCode, FuncType, "
                           "RsvName, UserID, TakeDate, KeepDay, RsvCount, Amt, ServiceRate, Contact, Tel, Mobil, DownPay, CorpName, FileDate) "
-                          "VALUES (?, ?, ?, ?, ?, '15:00', '17:00', '1', ?, ?, ?, ?, ?, ?, 12800, '10%', ?, '02-2581-6600', '0912-345-678', 0, ?, ?)"),
+                          "VALUES (?, ?, ?, ?, ?, '15:00', '17:00', '1', ?, ?, ?, ?, ?, ?, 12800, '10%', ?, '02-2581-6600', '0935-218-406', 0, ?, ?)"),
            {code, date, hall, title, status, func, user, user, takeDate, keepDay, 12 + (keepDay % 5) * 3, QStringLiteral("陳先生"),
             title, QDateTime::currentDateTime()});
 }

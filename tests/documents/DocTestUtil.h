@@ -2,6 +2,8 @@
 // Small Word packages for the document tests: a body (and optional header and footer)
 // wrapped into the parts a .docx needs.
 #include "OoxmlPackage.h"
+#include <QFile>
+#include <QDir>
 #include <QString>
 
 namespace doctest {
@@ -56,6 +58,42 @@ inline QString P(const QString &text, const QString &pPr = QString())
 {
     return QStringLiteral("<w:p>") + (pPr.isEmpty() ? QString() : QStringLiteral("<w:pPr>") + pPr + QStringLiteral("</w:pPr>")) +
            QStringLiteral("<w:r><w:t xml:space=\"preserve\">") + text + QStringLiteral("</w:t></w:r></w:p>");
+}
+
+// A stand-in "soffice" on the PATH: it starts a child of its own (as the real launcher
+// starts soffice.bin), writes the child's pid where the test reads it, and either converts
+// (writes "converted" as the output) or hangs while its child lives.
+inline const char *kFakeOffice = R"(#!/bin/sh
+fmt=; out=; file=
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --convert-to) fmt=$2; shift ;;
+    --outdir) out=$2; shift ;;
+    -*) ;;
+    *) file=$1 ;;
+  esac
+  shift
+done
+sleep 300 &
+echo $! > "$QMP_FAKE_OFFICE_PID"
+if [ "$QMP_FAKE_OFFICE_HANG" = 1 ]; then wait; fi
+kill $!
+base=$(basename "$file"); base=${base%.*}
+echo converted > "$out/$base.$fmt"
+)";
+
+// Puts the stand-in "soffice" into binDir, first on the PATH; the child's pid goes to pidFile.
+inline bool InstallFakeOffice(const QString &binDir, const QString &pidFile)
+{
+    QFile fake(binDir + QStringLiteral("/soffice"));
+    if (!QDir().mkpath(binDir) || !fake.open(QIODevice::WriteOnly) || fake.write(kFakeOffice) < 0)
+        return false;
+    fake.close();
+    if (!fake.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        return false;
+    qputenv("PATH", QFile::encodeName(binDir + QLatin1Char(':')) + qgetenv("PATH"));
+    qputenv("QMP_FAKE_OFFICE_PID", QFile::encodeName(pidFile));
+    return true;
 }
 
 } // namespace doctest

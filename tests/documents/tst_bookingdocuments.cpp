@@ -13,6 +13,7 @@
 #include "TestSupport.h"
 #include "WordDocument.h"
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
@@ -134,7 +135,8 @@ private slots:
                                     QStringLiteral("XO醬炒龍蝦球(鮮甜彈牙)"), QStringLiteral("訂席編號 ") + kCode})
             QVERIFY2(text.contains(want), qPrintable(want));
         QVERIFY(!text.contains(QStringLiteral("喜宴套餐")));   // combo heading
-        QVERIFY(!text.contains(QLatin1Char('[')) || !text.contains(QStringLiteral("[RSV")));
+        for (const QString &tag : DocPlaceholders::Tags() + DocPlaceholders::WordListTags())
+            QVERIFY2(!text.contains(tag, Qt::CaseInsensitive), qPrintable(tag));
 
         // Without WordDate: booking number + template name. The first issue is new; a regeneration
         // keeps the previous document as its "-1." backup, the next one replaces that backup.
@@ -166,6 +168,36 @@ private slots:
         r = docs(s).PrintEventOrder();
         QVERIFY(r.written && !r.paperOutCounted);
         QCOMPARE(paperOut(), 5);
+    }
+
+    // Values are printed as they stand: a dish named like the list tag comes out once, at
+    // once; a note naming a tag keeps it. The sales line shows the sales person's own phone
+    // (the sign code's), not the customer's mobile.
+    void eventOrderPrintsValuesAsTheyStand()
+    {
+        QVERIFY(setUpKind(QStringLiteral("sqlite")));
+        setParam(QStringLiteral("EventOrder"), QStringLiteral("EO01.docx"));
+        gvCnn.exec(QStringLiteral("insert into xxCode (CodeType, Code, Dscp, Remark) values (?, ?, ?, ?)"),
+                   {QStringLiteral("rsvsign"), QStringLiteral("sales1"), QStringLiteral("0912-345-678"), QStringLiteral("王美玲 敬上")});
+        DocSnapshot s = Booking();
+        s.dishes.insert(1, menu::MakeDishRow({QStringLiteral("5"), QStringLiteral("[RSVITEMS]"), QString(), QString(), QString()}));
+        s.boxes[QStringLiteral("txtSpecialNote")] = QStringLiteral("請備[RSVCODE]號桌卡");
+        s.boxes[QStringLiteral("txtRsvName")] = QStringLiteral("sales1");
+        s.boxes[QStringLiteral("txtMobil")] = QStringLiteral("0935-218-406");
+        QElapsedTimer t;
+        t.start();
+        const DocResult r = docs(s).PrintEventOrder();
+        QVERIFY(r.written);
+        QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+        const QString text = Joined(r.output);
+        QCOMPARE(text.count(QStringLiteral("[RSVITEMS]")), 1);
+        QCOMPARE(text.count(QStringLiteral("紅豆湯圓")), 1);
+        QVERIFY(text.contains(QStringLiteral("請備[RSVCODE]號桌卡")));
+        QVERIFY(!text.contains(QChar(0xFDD0)));
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        const qsizetype sales = lines.indexOf(QStringLiteral("業務人員"));
+        QVERIFY(sales >= 0 && sales + 1 < lines.size());
+        QCOMPARE(lines[sales + 1], QStringLiteral("sales1　0912-345-678"));
     }
 
     // The issue count box takes numbers only, where it may be edited.
@@ -306,7 +338,7 @@ private slots:
         QCOMPARE(r.output, m_dat + QStringLiteral("200813王大明_菜單.docx"));
         QString text = Joined(r.output);
         QVERIFY(text.contains(QStringLiteral("鴻運八寶拼盤\nXO醬炒龍蝦球\n紅豆湯圓")));
-        QVERIFY(text.contains(QStringLiteral("2020/08/13 晚上 牡丹廳       桌金: 12800 +10")));
+        QVERIFY(text.contains(QStringLiteral("2020/08/13 晚上 牡丹廳       桌金: 12800 +10%")));
         QVERIFY(text.contains(QStringLiteral("王林兩家聯姻喜宴暨答謝宴席        20 桌   每桌人數 : 10位")));
         d.leftToRight = true;
         d.kitchenLayoutBox = true;

@@ -7,6 +7,7 @@
 #include "Helpers.h"
 #include "TestSupport.h"
 #include "WordDocument.h"
+#include <QElapsedTimer>
 #include <QTest>
 
 using namespace qmp;
@@ -137,20 +138,29 @@ private slots:
         QCOMPARE(tags.GetChangeText(QStringLiteral("[BOOKDATE]")), QStringLiteral("89年12月12日"));
         QCOMPARE(tags.GetChangeText(QStringLiteral("[YY]")), QStringLiteral("89"));
         QCOMPARE(tags.GetChangeText(QStringLiteral("[CY]")), QStringLiteral("89"));
+        // The take date box in the site's calendar, with and without its time.
+        for (const char *take : {"115/01/02 10:11:12", "115/01/02"}) {
+            s.boxes[QStringLiteral("txtTakeDate")] = QString::fromLatin1(take);
+            QCOMPARE(DocPlaceholders(s, nullptr, QString()).GetChangeText(QStringLiteral("[TDATE]")), QStringLiteral("115年01月02日"));
+        }
     }
 
     void replaceStringInText()
     {
         const DocSnapshot s = Booking();
         const DocPlaceholders tags(s, nullptr, QString());
-        // Unknown bracketed text disappears from a text (an Excel cell), and so do brackets a value brings in.
-        QCOMPARE(tags.ReplaceString(QStringLiteral("廳:[TBLS] [who] 菜:[FOOD]!")), QStringLiteral("廳:牡丹廳  菜: !"));
+        // Unknown bracketed text disappears from a text (an Excel cell); brackets a value brings
+        // in are printed as they stand.
+        QCOMPARE(tags.ReplaceString(QStringLiteral("廳:[TBLS] [who] 菜:[FOOD]!")), QStringLiteral("廳:牡丹廳  菜:[不辣] !"));
         QCOMPARE(tags.ReplaceString(QStringLiteral("no tags")), QStringLiteral("no tags"));
-        // A value that brings its own tag back does not go round for ever.
+        QCOMPARE(tags.ReplaceString(QStringLiteral("[a[TBLS]] ]x[")), QStringLiteral("] ]x["));
+        // A value naming its own tag or another one is never filled again.
         DocSnapshot loop = Booking();
         loop.boxes[QStringLiteral("txtTitlePrint")] = QStringLiteral("[TITLEPRINT]");
+        loop.boxes[QStringLiteral("txtTblName")] = QStringLiteral("[RSVCODE][tbls]");
         const DocPlaceholders loopTags(loop, nullptr, QString());
         QCOMPARE(loopTags.ReplaceString(QStringLiteral("x[TITLEPRINT]")), QStringLiteral("x[TITLEPRINT]"));
+        QCOMPARE(loopTags.ReplaceString(QStringLiteral("[tbls]/[RSVCODE]")), QStringLiteral("[RSVCODE][tbls]/202008-0007"));
     }
 
     void wordUnknownTagStaysLongValueArrivesWhole()
@@ -163,11 +173,11 @@ private slots:
         QVERIFY(doc.openPackage(MakeDocx(P(QStringLiteral("[who] [EONOTE] 止")))));
         QVERIFY(!tags.ChangeTextWord(doc, QStringLiteral("[who]")));   // found, but no value: nothing filled
         QVERIFY(tags.ChangeTextWord(doc, QStringLiteral("[eonote]")));
-        // The 450 characters arrive in pieces of 200, 200 and 50, each carrying the tag to the next.
+        // The 450 characters arrive whole.
         QCOMPARE(doc.paragraphTexts(), (QStringList{QStringLiteral("[who] ") + note, QStringLiteral(" 舞台 "), QStringLiteral(" 止")}));
     }
 
-    void wordValuesCarryingTagsAreNotFilledAgainByTheirOwnTag()
+    void wordValuesCarryingTagsAreNeverFilled()
     {
         // One paragraph: a tag Word wrote in three runs, a tag whose value brings tag text
         // (its own tag in lower case among it), and the first tag once more.
@@ -180,14 +190,40 @@ private slots:
                                                         "<w:r><w:t xml:space=\"preserve\">DE]B [REMARK] C [rsvcode]</w:t></w:r></w:p>"))));
         QVERIFY(tags.ChangeTextWord(doc, QStringLiteral("[RSVCODE]")));
         QCOMPARE(doc.paragraphTexts(), QStringList{QStringLiteral("AR-1B [REMARK] C R-1")});
-        // The value goes in as it is: its own tag is not filled again, an earlier tag waits for its next fill.
+        // The value goes in as it is: neither its own tag nor another tag in it is ever filled.
         QVERIFY(tags.ChangeTextWord(doc, QStringLiteral("[REMARK]")));
-        QCOMPARE(doc.paragraphTexts(), QStringList{QStringLiteral("AR-1B 見[RSVCODE] [remark] [X C R-1")});
-        QVERIFY(tags.ChangeTextWord(doc, QStringLiteral("[RSVCODE]")));
-        QCOMPARE(doc.paragraphTexts(), QStringList{QStringLiteral("AR-1B 見R-1 [remark] [X C R-1")});
-        QVERIFY(tags.ChangeTextWord(doc, QStringLiteral("[REMARK]")));
-        QCOMPARE(doc.paragraphTexts(), QStringList{QStringLiteral("AR-1B 見R-1 見[RSVCODE] [remark] [X [X C R-1")});
+        QVERIFY(!tags.ChangeTextWord(doc, QStringLiteral("[RSVCODE]")));
+        QVERIFY(!tags.ChangeTextWord(doc, QStringLiteral("[REMARK]")));
         QVERIFY(!tags.ChangeTextWord(doc, QStringLiteral("[TBLS]")));
+        DocPlaceholders::Unshield(doc);
+        QCOMPARE(doc.paragraphTexts(), QStringList{QStringLiteral("AR-1B 見[RSVCODE] [remark] [X C R-1")});
+    }
+
+    // A dish named like a list tag (in any case) is printed as it stands, once, and quickly.
+    void dishNamedLikeAListTag_data()
+    {
+        QTest::addColumn<QString>("tag");
+        for (const char *tag : {"[RSVITEMS]", "[RSVITEMS_D]", "[BM_I01K]"})
+            QTest::newRow(tag) << QString::fromLatin1(tag);
+    }
+    void dishNamedLikeAListTag()
+    {
+        QFETCH(QString, tag);
+        DocSnapshot s = Booking();
+        s.dishes = {Dish(tag.toLower()), Dish(QStringLiteral("甜湯"))};
+        const DocPlaceholders tags(s, nullptr, QString());
+        WordDocument doc;
+        QVERIFY(doc.openPackage(MakeDocx(P(tag) + P(QStringLiteral("止")))));
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(tags.ChangeTextWord(doc, tag));
+        QVERIFY(!tags.ChangeTextWord(doc, tag));
+        DocPlaceholders::Unshield(doc);
+        QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+        const QString text = doc.paragraphTexts().join(QLatin1Char('\n'));
+        QCOMPARE(text.count(tag.toLower()), 1);
+        QVERIFY(text.contains(QStringLiteral("甜湯")));
+        QVERIFY(text.endsWith(QStringLiteral("止")));
     }
 
     void listTagsInWord()
@@ -200,6 +236,7 @@ private slots:
                                          P(QStringLiteral("[RSVITEMS_D]")) + P(QStringLiteral("[rsvitems]")))));
         QVERIFY(tags.ChangeTextWord(doc, QStringLiteral("[RSVITEMS]")));
         QVERIFY(tags.ChangeTextWord(doc, QStringLiteral("[RSVITEMS_D]")));
+        DocPlaceholders::Unshield(doc);
         // The combo heading is not printed; every occurrence gets the list.
         QCOMPARE(doc.paragraphTexts(),
                  (QStringList{QStringLiteral("主廚拼盤(五味)"), QStringLiteral("XO龍蝦"), QStringLiteral("甜湯"),

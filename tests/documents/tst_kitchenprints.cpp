@@ -128,8 +128,8 @@ private slots:
         QCOMPARE(set.tickets[0].dishes[0][1], QStringLiteral("鴻運八寶拼盤"));
         QCOMPARE(set.tickets[0].dishes[1][1], QStringLiteral("XO醬炒龍蝦球(鮮甜彈牙)"));
         QCOMPARE(set.tickets[0].dateLine, QStringLiteral("用餐日期: 2020/08/133"));
-        QCOMPARE(set.tickets[0].customerLine, QStringLiteral("客戶名稱: 王大明林小美"));
-        QVERIFY(set.csvRows.contains(QStringList{QStringLiteral("客戶名稱: 王大明 林小美 ")}));
+        QCOMPARE(set.tickets[0].customerLine, QStringLiteral("客戶名稱: 王大明　聯絡人: 林小美"));
+        QVERIFY(set.csvRows.contains(QStringList{QStringLiteral("客戶名稱: 王大明　聯絡人: 林小美")}));
     }
 
     // The tickets fill the page columns in order: five on one landscape page, six in two

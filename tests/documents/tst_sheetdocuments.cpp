@@ -5,12 +5,15 @@
 #include "BookingDocuments.h"
 #include "DbConn.h"
 #include "DemoTemplates.h"
+#include "DocTestUtil.h"
 #include "LegacyConvert.h"
 #include "Globals.h"
 #include "Launcher.h"
 #include "SheetDocuments.h"
 #include "TestSupport.h"
 #include <QDir>
+#include <cstring>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
@@ -379,6 +382,126 @@ private slots:
         QCOMPARE(pres.slideTexts(2), QStringList{s.box(QStringLiteral("txtTitlePrint"))});
     }
 
+    // Templates built to hurt the desk, through the desk's own writers: a part nested 100,000
+    // deep (a 2 KB file) in each of the three formats is refused at once with the reason; a
+    // workbook whose every cell holds a tag whose value brings tags back is filled in one pass.
+    void hostileTemplates()
+    {
+        QVERIFY(setUpKind(QStringLiteral("sqlite")));
+        DocSnapshot s = Booking();
+        BookingDocuments docs(s, {m_dat, m_dat}, host(), QStringLiteral("sales1"));
+        const int deep = 100000;
+        auto nested = [&](const char *open, const char *close) {
+            QByteArray x;
+            x.reserve(deep * int(std::strlen(open) + std::strlen(close)));
+            for (int i = 0; i < deep; ++i)
+                x += open;
+            for (int i = 0; i < deep; ++i)
+                x += close;
+            return x;
+        };
+        OoxmlPackage word = doctest::MakeDocx(doctest::P(QStringLiteral("[RSVCODE]")));
+        word.setPart(QStringLiteral("word/document.xml"), "<w:document " + QByteArray(doctest::kW) + "><w:body><w:p>" +
+                                                              nested("<w:hyperlink>", "</w:hyperlink>") + "</w:p></w:body></w:document>");
+        OoxmlPackage book = MakeXlsx({{QStringLiteral("確認單"), S(1, 1, 0), QString()}}, {QStringLiteral("[RSVCODE]")});
+        book.setPart(QStringLiteral("xl/sharedStrings.xml"), "<sst " + QByteArray(kMain) + "><si>" + nested("<r>", "</r>") + "</si></sst>");
+        OoxmlPackage pres = MakePptx({Shape({QStringLiteral("[Tblname]")})});
+        pres.setPart(QStringLiteral("ppt/slides/slide1.xml"), "<p:sld xmlns:p=\"p\" xmlns:a=\"a\"><p:cSld><p:spTree>" +
+                                                                  nested("<p:grpSp>", "</p:grpSp>") + "</p:spTree></p:cSld></p:sld>");
+        QVERIFY(word.save(m_dat + QStringLiteral("DEEP.docx")) && book.save(m_dat + QStringLiteral("DEEP.xlsx")) &&
+                pres.save(m_dat + QStringLiteral("DEEP.pptx")));
+        QVERIFY(QFileInfo(m_dat + QStringLiteral("DEEP.docx")).size() < 20000);
+        for (const QString &ext : {QStringLiteral("docx"), QStringLiteral("xlsx"), QStringLiteral("pptx")}) {
+            const QString templ = m_dat + QStringLiteral("DEEP.") + ext, out = m_dat + QStringLiteral("deep-out.") + ext;
+            m_status.clear();
+            QElapsedTimer t;
+            t.start();
+            const bool written = ext == u"docx"   ? docs.WriteWord_EO(templ, out, false)
+                                 : ext == u"xlsx" ? docs.WriteExcel(templ, out, 80, 80, 0)
+                                                  : docs.WritePowerPoint_EO(templ, out, false);
+            QVERIFY(!written);
+            QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
+            QVERIFY(!QFile::exists(out));
+            QVERIFY2(m_status.last().startsWith(QStringLiteral("範本檔無法開啟: ") + templ) && m_status.last().contains(QLatin1String("nested deeper")),
+                     qPrintable(m_status.last()));
+        }
+
+        // 80 x 80 cells, each "[TBLS]", whose value names tags: printed as it stands, quickly.
+        s.boxes[QStringLiteral("txtTblName")] = QStringLiteral("[TBLS][RSVCODE]");
+        auto column = [](int c) {
+            QString letters;
+            for (; c > 0; c = (c - 1) / 26)
+                letters.prepend(QChar(u'A' + (c - 1) % 26));
+            return letters;
+        };
+        QString rows;
+        for (int r = 1; r <= 80; ++r) {
+            rows += QStringLiteral("<row r=\"%1\">").arg(r);
+            for (int c = 1; c <= 80; ++c)
+                rows += QStringLiteral("<c r=\"%1%2\" t=\"inlineStr\"><is><t>[TBLS]%3</t></is></c>").arg(column(c)).arg(r).arg(r);
+            rows += QStringLiteral("</row>");
+        }
+        QVERIFY(MakeXlsx({{QStringLiteral("確認單"), rows, QString()}}, {}).save(m_dat + QStringLiteral("HOSTILE.xlsx")));
+        BookingDocuments named(s, {m_dat, m_dat}, host(), QStringLiteral("sales1"));
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(named.WriteExcel(m_dat + QStringLiteral("HOSTILE.xlsx"), m_dat + QStringLiteral("hostile.xlsx"), 80, 80, 0));
+        QVERIFY2(t.elapsed() < 5000, qPrintable(QString::number(t.elapsed())));
+        SpreadsheetDocument filled;
+        QVERIFY(filled.open(m_dat + QStringLiteral("hostile.xlsx")));
+        QCOMPARE(filled.cellText(1, 1, 1), QStringLiteral("[TBLS][RSVCODE]1"));
+        QCOMPARE(filled.cellText(1, 80, 80), QStringLiteral("[TBLS][RSVCODE]80"));
+    }
+
+    // The production order from a damaged template: the reason names the template, no
+    // "已寫入", and the order written before stays as it was and is not opened.
+    void failedProductionOrderKeepsTheOldOne()
+    {
+        QVERIFY(setUpKind(QStringLiteral("sqlite")));
+        QString error;
+        QVERIFY2(WriteDemoTemplates(m_dat, &error), qPrintable(error));
+        const DocSnapshot s = Booking();
+        BookingDocuments docs(s, {m_dat, m_dat}, host(), QStringLiteral("sales1"));
+        gvCnn.exec(QStringLiteral("delete from xxPARAM where ParamID = ?"), {QStringLiteral("KitchenList")});
+        gvCnn.exec(QStringLiteral("insert into xxPARAM (ParamID, ParamValue) values (?, ?)"), {QStringLiteral("KitchenList"), QStringLiteral("KL01.xlsx")});
+        DocResult r = docs.PrintKitchenOrder();
+        QVERIFY(r.written);
+        const QString out = r.output;
+        const QByteArray before = [&] { QFile f(out); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+        QVERIFY(!before.isEmpty());
+        QFile damaged(m_dat + QStringLiteral("KL01.xlsx"));
+        QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        damaged.write(QByteArray(700, 'k'));
+        damaged.close();
+        m_status.clear();
+        m_opened.clear();
+        r = docs.PrintKitchenOrder();
+        QVERIFY(!r.written && !r.opened);
+        QVERIFY(m_opened.isEmpty());
+        for (const QString &m : m_status)
+            QVERIFY2(!m.startsWith(QStringLiteral("已寫入")), qPrintable(m));
+        QVERIFY2(m_status.last().startsWith(QStringLiteral("範本檔無法開啟: ") + m_dat + QStringLiteral("KL01.xlsx")), qPrintable(m_status.last()));
+        QCOMPARE([&] { QFile f(out); f.open(QIODevice::ReadOnly); return f.readAll(); }(), before);
+    }
+
+    // The table card workbook lists the dishes a menu prints: a combo heading is left out.
+    void tableCardLeavesOutComboHeadings()
+    {
+        QVERIFY(setUpKind(QStringLiteral("sqlite")));
+        DocSnapshot s = Booking();
+        s.dishes.insert(1, menu::MakeDishRow({QStringLiteral("9"), QStringLiteral("喜宴套餐"), QString(), QString(), QStringLiteral("S1")}));
+        BookingDocuments docs(s, {m_dat, m_dat}, host(), QStringLiteral("sales1"));
+        QVERIFY(MakeXlsx({{QStringLiteral("桌卡"), S(1, 1, 0), QString()}}, {QStringLiteral("[RSVCODE]")}).save(m_dat + QStringLiteral("TC02.xlsx")));
+        const DocResult r = docs.WriteTCardByXLS(QStringLiteral("TC02.xlsx"));
+        QVERIFY(r.written);
+        SpreadsheetDocument book;
+        QVERIFY(book.open(r.output));
+        QCOMPARE(book.cellText(1, 1, 3), QStringLiteral("鴻運八寶拼盤"));
+        QCOMPARE(book.cellText(1, 4, 3), QStringLiteral("紅豆湯圓"));
+        for (int row = 1; row <= 12; ++row)
+            QVERIFY(book.cellText(1, row, 3) != QStringLiteral("喜宴套餐"));
+    }
+
     // The demo templates: packed, filled, the production order by the parameter KitchenList,
     // and the legacy .xls path through LibreOffice.
     void demoTemplatesAndLegacy_data() { testdb::AddKindRows(); }
@@ -456,7 +579,7 @@ private slots:
         QCOMPARE(book.cellText(1, 2, 2), kCode);
         QCOMPARE(book.cellText(1, 2, 4), QStringLiteral("牡丹廳"));
         if (qEnvironmentVariableIsSet("QMP_SHOTS"))
-            for (const QString &f : {QStringLiteral("eo.xlsx"), QStringLiteral("eo.pptx"), kCode + QStringLiteral("TC02.xlsx")})
+            for (const QString &f : {QStringLiteral("eo.xlsx"), QStringLiteral("eo.pptx"), kCode + QStringLiteral("TC02.xlsx"), kCode + QStringLiteral("KL01.xlsx")})
                 if (QFile::exists(m_dat + f)) {
                     // One folder per kind: eo.xlsx and eo.pptx would both become eo.pdf.
                     const QString dir = qEnvironmentVariable("QMP_SHOTS") + QStringLiteral("/") + QFileInfo(f).suffix();

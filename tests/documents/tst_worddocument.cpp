@@ -313,6 +313,49 @@ private slots:
         QCOMPARE(read.part(QStringLiteral("word/media/zeros.bin")).size(), 8 << 20);
     }
 
+    // What is parsed is bounded before parsing, inside the package limits: a part of more
+    // than 16 MB, and parts of tiny elements that would swell past the document's memory
+    // budget once parsed (here five 10 MB parts, each about 120 MB as a tree). A part nested
+    // deeper than any document is refused after parsing, without recursion.
+    void parsedPartsBounded_data()
+    {
+        QTest::addColumn<QByteArray>("zip");
+        QTest::addColumn<QString>("why");
+        OoxmlPackage big = MakeDocx(P(QStringLiteral("x")));
+        big.setPart(QStringLiteral("word/document.xml"), "<w:document " + QByteArray(doctest::kW) + "><w:body><w:p><w:r><w:t>" +
+                                                             QByteArray(17 << 20, 'x') + "</w:t></w:r></w:p></w:body></w:document>");
+        QTest::newRow("17 MB part") << big.saveToData() << QStringLiteral("word/document.xml: part larger than 16 MB");
+        OoxmlPackage swelling = MakeDocx(P(QStringLiteral("x")));
+        QByteArray tiny;
+        tiny.reserve(10 << 20);
+        while (tiny.size() < (10 << 20))
+            tiny += "<w:p/>";
+        for (int i = 1; i <= 5; ++i)
+            swelling.setPart(QStringLiteral("word/header%1.xml").arg(i), "<w:hdr " + QByteArray(doctest::kW) + ">" + tiny + "</w:hdr>");
+        QTest::newRow("swelling parts") << swelling.saveToData() << QStringLiteral("the document's parts need more than 512 MB");
+        QByteArray nest;
+        for (int i = 0; i < 300; ++i)
+            nest += "<w:sdt>";
+        for (int i = 0; i < 300; ++i)
+            nest += "</w:sdt>";
+        OoxmlPackage deep = MakeDocx(P(QStringLiteral("x")));
+        deep.setPart(QStringLiteral("word/document.xml"), "<w:document " + QByteArray(doctest::kW) + "><w:body>" + nest + "</w:body></w:document>");
+        QTest::newRow("300 deep") << deep.saveToData() << QStringLiteral("word/document.xml: elements nested deeper than 256");
+    }
+    void parsedPartsBounded()
+    {
+        QFETCH(QByteArray, zip);
+        QFETCH(QString, why);
+        QVERIFY(zip.size() < 2000000);
+        OoxmlPackage pkg;
+        QString error;
+        QVERIFY2(pkg.loadData(zip, &error), qPrintable(error));
+        WordDocument doc;
+        QVERIFY(!doc.openPackage(std::move(pkg), &error));
+        QVERIFY2(error.contains(why), qPrintable(error));
+        QCOMPARE(doc.paragraphCount(), 0);
+    }
+
     void failedSaveLeavesTheOldFile()
     {
         const QString dir = testdb::TempDir() + QStringLiteral("/ro");
