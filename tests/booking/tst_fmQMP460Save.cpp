@@ -654,10 +654,12 @@ private slots:
     {
         const QDate day(2031, 6, 9);
         auto w = openWindow();
-        const int blankCustomers = gvCnn.scalar(QStringLiteral("SELECT COUNT(*) FROM CUST WHERE CustNo = ''")).toInt();
-        const QString code = addBooking(*w, kHall, QStringLiteral("12:00"), QStringLiteral("已訂"), day);
-        QVERIFY2(!code.isEmpty(), qPrintable(w->message()));
-        QCOMPARE(gvCnn.scalar(QStringLiteral("SELECT COUNT(*) FROM CUST WHERE CustNo = ''")).toInt(), blankCustomers);
+        QVERIFY(fillNew(*w, kHall, QStringLiteral("12:00"), QStringLiteral("已訂"), day));
+        type(*w, "txtCorpName", QStringLiteral("無編號客戶"));
+        w->cmdExec_Click();
+        QVERIFY2(w->mode() == FormMode::Browse, qPrintable(w->message()));
+        const QString code = field(*w, "txtRsvCode")->text();
+        QCOMPARE(gvCnn.scalar(QStringLiteral("SELECT COUNT(*) FROM CUST WHERE CustName = ?"), {QStringLiteral("無編號客戶")}).toInt(), 0);
         w->GetRecDetail(code, QString(), QString());
         w->cmdUpdate_Click();
         w->pages()->setCurrentIndex(fmQMP460::PageMenu);
