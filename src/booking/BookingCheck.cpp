@@ -222,6 +222,22 @@ std::optional<qmp::FamilyClash> qmp::FindFamilyClash(DbConn &cnn, const QDate &d
     return std::nullopt;
 }
 
+std::vector<qmp::ClashRow> qmp::HallHolders(DbConn &cnn, const QDate &date, const QString &hall, const QString &timeB,
+                                            const QString &timeE, qint64 skipRNo)
+{
+    std::vector<ClashRow> out;
+    QSqlQuery q = clashQuery(cnn, date, date, {hall.trimmed()}, timeB.trimmed(), timeE.trimmed(), skipRNo, true);
+    while (q.next())
+        out.push_back(clashRow(q));
+    return out;
+}
+
+QString qmp::HolderMessage(const QString &rsvType, const QString &code)
+{
+    const QString status = rsvType.trimmed().isEmpty() ? QStringLiteral("已訂") : rsvType.trimmed();
+    return QStringLiteral("該廳已有") + status + QStringLiteral("的資料,訂席編號:") + code.trimmed();
+}
+
 QString qmp::SlotHolder(DbConn &cnn, const QDate &date, const QString &hall, const QString &timeB, const QString &timeE,
                         qint64 skipRNo)
 {
@@ -343,38 +359,46 @@ qmp::CheckResult qmp::DataCheck(DbConn &cnn, DialogService &dlg, BookingCheckRec
             break;
         }
 
-        // The same hall: every status counts here.
+        // The same hall: only bookings that hold it count; a wait-listed, postponed or cancelled
+        // one never stands in the way of a save.
         const QString hall = rec.tblName.trimmed();
         if (tb.isEmpty() && te.isEmpty())
-            return CheckResult{true, {}, {}};
-        if (const auto same = FindClash(cnn, bookDate, {hall}, tb, te, rec.rno, false)) {
+            return CheckResult{true, {}, {}, {}};
+        const std::vector<ClashRow> holders = HallHolders(cnn, bookDate, hall, tb, te, rec.rno);
+        QStringList accepted;
+        if (!holders.empty()) {
+            const ClashRow &same = holders.front();
             SureRequest r;
             r.title = QStringLiteral("時段重覆");
             if (p.custApp == u"VX" && !type.startsWith(QStringLiteral("取消"))) {
                 r.pvReturn = QStringLiteral("Y");
-                r.msg = QStringLiteral("時段重覆,訂席編號:") + same->rsvCode + kCrLf + QStringLiteral("日期:")
-                        + dateText(same->bookDate) + kCrLf + QStringLiteral("時段:") + same->timeB + QLatin1Char('-') + same->timeE
-                        + kCrLf + QStringLiteral("宴客主題:") + same->titlePrint;
+                r.msg = QStringLiteral("時段重覆,訂席編號:") + same.rsvCode + kCrLf + QStringLiteral("日期:")
+                        + dateText(same.bookDate) + kCrLf + QStringLiteral("時段:") + same.timeB + QLatin1Char('-') + same.timeE
+                        + kCrLf + QStringLiteral("宴客主題:") + same.titlePrint;
                 dlg.sureShowMsg(r);
                 return fail(QString());
             }
             if (type.startsWith(QStringLiteral("已訂"))) {
                 r.pvReturn = QStringLiteral("N");
-                r.msg = QStringLiteral("該廳已有已訂的資料,訂席編號:") + same->rsvCode;
+                r.msg = HolderMessage(same.rsvType, same.rsvCode);
                 dlg.sureShowMsg(r);
                 return fail(QString());
             }
             if (type != u"保留") {
                 r.pvReturn = QStringLiteral("Y");
-                r.msg = QStringLiteral("時段重覆,訂席編號:") + same->rsvCode + kCrLf + QStringLiteral("要繼續存檔嗎?");
+                r.msg = QStringLiteral("時段重覆,訂席編號:") + same.rsvCode + kCrLf + QStringLiteral("要繼續存檔嗎?");
                 if (!dlg.sureShowMsg(r))
                     return fail(QString());
                 if (rec.addNew)
                     rec.rsvType = QStringLiteral("候補");
             }
+            for (const ClashRow &h : holders)
+                accepted << h.rsvCode;
         }
         // The halls above and below: a partition and its ballroom are one space.
-        return CheckResult{CheckTblTime(cnn, dlg, bookDate, hall, tb, te, rec.rno, true), {}, {}};
+        if (!CheckTblTime(cnn, dlg, bookDate, hall, tb, te, rec.rno, true))
+            return fail(QString());
+        return CheckResult{true, {}, {}, accepted};
     }, CheckResult{});
 }
 
@@ -453,7 +477,9 @@ qmp::CustKeep qmp::DrawCustomerNumber(DbConn &cnn, BookingCheckRecord &rec, cons
 
 qmp::CustKeep qmp::WriteCustomer(DbConn &cnn, const BookingCheckRecord &rec, const CheckParams &p)
 {
-    if (rec.corpName.trimmed().isEmpty() && rec.custNo.trimmed().isEmpty())
+    // Without a number there is no customer row to keep: one row with an empty number would be
+    // overwritten by every booking that has no customer number.
+    if (rec.custNo.trimmed().isEmpty())
         return CustKeep::Skipped;
     const AddressParts addr = rec.mailAddress.trimmed().isEmpty() ? AddressParts{} : SplitAddress(rec.mailAddress);
     const QString custNo = rec.custNo.trimmed();

@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <map>
 #include <optional>
+#include <vector>
 
 class DbConn;
 
@@ -71,9 +72,16 @@ struct FamilyClash
 // asked: the save path runs it inside its transaction. Raises QmpError on a database failure.
 std::optional<FamilyClash> FindFamilyClash(DbConn &cnn, const QDate &date, const QString &hall, const QString &timeB,
                                            const QString &timeE, qint64 skipRNo = 0);
-// The occupying booking of the hall itself or of its family that holds the span: what the
-// save path runs again inside its transaction before storing an occupying booking.
-// The booking code of the holder, or empty when the slot is free.
+// Every occupying booking of the hall itself whose times meet the span, lowest RNo first.
+// Raises QmpError on a database failure.
+std::vector<ClashRow> HallHolders(DbConn &cnn, const QDate &date, const QString &hall, const QString &timeB,
+                                  const QString &timeE, qint64 skipRNo = 0);
+// The notice of a hall held by another booking, naming the holder's status:
+// "該廳已有" + status + "的資料,訂席編號:" + code.
+QString HolderMessage(const QString &rsvType, const QString &code);
+// The occupying booking of the hall itself or of its family that holds the span, with nothing
+// accepted: what a copy or a move runs inside its transaction. The booking code of the holder,
+// or empty when the slot is free.
 QString SlotHolder(DbConn &cnn, const QDate &date, const QString &hall, const QString &timeB, const QString &timeE,
                    qint64 skipRNo = 0);
 
@@ -138,11 +146,15 @@ struct CheckResult
     bool ok = false;
     QString panelMsg;
     QString focusField;
+    // Passed: the occupying bookings of the hall itself that overlap and that the checks let
+    // through ("保留" over them, or the user agreed). The save refuses any other holder it finds.
+    QStringList acceptedHolders;
 };
 
 // The checks before a booking is stored, in order, stopping at the first failure: times,
 // slot, status, function type, deposit and contact dates, amounts, cancel in a new booking,
-// customer number, sales person, hall, contact, title, the same-hall clash and the
+// customer number, sales person, hall, contact, title, the same-hall clash (occupying bookings
+// only: a wait-listed, postponed or cancelled booking never refuses a save) and the
 // hall-family clash (strict). May set rec.docDate (today), rec.contact (VX: the customer
 // name) and rec.rsvType ("候補" after the user agreed to an overlap in a new booking).
 // Before the clash checks the customer table is kept up to date (KeepCustomer); a customer
@@ -170,7 +182,8 @@ enum class CustKeep { Skipped, Updated, Added, AddFailed, NumberFailed, Numbered
 CustKeep KeepCustomer(DbConn &cnn, BookingCheckRecord &rec, const CheckParams &params);
 // The two steps of KeepCustomer. DrawCustomerNumber: Skipped (no customer), NumberFailed, or
 // Numbered (rec.custNo drawn when AutoCustNo asks for one, else left as typed). WriteCustomer:
-// the customer row of rec.custNo updated or added (Skipped, Updated, Added, AddFailed).
+// the customer row of rec.custNo updated or added (Updated, Added, AddFailed); Skipped when the
+// number is empty (no customer upkeep without a number).
 CustKeep DrawCustomerNumber(DbConn &cnn, BookingCheckRecord &rec, const CheckParams &params);
 CustKeep WriteCustomer(DbConn &cnn, const BookingCheckRecord &rec, const CheckParams &params);
 

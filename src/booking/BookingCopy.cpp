@@ -7,6 +7,7 @@
 #include "Logs.h"
 #include "Numbering.h"
 #include "QmpError.h"
+#include "RecordWriter.h"
 #include <QSet>
 #include <QSqlQuery>
 #include <map>
@@ -129,6 +130,8 @@ CopyResult InTransaction(DbConn &cnn, const QString &what, const QString &code, 
 {
     if (cnn.inTransaction())
         return Result(CopyOutcome::Failed, what + QStringLiteral(": a transaction is already open"));
+    // A failing writer only logs while the transaction holds its locks; the result tells the user.
+    rec::QuietWriters quiet;
     try {
         DbTransaction tx(cnn);
         CopyResult r = body();
@@ -143,9 +146,9 @@ CopyResult InTransaction(DbConn &cnn, const QString &what, const QString &code, 
     }
 }
 
-CopyResult ClashResult(const QString &holder)
+CopyResult ClashResult(DbConn &cnn, const QString &holder)
 {
-    CopyResult r = Result(CopyOutcome::Clash, ClashMessage(holder));
+    CopyResult r = Result(CopyOutcome::Clash, ClashMessage(cnn, holder));
     r.clashCode = holder;
     return r;
 }
@@ -202,7 +205,7 @@ RsvBookRecord CopyRecordOf(const QSqlRecord &s)
     return r;
 }
 
-CopyResult CopyBookingToHall(DbConn &cnn, const QString &sourceCode, const QString &targetHall, const CopyContext &)
+CopyResult CopyBookingToHall(DbConn &cnn, const QString &sourceCode, const QString &targetHall, const CopyContext &ctx)
 {
     const QString source = sourceCode.trimmed();
     const QString hall = targetHall.trimmed();
@@ -215,18 +218,20 @@ CopyResult CopyBookingToHall(DbConn &cnn, const QString &sourceCode, const QStri
         if (!HallExists(cnn, hall))
             return Result(CopyOutcome::HallMissing, QStringLiteral("廳別不存在:") + hall);
         RsvBookRecord rec = CopyRecordOf(*src);
-        const qint64 srcRNo = src->value(QStringLiteral("RNo")).toLongLong();
-        const QString holder = SlotHolder(cnn, DateOfRecord(*src, "BookDate"), hall, rec.TimeB, rec.TimeE, srcRNo);
-        if (!holder.isEmpty())
-            return ClashResult(holder);
         if (hall == rec.TblName)
             return Result(CopyOutcome::SameHall, QStringLiteral("無法複製至同廳房,請檢查") + rec.TblName);
+        // The source stays where it is: it holds its own hall against the copy like any other
+        // booking, so a copy into a hall of the source's family is a clash too.
+        const QString holder = SlotHolder(cnn, DateOfRecord(*src, "BookDate"), hall, rec.TimeB, rec.TimeE, 0);
+        if (!holder.isEmpty())
+            return ClashResult(cnn, holder);
         rec.TblName = hall;
         rec.RSVCODE = DrawCopyCode(cnn, source);
         if (rec.RSVCODE.isEmpty())
             return Result(CopyOutcome::NumberingFailed, qmp::NumberingFailText());
         if (!ADD_RSVBOOK(rec, cnn))
-            return Result(CopyOutcome::Failed, QStringLiteral("複製訂席記錄錯誤!!"));
+            return Result(CopyOutcome::Failed, QStringLiteral("複製訂席記錄錯誤!!") + QStringLiteral("\n") + gvMsg);
+        StampBooking(cnn, rec.RNo, ctx.userId);
         CopyResult r = Result(CopyOutcome::Done);
         r.code = rec.RSVCODE;
         return r;
@@ -236,6 +241,12 @@ CopyResult CopyBookingToHall(DbConn &cnn, const QString &sourceCode, const QStri
 QString CopyRangeText(const QDate &first, const QDate &last)
 {
     return DBDateDisp(QVariant(first)) + QStringLiteral(" - ") + DBDateDisp(QVariant(last));
+}
+
+QString NoteWithRange(const QString &note, const QString &range)
+{
+    const QString kept = note.trimmed();
+    return kept.isEmpty() ? range : kept + QStringLiteral("\n") + range;
 }
 
 QString CopyRangeRefusal(const QDate &first, const QDate &last)
@@ -251,7 +262,7 @@ QString CopyRangeRefusal(const QDate &first, const QDate &last)
 }
 
 CopyResult CopyBookingToDays(DbConn &cnn, const QString &sourceCode, const QDate &first, const QDate &last,
-                             const CopyContext &, const CopyProgress &progress)
+                             const CopyContext &ctx, const CopyProgress &progress)
 {
     const QString source = sourceCode.trimmed();
     if (const QString refusal = CopyRangeRefusal(first, last); !refusal.isEmpty())
@@ -269,8 +280,11 @@ CopyResult CopyBookingToDays(DbConn &cnn, const QString &sourceCode, const QDate
             return Result(CopyOutcome::HallMissing, QStringLiteral("廳別不存在:") + rec.TblName);
         const QDate ownDate = DateOfRecord(*src, "BookDate");
         rec.SpecialNote = CopyRangeText(first, last);
-        cnn.exec(QStringLiteral("UPDATE RSVBOOK SET SpecialNote = ? WHERE RNo = ?"),
-                 {rec.SpecialNote, src->value(QStringLiteral("RNo"))});
+        // The source keeps what the clerk wrote; the range goes on a line of its own.
+        const QString sourceNote = NoteWithRange(Text(*src, "SpecialNote"), rec.SpecialNote);
+        const qint64 srcRNo = src->value(QStringLiteral("RNo")).toLongLong();
+        cnn.exec(QStringLiteral("UPDATE RSVBOOK SET SpecialNote = ? WHERE RNo = ?"), {sourceNote, srcRNo});
+        StampBooking(cnn, srcRNo, ctx.userId);
         const std::map<QDate, QString> holders = SlotHolders(cnn, rec.TblName, rec.TimeB, rec.TimeE, first, last);
         QSet<QString> taken = CodesBelow(cnn, source);
         CopyResult r = Result(CopyOutcome::Done);
@@ -292,7 +306,8 @@ CopyResult CopyBookingToDays(DbConn &cnn, const QString &sourceCode, const QDate
             if (copy.RSVCODE.isEmpty())
                 return Result(CopyOutcome::NumberingFailed, qmp::NumberingFailText());
             if (!ADD_RSVBOOK(copy, cnn))
-                return Result(CopyOutcome::Failed, QStringLiteral("複製訂席記錄錯誤!!"));
+                return Result(CopyOutcome::Failed, QStringLiteral("複製訂席記錄錯誤!!") + QStringLiteral("\n") + gvMsg);
+            StampBooking(cnn, copy.RNo, ctx.userId);
             r.codes << copy.RSVCODE;
         }
         if (progress)
@@ -328,13 +343,11 @@ CopyResult MoveBookingToDate(DbConn &cnn, const QString &bookingCode, const QDat
         const qint64 rno = row->value(QStringLiteral("RNo")).toLongLong();
         const QString holder = SlotHolder(cnn, newDate, Text(*row, "TblName"), Text(*row, "TimeB"), Text(*row, "TimeE"), rno);
         if (!holder.isEmpty())
-            return ClashResult(holder);
+            return ClashResult(cnn, holder);
         const QString oldDate = DayText(DateOfRecord(*row, "BookDate"));
         const QVariant day = cnn.bindValue(newDate);
-        cnn.exec(QStringLiteral("UPDATE RSVBOOK SET BookDate = %1, UpdDate = %2, UpdUserID = ? WHERE RNo = ?")
-                     .arg(DateSetExpr(cnn), cnn.nowExpr()),
-                 {day, ctx.userId, rno});
-        StampVersion(cnn, rno);
+        cnn.exec(QStringLiteral("UPDATE RSVBOOK SET BookDate = %1 WHERE RNo = ?").arg(DateSetExpr(cnn)), {day, rno});
+        StampBooking(cnn, rno, ctx.userId);
         cnn.exec(QStringLiteral("UPDATE RSVRENT SET BookDate = %1 WHERE RsvCode = ?").arg(DateSetExpr(cnn)), {day, code});
         WriteAPLog(cnn, ctx.progId, code, QStringLiteral("修改"),
                    QStringLiteral("原訂席日:") + oldDate + QStringLiteral("=>") + DayText(newDate));
@@ -358,11 +371,10 @@ CopyResult MoveBookingToHall(DbConn &cnn, const QString &bookingCode, const QStr
         const QString holder =
             SlotHolder(cnn, DateOfRecord(*row, "BookDate"), hall, Text(*row, "TimeB"), Text(*row, "TimeE"), rno);
         if (!holder.isEmpty())
-            return ClashResult(holder);
+            return ClashResult(cnn, holder);
         const QString oldHall = Text(*row, "TblName");
-        cnn.exec(QStringLiteral("UPDATE RSVBOOK SET TblName = ?, UpdDate = %1, UpdUserID = ? WHERE RNo = ?").arg(cnn.nowExpr()),
-                 {hall, ctx.userId, rno});
-        StampVersion(cnn, rno);
+        cnn.exec(QStringLiteral("UPDATE RSVBOOK SET TblName = ? WHERE RNo = ?"), {hall, rno});
+        StampBooking(cnn, rno, ctx.userId);
         WriteAPLog(cnn, ctx.progId, code, QStringLiteral("修改"), QStringLiteral("原廳房:") + oldHall + QStringLiteral("=>") + hall);
         CopyResult r = Result(CopyOutcome::Done);
         r.code = code;

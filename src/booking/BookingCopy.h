@@ -73,8 +73,8 @@ RsvBookRecord CopyRecordOf(const QSqlRecord &source);
 // The single copy: the booking sourceCode copied into targetHall on its own date and times.
 // In one transaction: the date lock, the source read again (Missing), NotMain, the target
 // hall in TblInfo (HallMissing), SameHall, the slot of the target hall and its family free of
-// occupying bookings other than the source (Clash), the code drawn (a code already taken is
-// skipped) and the copy stored.
+// occupying bookings, the source itself included (Clash), the code drawn (a code already taken is
+// skipped) and the copy stored. Every row written is stamped (UpdDate, UpdUserID).
 CopyResult CopyBookingToHall(DbConn &cnn, const QString &sourceCode, const QString &targetHall, const CopyContext &ctx);
 
 // Called once per day of a many-day copy with the days handled and the days in all; false stops
@@ -84,6 +84,10 @@ using CopyProgress = std::function<bool(int done, int total)>;
 // The text of a date range as the copies' special note: "2026/03/01 - 2026/03/05" in display form.
 QString CopyRangeText(const QDate &first, const QDate &last);
 
+// The source's special note after a many-day copy: its own text, then the range on a line of its
+// own (the range alone when the note was empty). The column has no length limit.
+QString NoteWithRange(const QString &note, const QString &range);
+
 // Why a range cannot be copied (the end before the start, more than kMaxCopyDays days); empty
 // when it can.
 QString CopyRangeRefusal(const QDate &first, const QDate &last);
@@ -91,9 +95,10 @@ QString CopyRangeRefusal(const QDate &first, const QDate &last);
 // The many-day copy: the booking sourceCode copied into its own hall and times on every day from
 // first to last, its own date left out. An end before the start or more than kMaxCopyDays days
 // is BadRange. In one transaction, under the locks of all the days (in date order): the source
-// read again (Missing), its hall in TblInfo (HallMissing), its special note and every copy's set to
-// the range text, and per day: the slot of the hall and its family checked (a day whose slot an
-// occupying booking holds is skipped and listed), the code drawn, the copy stored.
+// read again (Missing), its hall in TblInfo (HallMissing), the range added to its special note on a
+// line of its own (NoteWithRange), every copy's special note the range text, and per day: the slot
+// of the hall and its family checked (a day whose slot an occupying booking holds is skipped and
+// listed), the code drawn, the copy stored. Every row written is stamped (UpdDate, UpdUserID).
 CopyResult CopyBookingToDays(DbConn &cnn, const QString &sourceCode, const QDate &first, const QDate &last,
                              const CopyContext &ctx, const CopyProgress &progress = {});
 

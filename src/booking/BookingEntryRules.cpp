@@ -18,6 +18,9 @@ TimeCheck KeyedTime(const QString &keyed)
         return {false, {}, QStringLiteral("時間必需為四碼數字")};
     const int hours = keyed.left(2).toInt();
     const int minutes = keyed.mid(2).toInt();
+    // The end of the day is a time too: "2400" is midnight at the close of the banquet date.
+    if (hours == 24 && minutes == 0)
+        return {true, QStringLiteral("24:00"), {}};
     if (hours > 23)
         return {false, {}, QStringLiteral("小時必需為在0-23之間\"")};
     if (minutes > 59)
@@ -27,8 +30,15 @@ TimeCheck KeyedTime(const QString &keyed)
 
 TimeCheck LeaveTime(const QString &typed)
 {
-    if (typed.size() == 5 && typed.indexOf(QLatin1Char(':'), 1) > 0)
-        return {true, typed, {}};
+    // "HH:MM" is checked as its four digits are: the clash queries compare times as text, so
+    // only a real time of the day ("00:00" to "24:00") may be stored.
+    static const QRegularExpression withColon(QStringLiteral("^[0-9]{2}:[0-9]{2}$"));
+    if (withColon.match(typed).hasMatch()) {
+        TimeCheck t = KeyedTime(typed.left(2) + typed.mid(3));
+        if (t.ok)
+            t.text = typed;
+        return t;
+    }
     return KeyedTime(typed);
 }
 
@@ -200,6 +210,20 @@ LeaveResult LeaveCheck(const QString &field, const QString &text, bool editable,
         return r;
     }
     return r;
+}
+
+const QStringList &SaveCheckedFields()
+{
+    static const QStringList fields = [] {
+        QStringList f = numericMessages().keys();
+        f.sort();
+        f << QStringLiteral("txtFeePlace") << QStringLiteral("txtKeepDay") << QStringLiteral("txtBookDate")
+          << QStringLiteral("txtRsvDate") << QStringLiteral("txtDocDate") << QStringLiteral("txtTakeDate")
+          << QStringLiteral("txtBirthDate") << QStringLiteral("txtTestingDate") << QStringLiteral("txtBirthDate2")
+          << QStringLiteral("txtSignDate");
+        return f;
+    }();
+    return fields;
 }
 
 HoldDays HoldDaysFor(const QString &status, const QString &keepDay, const QString &takeDate)

@@ -26,10 +26,11 @@ struct TimeCheck
     QString text;   // "HH:MM" when ok
     QString msg;    // the message panel text when not ok
 };
-// Four digits, hours then minutes, as keyed on the keypad or typed without a colon.
+// Four digits, hours then minutes, as keyed on the keypad or typed without a colon: 00:00 to
+// 23:59, and 24:00 for the end of the day.
 TimeCheck KeyedTime(const QString &keyed);
-// The text of a start or end time box when it is left: five characters with a colon after the
-// first are kept as they are; anything else must pass KeyedTime.
+// The text of a start or end time box when it is left: "HH:MM" is kept when its digits pass
+// KeyedTime; anything else must pass KeyedTime.
 TimeCheck LeaveTime(const QString &typed);
 // A start time that compares greater (as text) than the end time; false when either is empty.
 bool StartAfterEnd(const QString &timeB, const QString &timeE);
@@ -70,6 +71,9 @@ struct LeaveInputs
 // is not locked. An empty text is never checked, except that an empty customer number
 // empties the customer name.
 LeaveResult LeaveCheck(const QString &field, const QString &text, bool editable, const LeaveInputs &in);
+// The date and number boxes whose leave rule refuses a text: checked again, as on leaving them,
+// before a booking is stored (a command button or Alt+Y does not leave the box first).
+const QStringList &SaveCheckedFields();
 
 // Hold days and expiry when the status changes: a status beginning with "保留" gets 7 days
 // when none are given, any other status none; the expiry is the contact date plus the days

@@ -1,4 +1,5 @@
 #include "BookingRecord.h"
+#include "BookingEntryRules.h"
 #include "BookingFields.h"
 #include "DbConn.h"
 #include "Helpers.h"
@@ -11,10 +12,24 @@ namespace {
 
 QString text(const FieldTexts &t, const char *name) { return t.value(QString::fromLatin1(name)); }
 QString trimmed(const FieldTexts &t, const char *name) { return text(t, name).trimmed(); }
-QString stored(const FieldTexts &t, const char *name) { return DBDateSave(text(t, name).trimmed()); }
+// A date box in the stored form. A text that is no date stays as typed, so that the writer
+// refuses it naming the column instead of storing no date.
+QString stored(const FieldTexts &t, const char *name)
+{
+    const QString typed = text(t, name).trimmed();
+    const QString d = DBDateSave(typed);
+    return d.isEmpty() ? typed : d;
+}
 
-// A number box: its value (0 when empty).
-QVariant number(const FieldTexts &t, const char *name) { return Val(text(t, name)); }
+// A number box: its value (0 when empty). A text that is no number stays as typed, so that the
+// writer refuses it naming the column instead of storing 0.
+QVariant number(const FieldTexts &t, const char *name)
+{
+    const QString typed = text(t, name);
+    if (typed.trimmed().isEmpty() || IsNumericText(typed))
+        return Val(typed);
+    return typed;
+}
 
 // A date box that is not always typed as a date (birthdays "YY/MM/DD"): the stored form when it
 // reads as a date, else the text itself, which the writer refuses naming the column.
@@ -196,22 +211,28 @@ bool HoldsHall(const QString &rsvType)
     return s.startsWith(QStringLiteral("已")) || s.startsWith(QStringLiteral("確")) || s.startsWith(QStringLiteral("保"));
 }
 
-QString CurrentHolder(DbConn &cnn, const RsvBookRecord &rec)
+ClashCheck SaveClashCheck(const QStringList &accepted)
 {
-    if (!HoldsHall(rec.RsvType) || (rec.TimeB.trimmed().isEmpty() && rec.TimeE.trimmed().isEmpty()))
+    return [accepted](DbConn &cnn, const RsvBookRecord &rec) {
+        const QString timeB = rec.TimeB.trimmed(), timeE = rec.TimeE.trimmed();
+        if (!HoldsHall(rec.RsvType) || (timeB.isEmpty() && timeE.isEmpty()))
+            return QString();
+        const QDate date = storedDate(rec.BookDate);
+        if (!date.isValid())
+            return QString();
+        const QString hall = rec.TblName.trimmed();
+        for (const ClashRow &h : HallHolders(cnn, date, hall, timeB, timeE, rec.RNo))
+            if (!accepted.contains(h.rsvCode))
+                return h.rsvCode;
+        if (const auto family = FindFamilyClash(cnn, date, hall, timeB, timeE, rec.RNo))
+            return family->row.rsvCode;
         return QString();
-    const QDate date = storedDate(rec.BookDate);
-    if (!date.isValid())
-        return QString();
-    return SlotHolder(cnn, date, rec.TblName.trimmed(), rec.TimeB.trimmed(), rec.TimeE.trimmed(), rec.RNo);
+    };
 }
 
 ClashCheck SaveClashCheck(const QString &accepted)
 {
-    return [accepted](DbConn &cnn, const RsvBookRecord &rec) {
-        const QString holder = CurrentHolder(cnn, rec);
-        return holder == accepted.trimmed() ? QString() : holder;
-    };
+    return SaveClashCheck(accepted.trimmed().isEmpty() ? QStringList() : QStringList{accepted.trimmed()});
 }
 
 QString SlotTimeCode(const QString &slotStart, const QString &custApp)

@@ -34,14 +34,15 @@ QString LengthRefusal(const FieldTexts &t, QString *field = nullptr);
 // True for a status that holds its hall against others: "已", "確" or "保" first.
 bool HoldsHall(const QString &rsvType);
 
-// The clash check re-run inside the save's transaction. A booking that does not hold its hall
-// (候補, 取消, ...) or has no time passes. Otherwise the occupying booking of the hall or its
-// family that holds the span is a clash unless it is `accepted`: the holder already there before
-// the checks ran, which the checks let through or the user agreed to.
+// The clash check re-run inside the save's transaction, the same rule the checks ran. A booking
+// that does not hold its hall (候補, 延期, 取消, ...) or has no time passes. Otherwise every
+// occupying booking of the hall itself that meets the span must be one of `accepted` (the holders
+// the checks let through or the user agreed to), and no occupying booking of a hall above or
+// below may meet it: that family rule is strict and accepts nothing. The code of the first
+// booking in the way, empty when none.
+ClashCheck SaveClashCheck(const QStringList &accepted = {});
+// The same with one accepted holder (empty: none).
 ClashCheck SaveClashCheck(const QString &accepted);
-// The holder the save's re-check compares against (SlotHolder of the record's hall and span;
-// empty for a booking that does not hold its hall or has no time).
-QString CurrentHolder(DbConn &cnn, const RsvBookRecord &rec);
 
 // Time slot code of a booking started at a slot of the day grid: "0" for VX sites up to 11:00,
 // "1" up to 15:00, else "2" (times compared as text).

@@ -1,4 +1,7 @@
 #include "BookingSave.h"
+#include "BookingCheck.h"
+#include "BookingRecord.h"
+#include "RecordWriter.h"
 #include "DbConn.h"
 #include "Globals.h"
 #include "Helpers.h"
@@ -8,6 +11,7 @@
 #include "fdRSVTRITEM.h"
 #include <QDateTime>
 #include <QSqlQuery>
+#include <algorithm>
 
 namespace qmp {
 
@@ -127,6 +131,80 @@ bool IsCancel(const QString &status) { return status.trimmed().startsWith(QStrin
 
 } // namespace
 
+namespace {
+
+struct GroupFollow
+{
+    int changed = 0;
+    QStringList skipped;
+};
+
+// The other bookings of the saved booking's group take its function type and status, inside the
+// save's transaction. One already cancelled keeps its own. One that would start to hold its hall is
+// checked as a save would be (the hall's own holders and its family, nothing accepted) under its
+// date's lock; when its slot is held it stays as it was and is listed.
+GroupFollow FollowGroup(DbConn &cnn, const RsvBookRecord &saved, const SaveContext &ctx, const QDate &cclDay, QList<QDate> locked)
+{
+    struct Sibling
+    {
+        qint64 rno = 0;
+        QString code, type, hall, timeB, timeE;
+        QDate day;
+    };
+    const QString code = saved.RSVCODE.trimmed();
+    const QString func = saved.FuncType.trimmed(), type = saved.RsvType.trimmed();
+    std::vector<Sibling> siblings;
+    {
+        QSqlQuery q = cnn.query(QStringLiteral("SELECT RNo, RsvCode, RsvType, TblName, TimeB, TimeE, BookDate FROM RSVBOOK "
+                                               "WHERE substr(RsvCode, 1, 11) = ? AND RsvCode <> ? ORDER BY RNo")
+                                    + (cnn.isPg() ? QStringLiteral(" FOR UPDATE") : QString()),
+                                {code.left(11), code});
+        while (q.next())
+            siblings.push_back({q.value(0).toLongLong(), q.value(1).toString().trimmed(), q.value(2).toString().trimmed(),
+                                q.value(3).toString().trimmed(), q.value(4).toString().trimmed(), q.value(5).toString().trimmed(),
+                                DateOf(q.value(6))});
+    }
+    const QString stamp = QStringLiteral(", UpdDate = ") + VersionNowExpr(cnn) + QStringLiteral(", UpdUserID = ?");
+    const QString dateSet = cnn.isPg() ? QStringLiteral("CAST(? AS date)") : QStringLiteral("?");
+    const ClashCheck strict = SaveClashCheck();
+    GroupFollow out;
+    for (const Sibling &s : siblings) {
+        if (s.day == cclDay || IsCancel(s.type))
+            continue;
+        if (IsCancel(type)) {
+            cnn.exec(QStringLiteral("UPDATE RSVBOOK SET FuncType = ?, RsvType = ?, DocDate = BookDate, BookDate = ") + dateSet + stamp
+                         + QStringLiteral(" WHERE RNo = ?"),
+                     {func, type, cnn.bindValue(cclDay), ctx.userId, s.rno});
+            ++out.changed;
+            continue;
+        }
+        if (HoldsHall(type) && !HoldsHall(s.type)) {
+            if (!locked.contains(s.day)) {
+                LockBookingDate(cnn, s.day);   // moved here after the save read its dates
+                locked << s.day;
+            }
+            RsvBookRecord probe;
+            probe.RNo = s.rno;
+            probe.RSVCODE = s.code;
+            probe.RsvType = type;
+            probe.TblName = s.hall;
+            probe.TimeB = s.timeB;
+            probe.TimeE = s.timeE;
+            probe.BookDate = s.day;
+            const QString holder = strict(cnn, probe);
+            if (!holder.isEmpty()) {
+                out.skipped << s.code + QStringLiteral(" (") + holder + QLatin1Char(')');
+                continue;
+            }
+        }
+        cnn.exec(QStringLiteral("UPDATE RSVBOOK SET FuncType = ?, RsvType = ?") + stamp + QStringLiteral(" WHERE RNo = ?"),
+                 {func, type, ctx.userId, s.rno});
+        ++out.changed;
+    }
+    return out;
+}
+} // namespace
+
 // Serializes the saves of one booking date. PostgreSQL: an advisory lock released at the end
 // of the transaction. SQLite: the transaction already holds the database's write lock.
 void LockBookingDate(DbConn &cnn, const QVariant &bookDate)
@@ -149,26 +227,45 @@ void LockBookingDates(DbConn &cnn, const QDate &first, const QDate &last)
               {kSaveLockClass, first.toJulianDay(), last.toJulianDay()});
 }
 
-// The booking's UpdDate written finer than the server clock expression of the file database
-// (seconds), so that two changes within one second still give two versions.
-void StampVersion(DbConn &cnn, qint64 rno)
+QString ClashMessage(DbConn &cnn, const QString &code)
 {
-    if (cnn.isSqlite())
-        cnn.exec(QStringLiteral("UPDATE RSVBOOK SET UpdDate = strftime('%Y-%m-%d %H:%M:%f','now','localtime') WHERE RNo = ?"),
-                 {rno});
+    return HolderMessage(cnn.scalar(QStringLiteral("SELECT RsvType FROM RSVBOOK WHERE RsvCode = ?"), {code}).toString(), code);
 }
 
-QString ClashMessage(const QString &code)
+void LockBookingDateList(DbConn &cnn, QList<QDate> dates)
 {
-    return QStringLiteral("該廳已有已訂的資料,訂席編號:") + code;
+    std::sort(dates.begin(), dates.end());
+    dates.erase(std::unique(dates.begin(), dates.end()), dates.end());
+    for (const QDate &d : dates)
+        if (d.isValid())
+            LockBookingDate(cnn, d);
 }
 
 std::optional<QString> BookingVersion(DbConn &cnn, qint64 rno)
 {
-    QSqlQuery q = cnn.query(QStringLiteral("SELECT COALESCE(CAST(UpdDate AS text), '') FROM RSVBOOK WHERE RNo = ?"), {rno});
+    const auto stamp = BookingStampOf(cnn, rno);
+    return stamp ? std::optional<QString>(stamp->version) : std::nullopt;
+}
+
+std::optional<BookingStamp> BookingStampOf(DbConn &cnn, qint64 rno)
+{
+    QSqlQuery q = cnn.query(QStringLiteral("SELECT COALESCE(CAST(UpdDate AS text), ''), UpdUserID FROM RSVBOOK WHERE RNo = ?"), {rno});
     if (!q.next())
         return std::nullopt;
-    return q.value(0).toString();
+    return BookingStamp{q.value(0).toString(), q.value(1).toString().trimmed()};
+}
+
+QString VersionNowExpr(const DbConn &cnn)
+{
+    // The clock when the row is written (not when its transaction began, as now() is on the
+    // server): a save that waited for another one's lock is stamped after it.
+    return cnn.isSqlite() ? QStringLiteral("strftime('%Y-%m-%d %H:%M:%f','now','localtime')") : QStringLiteral("clock_timestamp()");
+}
+
+void StampBooking(DbConn &cnn, qint64 rno, const QString &userId)
+{
+    cnn.exec(QStringLiteral("UPDATE RSVBOOK SET UpdDate = ") + VersionNowExpr(cnn) + QStringLiteral(", UpdUserID = ? WHERE RNo = ?"),
+             {userId, rno});
 }
 
 SaveResult SaveNewBooking(DbConn &cnn, RsvBookRecord &rec, BookingChildren &children, const SaveContext &ctx,
@@ -176,6 +273,8 @@ SaveResult SaveNewBooking(DbConn &cnn, RsvBookRecord &rec, BookingChildren &chil
 {
     if (cnn.inTransaction())
         return Refused(SaveOutcome::Failed, QStringLiteral("SaveNewBooking: a transaction is already open"));
+    // Only this save's own failure may be told with it.
+    gvMsg.clear();
 
     // The code, drawn before the transaction so that a failed draw keeps its activity row.
     const QString month = today.toString(QStringLiteral("yyyyMM"));
@@ -201,13 +300,15 @@ SaveResult SaveNewBooking(DbConn &cnn, RsvBookRecord &rec, BookingChildren &chil
     work.UserID = ctx.userId;
     BookingChildren kids = children;
     QString failText;
+    // Inside the transaction a failing writer only logs; the user is told after the roll-back.
+    rec::QuietWriters quiet;
     try {
         DbTransaction tx(cnn);
         LockBookingDate(cnn, work.BookDate);
         if (clash) {
             const QString holder = clash(cnn, work).trimmed();
             if (!holder.isEmpty()) {
-                SaveResult r = Refused(SaveOutcome::Clash, ClashMessage(holder));
+                SaveResult r = Refused(SaveOutcome::Clash, ClashMessage(cnn, holder));
                 r.clashCode = holder;
                 r.code = code;
                 return r;   // rolled back
@@ -216,6 +317,7 @@ SaveResult SaveNewBooking(DbConn &cnn, RsvBookRecord &rec, BookingChildren &chil
         if (!ADD_RSVBOOK(work, cnn)) {
             failText = QStringLiteral("ADD_RSVBOOK ERROR, RsvCode: ") + code;
         } else if (WriteChildren(cnn, work, kids, ctx, failText)) {
+            StampBooking(cnn, work.RNo, ctx.userId);
             WriteAPLog(cnn, ctx.progId, code, QStringLiteral("新增"));
             tx.commit();
             rec = work;
@@ -264,6 +366,7 @@ SaveResult SaveChangedBooking(DbConn &cnn, RsvBookRecord &rec, BookingChildren &
 {
     if (cnn.inTransaction())
         return Refused(SaveOutcome::Failed, QStringLiteral("SaveChangedBooking: a transaction is already open"));
+    gvMsg.clear();
 
     RsvBookRecord work = rec;
     const QString code = work.RSVCODE.trimmed();
@@ -288,12 +391,28 @@ SaveResult SaveChangedBooking(DbConn &cnn, RsvBookRecord &rec, BookingChildren &
 
     BookingChildren kids = children;
     QString failText;
+    rec::QuietWriters quiet;
+    const bool groupFollows = ctx.custApp != QStringLiteral("VX");
     try {
+        // Every date the save touches is locked, in date order, before any row: the booking's
+        // stored date and its new one, the cancellation date, and the dates of its group.
+        // The cancellation date holds no hall and is never locked: every cancellation of the site
+        // would wait on every other.
+        const QDate cclDay = DateOf(cclDate);
+        QList<QDate> dates{DateOf(work.BookDate)};
+        {
+            QSqlQuery d = cnn.query(QStringLiteral("SELECT BookDate FROM RSVBOOK WHERE RNo = ?")
+                                        + (groupFollows ? QStringLiteral(" OR substr(RsvCode, 1, 11) = ?") : QString()),
+                                    groupFollows ? QVariantList{work.RNo, code.left(11)} : QVariantList{work.RNo});
+            while (d.next())
+                dates << DateOf(d.value(0));
+        }
+        dates.removeAll(cclDay);
         DbTransaction tx(cnn);
-        LockBookingDate(cnn, work.BookDate);
+        LockBookingDateList(cnn, dates);
         // The stored row, held against other writers until the end of the transaction.
-        QSqlQuery q = cnn.query(QStringLiteral("SELECT COALESCE(CAST(UpdDate AS text), ''), UpdUserID, FuncType, RsvType, RsvCode "
-                                               "FROM RSVBOOK WHERE RNo = ?")
+        QSqlQuery q = cnn.query(QStringLiteral("SELECT COALESCE(CAST(UpdDate AS text), ''), UpdUserID, FuncType, RsvType, RsvCode, "
+                                               "BookDate FROM RSVBOOK WHERE RNo = ?")
                                     + (cnn.isPg() ? QStringLiteral(" FOR UPDATE") : QString()),
                                 {work.RNo});
         if (!q.next())
@@ -303,6 +422,7 @@ SaveResult SaveChangedBooking(DbConn &cnn, RsvBookRecord &rec, BookingChildren &
         const QString storedFunc = q.value(2).toString().trimmed();
         const QString storedType = q.value(3).toString().trimmed();
         const QString storedCode = q.value(4).toString().trimmed();
+        const QDate storedDay = DateOf(q.value(5));
         q.finish();
         if (storedCode != code)
             return Refused(SaveOutcome::Missing, QStringLiteral("本筆訂席資料已被其他工作站刪除,無法存檔"));
@@ -314,10 +434,12 @@ SaveResult SaveChangedBooking(DbConn &cnn, RsvBookRecord &rec, BookingChildren &
             r.rno = work.RNo;
             return r;
         }
+        if (!dates.contains(storedDay) && storedDay != cclDay)
+            LockBookingDate(cnn, storedDay);   // moved after the dates were read (its version then differs)
         if (clash) {
             const QString holder = clash(cnn, work).trimmed();
             if (!holder.isEmpty()) {
-                SaveResult r = Refused(SaveOutcome::Clash, ClashMessage(holder));
+                SaveResult r = Refused(SaveOutcome::Clash, ClashMessage(cnn, holder));
                 r.clashCode = holder;
                 r.code = code;
                 r.rno = work.RNo;
@@ -328,28 +450,19 @@ SaveResult SaveChangedBooking(DbConn &cnn, RsvBookRecord &rec, BookingChildren &
         if (!UPD_RSVBOOK(work, cnn, &affected) || affected != 1) {
             failText = QStringLiteral("UPD_RSVBOOK ERROR, RsvCode: ") + code;
         } else if (WriteChildren(cnn, work, kids, ctx, failText)) {
-            StampVersion(cnn, work.RNo);
+            StampBooking(cnn, work.RNo, ctx.userId);
             WriteAPLog(cnn, ctx.progId, code, QStringLiteral("修改"));
             for (const QString &t : ChangeLogTexts(old, work))
                 WriteAPLog(cnn, ctx.progId, code, QStringLiteral("修改"), t);
-            int related = 0;
-            if (ctx.custApp != QStringLiteral("VX")
-                && (work.FuncType.trimmed() != storedFunc || work.RsvType.trimmed() != storedType)) {
-                const QString group = code.left(11);
-                related = cnn.exec(QStringLiteral("UPDATE RSVBOOK SET FuncType = ?, RsvType = ?, UpdDate = ")
-                                       + cnn.nowExpr() + QStringLiteral(" WHERE substr(RsvCode, 1, 11) = ? AND RsvCode <> ?"),
-                                   {work.FuncType.trimmed(), work.RsvType.trimmed(), group, code});
-                if (IsCancel(work.RsvType))
-                    cnn.exec(QStringLiteral("UPDATE RSVBOOK SET DocDate = BookDate, BookDate = %1 "
-                                            "WHERE substr(RsvCode, 1, 11) = ? AND RsvCode <> ? AND BookDate <> %1")
-                                 .arg(cnn.isPg() ? QStringLiteral("CAST(? AS date)") : QStringLiteral("?")),
-                             {cnn.bindValue(DateOf(cclDate)), group, code, cnn.bindValue(DateOf(cclDate))});
-            }
+            GroupFollow follow;
+            if (groupFollows && (work.FuncType.trimmed() != storedFunc || work.RsvType.trimmed() != storedType))
+                follow = FollowGroup(cnn, work, ctx, cclDay, dates);
             tx.commit();
             rec = work;
             children = kids;
             SaveResult r = Saved(cnn, code, work.RNo);
-            r.relatedChanged = related;
+            r.relatedChanged = follow.changed;
+            r.followSkipped = follow.skipped;
             return r;
         }
     } catch (const QmpError &e) {

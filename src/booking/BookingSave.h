@@ -14,6 +14,7 @@
 #include "RentItems.h"
 #include "fdRSVBOOK.h"
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -68,13 +69,27 @@ struct SaveResult
     QString changedBy;   // Stale: UpdUserID of the stored booking
     QString version;     // Saved: the booking's new version (see BookingVersion)
     int relatedChanged = 0; // Saved change: other bookings of the group that followed
+    QStringList followSkipped; // Saved change: bookings of the group left as they were because their
+                               // slot is held (code + " (" + holder + ")")
     bool ok() const { return outcome == SaveOutcome::Saved; }
 };
 
-// The version of a stored booking: its UpdDate as the database's own text (microseconds on
-// PostgreSQL), empty when it was never changed; none when the booking does not exist. The
-// window reads it when the editing begins and hands it to SaveChangedBooking.
+// The version of a stored booking: its UpdDate as the database's own text (to the millisecond on
+// both kinds), empty when it was never written by this program; none when the booking does not
+// exist. The window reads it with the values it shows and hands it to SaveChangedBooking.
 std::optional<QString> BookingVersion(DbConn &cnn, qint64 rno);
+// The version with the user who wrote it (UpdUserID); none when the booking does not exist.
+struct BookingStamp
+{
+    QString version, by;
+};
+std::optional<BookingStamp> BookingStampOf(DbConn &cnn, qint64 rno);
+// The expression that stamps a booking's UpdDate: the server's clock, finer than a second on the
+// file database too, so that two changes within one second still give two versions.
+QString VersionNowExpr(const DbConn &cnn);
+// Stamps the booking rno as written now by userId (UpdDate, UpdUserID): every write to a booking
+// row does, so that a desk showing it sees the change before its next "&U修正".
+void StampBooking(DbConn &cnn, qint64 rno, const QString &userId);
 
 // A new booking. The code "YYYYMM-0000" is drawn from counter "TR" of today's month before the
 // transaction (a failed draw keeps its activity row); a drawn code already in use is skipped.
@@ -109,7 +124,10 @@ QStringList ChangeLogTexts(const BookingOldValues &old, const RsvBookRecord &rec
 // (UpdUserID = ctx.userId), its dishes, equipment and notes, the customer, the activity row
 // "修改" and one row "修改" per change-log text, and, when the function type or status differs
 // from the stored one, the other bookings of the group (same first 11 characters of the code;
-// with CustApp "VX" none) take them too (a cancellation moves those not yet moved).
+// with CustApp "VX" none) take them too: a booking of the group already cancelled keeps its own;
+// one that would start to hold its hall (候補 or 延期 becoming 已/確/保) is checked like a save under
+// its date's lock, and when its slot is held it is left as it was and listed in followSkipped;
+// a cancellation moves those not yet moved. Every row written is stamped (UpdDate, UpdUserID).
 // A status beginning "取消" on a booking not yet on ctx.cclDate moves it: DocDate = its date,
 // BookDate = ctx.cclDate, CancelDate = now, CancelUserID = the user when empty. A status
 // beginning "確認" sets CfmDate = now and CfmUserID = the user when empty; any other status
@@ -128,10 +146,10 @@ SaveResult DeleteBooking(DbConn &cnn, qint64 rno, const QString &code, const Sav
 void LockBookingDate(DbConn &cnn, const QVariant &bookDate);
 // The same lock for every day from first to last, taken in date order.
 void LockBookingDates(DbConn &cnn, const QDate &first, const QDate &last);
-// Gives the booking a version finer than a second on the file database (after its UpdDate was set).
-void StampVersion(DbConn &cnn, qint64 rno);
 
-// The message of a clash found by the save.
-QString ClashMessage(const QString &code);
+// The message of a clash found inside a transaction: the holder's code and status as stored.
+QString ClashMessage(DbConn &cnn, const QString &code);
+// The same dates lock for every date of the list, each once, in date order (invalid dates left out).
+void LockBookingDateList(DbConn &cnn, QList<QDate> dates);
 
 }

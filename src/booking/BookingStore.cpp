@@ -13,6 +13,20 @@ std::optional<QSqlRecord> LoadBooking(DbConn &cnn, const QString &code)
     return q.record();
 }
 
+std::optional<QSqlRecord> LoadBooking(DbConn &cnn, const QString &code, QString &version)
+{
+    QSqlQuery q = cnn.query(QStringLiteral("SELECT RSVBOOK.*, COALESCE(CAST(UpdDate AS text), '') AS QmpShownVersion "
+                                           "FROM RSVBOOK WHERE RsvCode = ?"),
+                            {code});
+    if (!q.next())
+        return std::nullopt;
+    QSqlRecord rec = q.record();
+    const int at = rec.indexOf(QStringLiteral("QmpShownVersion"));
+    version = rec.value(at).toString();
+    rec.remove(at);
+    return rec;
+}
+
 QString OtherHallsOfGroup(DbConn &cnn, const QString &code)
 {
     QString other, previousHall;

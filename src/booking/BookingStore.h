@@ -23,6 +23,9 @@ struct GridQuery
 
 // The booking with this code: every RSVBOOK column (names compare without regard to case); none when missing.
 std::optional<QSqlRecord> LoadBooking(DbConn &cnn, const QString &code);
+// The same with the booking's version (UpdDate as the database's own text, as BookingVersion
+// reads it) taken in the same statement, so that the version belongs to exactly the values shown.
+std::optional<QSqlRecord> LoadBooking(DbConn &cnn, const QString &code, QString &version);
 // The other bookings of the code's group (same first 11 characters) that are not cancelled, as the booking
 // page lists them: "A,05/02,B" (a hall repeated from the row before shows the booking's date instead).
 QString OtherHallsOfGroup(DbConn &cnn, const QString &code);

@@ -7,6 +7,10 @@
 
 namespace qmp {
 
+// A booking whose contact data this user may not see cannot be changed by this user: a save would
+// store the hidden fields empty.
+inline const char *kMaskedMsg = "此筆訂席資料的聯絡資料不開放顯示,無法修正";
+
 class FormPolicy
 {
 public:

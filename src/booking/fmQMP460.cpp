@@ -87,6 +87,20 @@ void fmQMP460::buildUi()
     m_menu = new uiMenuPage;
     m_menu->dispMsg = [this](const QString &text) { DispMsg(text); };
     m_menu->tableAmount = [this] { return m_booking->text("txtAmt"); };
+    // The special note shows in two boxes (the booking's fields and beside its dishes): one value,
+    // whichever box it is typed in.
+    {
+        QLineEdit *note = m_booking->field("txtSpecialNote");
+        QLineEdit *besideDishes = m_menu->findChild<QLineEdit *>(QStringLiteral("txtSpecRmk"));
+        const auto mirror = [](QLineEdit *to) {
+            return [to](const QString &text) {
+                if (to->text() != text)
+                    to->setText(text);
+            };
+        };
+        connect(note, &QLineEdit::textChanged, besideDishes, mirror(besideDishes));
+        connect(besideDishes, &QLineEdit::textChanged, note, mirror(note));
+    }
     uiBookingDocuments::Attach(this);
     m_list = new uiListPage;
     m_options = new uiOptionsPage;
@@ -252,6 +266,8 @@ bool fmQMP460::InitForm()
         m_menu->LoadSetMenus();
         SetInitMode();
         m_menu->SetupCostControls(m_policy.costGroup(), m_params.cntWNLStr, m_params.calcTRSetCost);
+        // The cost sheet shows costs: it follows the other cost commands.
+        showButton("cmdPrintCost", m_menu->costCommandsShown());
 
         // The template folder: the workstation's own folder names, case kept.
         m_docPath = m_params.docPath.isEmpty() ? gvProgDir + QStringLiteral("/../DAT") : m_params.docPath;
@@ -321,6 +337,8 @@ void fmQMP460::setButtons()
         en(b, c.navigation);
     en("cmdExec", c.execCancel);
     en("cmdCancel", c.execCancel);
+    if (m_masked)
+        en("cmdUpdate", false);
 }
 
 void fmQMP460::SetInitMode()
@@ -328,6 +346,7 @@ void fmQMP460::SetInitMode()
     m_elaMsg->clear();
     show();
     ClearTextBoxes(m_booking);
+    m_masked = false;
     LockControls(m_booking);
     setMode(FormMode::Init);
     control<QLineEdit>("txtWedTel")->clear();
@@ -342,6 +361,8 @@ void fmQMP460::SetAddNewMode()
 {
     m_elaMsg->clear();
     ClearTextBoxes(m_booking);
+    m_masked = false;
+    m_version.clear();
     UnlockControls(m_booking);
     setMode(FormMode::AddNew);
     EnableEdit(true);
@@ -431,7 +452,8 @@ bool fmQMP460::DataDisp(const QString &code)
         m_elaMsg->clear();
         Dialogs().setBusy(true);
         struct Done { ~Done() { Dialogs().setBusy(false); } } done;
-        const std::optional<QSqlRecord> rec = LoadBooking(gvCnn, code);
+        QString version;
+        const std::optional<QSqlRecord> rec = LoadBooking(gvCnn, code, version);
         if (!rec) {
             // Listed here but deleted on another workstation since.
             DispMsg(QStringLiteral("訂席編號 ") + code + QStringLiteral(" 已不存在,可能已被其他工作站刪除"), 1);
@@ -440,6 +462,9 @@ bool fmQMP460::DataDisp(const QString &code)
         // Sites that hide amounts also hide the contact data of booked bookings.
         const bool mask = m_policy.hidesAmounts() && rec->value(QStringLiteral("RsvType")).toString().contains(QStringLiteral("已"));
         m_booking->ShowRecord(*rec, mask);
+        m_version = version;
+        // The mask decides last: every later mode change keeps "&U修正" off too (setButtons).
+        m_masked = mask;
         if (mask)
             control("cmdUpdate")->setEnabled(false);
         // Equipment, department notes and dishes of the booking: the dishes are read once into the
@@ -610,21 +635,25 @@ void fmQMP460::cmdUpdate_Click()
 {
     if (m_mode != FormMode::Browse || m_booking->text("txtRsvCode").isEmpty())
         return;
-    const QString refusal = EditAgeRefusal(m_params.qmpUpdate, m_booking->text("txtRsvType"),
-                                           DateValue(DBDateSave(m_booking->text("txtBookDate"))).date(), QDate::currentDate());
-    if (!refusal.isEmpty()) {
+    auto tell = [](const QString &text) {
         SureRequest sure;
         sure.title = QStringLiteral("訊息視窗");
-        sure.msg = refusal;
+        sure.msg = text;
         sure.pvReturn = QStringLiteral("N");
         Dialogs().sureShowMsg(sure);
+    };
+    if (m_masked) {
+        tell(QString::fromUtf8(kMaskedMsg));
         return;
     }
-    // The change is stored only over the version read now.
+    // The change is stored only over the version of the values shown. A booking changed since it
+    // was shown (moved, copied over several days, its documents counted, changed on another
+    // workstation) is read again first, so that the change starts from what is stored.
     const qint64 rno = m_booking->text("txtRNo").trimmed().toLongLong();
-    const std::optional<QString> version = Guard(QStringLiteral("fmQMP460_cmdUpdate_Click"), Reporter::Msg,
-                                                 [&] { return BookingVersion(gvCnn, rno); }, std::optional<QString>(QString()));
-    if (!version) {
+    using Stored = std::optional<BookingStamp>;
+    const Stored now = Guard(QStringLiteral("fmQMP460_cmdUpdate_Click"), Reporter::Msg, [&] { return BookingStampOf(gvCnn, rno); },
+                             Stored(BookingStamp{m_version, {}}));
+    if (!now) {
         SaveResult gone;
         gone.outcome = SaveOutcome::Missing;
         gone.rno = rno;
@@ -632,7 +661,19 @@ void fmQMP460::cmdUpdate_Click()
         showSaveRefusal(gone);
         return;
     }
-    m_version = *version;
+    if (now->version != m_version) {
+        reloadShown();
+        tell(QStringLiteral("本筆訂席資料在顯示後已被") + (now->by.isEmpty() ? QString() : QLatin1Char(' ') + now->by + QLatin1Char(' '))
+             + QStringLiteral("修改,已重新讀取,請依目前資料修正"));
+        if (m_masked || m_booking->text("txtRsvCode").isEmpty())
+            return;
+    }
+    const QString refusal = EditAgeRefusal(m_params.qmpUpdate, m_booking->text("txtRsvType"),
+                                           DateValue(DBDateSave(m_booking->text("txtBookDate"))).date(), QDate::currentDate());
+    if (!refusal.isEmpty()) {
+        tell(refusal);
+        return;
+    }
     SetUpdateMode();
     // Confirmed parts of a booked wedding stay fixed for ordinary groups.
     const bool lockBooked = m_policy.locksBookedFields(m_booking->text("txtRsvType"));

@@ -85,10 +85,10 @@ public:
     // fields the checks change are written back. False when the booking may not be stored.
     bool DataCheck();
     // Stores the new booking / the changed booking with its dishes, equipment and notes in one
-    // transaction. acceptedHolder: the booking holding the slot before the checks ran (the
-    // save refuses any other that appeared meanwhile). True when stored and shown again.
-    bool ExecAddNew(const QString &acceptedHolder = QString());
-    bool ExecUpdate(const QString &acceptedHolder = QString());
+    // transaction. The save re-runs the clash rule inside it and accepts only the holders of the
+    // hall that the last DataCheck let through. True when stored and shown again.
+    bool ExecAddNew();
+    bool ExecUpdate();
     // "&D刪除" and its store step.
     void cmdDelete_Click();
     bool ExecDelete();
@@ -131,6 +131,9 @@ private:
     // Takes a booking that no longer exists out of the list and shows the next one (or nothing).
     void dropListedBooking(qint64 rno);
     void backupAfterSave(const QString &oldFile);
+    // Reads the shown booking again (fields, child rows, its row of the result list) after it was
+    // changed on another workstation.
+    void reloadShown();
 
     qmp::FormMode m_mode = qmp::FormMode::Init;
     qmp::FormParams m_params;
@@ -157,5 +160,11 @@ private:
     // version the change may only be stored over.
     qmp::BookingOldValues m_old;
     QString m_oldFuncType;
+    // The version of the shown booking, read in the same statement as its fields (DataDisp): a
+    // change is stored only over it.
     QString m_version;
+    // The shown booking's contact data are hidden from this user: it cannot be changed here.
+    bool m_masked = false;
+    // The holders of the hall the last DataCheck let through (see qmp::CheckResult).
+    QStringList m_accepted;
 };

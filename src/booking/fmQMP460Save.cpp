@@ -16,6 +16,7 @@
 #include "Logs.h"
 #include "Messages.h"
 #include "fmQMP460.h"
+#include "uiBookingFields.h"
 #include "uiBookingPage.h"
 #include "uiCalendarPages.h"
 #include "uiDeptNoteTab.h"
@@ -93,22 +94,10 @@ SaveContext fmQMP460::saveContext(bool customer) const
 bool fmQMP460::DataCheck()
 {
     return Guard(QStringLiteral("fmQMP460_DataCheck"), Reporter::Msg, [&] {
-        // Times typed but not left yet get the leave check here: "1830" becomes "18:30".
-        for (const char *name : {"txtTimeB", "txtTimeE"}) {
-            QLineEdit *e = m_booking->field(name);
-            const QString typed = e->text().trimmed();
-            if (typed.isEmpty()) {
-                e->clear();
-                continue;
-            }
-            const TimeCheck t = LeaveTime(typed);
-            if (!t.ok) {
-                DispMsg(t.msg, 1);
-                e->setFocus();
-                return false;
-            }
-            e->setText(t.text);
-        }
+        m_accepted.clear();
+        // Every box is checked as on leaving it before any rule runs on its text.
+        if (!m_booking->entry()->ValidateBeforeSave())
+            return false;
         const FieldTexts texts = m_booking->texts();
         QString tooLongField;
         const QString tooLong = LengthRefusal(texts, &tooLongField);
@@ -138,6 +127,7 @@ bool fmQMP460::DataCheck()
                     e->setFocus();
             return false;
         }
+        m_accepted = r.acceptedHolders;
         return true;
     });
 }
@@ -153,6 +143,9 @@ void fmQMP460::cmdExec_Click()
             return true;
         }
         if (m_mode != FormMode::AddNew && m_mode != FormMode::Update)
+            return true;
+        // A mistyped date or number is never taken for empty or 0 by the checks below.
+        if (!m_booking->entry()->ValidateBeforeSave())
             return true;
         if (m_params.limitAmt == u"Y") {
             LimitInput in;
@@ -173,13 +166,10 @@ void fmQMP460::cmdExec_Click()
             return true;
         }
         const bool adding = m_booking->text("txtRNo").trimmed().isEmpty();
-        // The booking that holds the slot now, before the checks: the checks refuse it or the user
-        // agrees to it. Only one that appears after this point makes the save refuse.
-        const QString accepted = CurrentHolder(gvCnn, BookingRecordFromTexts(m_booking->texts(), !adding));
         if (!DataCheck())
             return true;
         const QString oldBackup = m_backupFile;
-        if (!(adding ? ExecAddNew(accepted) : ExecUpdate(accepted)))
+        if (!(adding ? ExecAddNew() : ExecUpdate()))
             return true;
         RefreshFGListRow();
         const QString position = message();
@@ -191,12 +181,12 @@ void fmQMP460::cmdExec_Click()
     });
 }
 
-bool fmQMP460::ExecAddNew(const QString &acceptedHolder)
+bool fmQMP460::ExecAddNew()
 {
     return Guard(QStringLiteral("fmQMP460_ExecAddNew"), Reporter::Msg, [&] {
         RsvBookRecord rec = BookingRecordFromTexts(m_booking->texts(), false);
         BookingChildren kids = childRows();
-        const SaveResult r = SaveNewBooking(gvCnn, rec, kids, saveContext(true), SaveClashCheck(acceptedHolder));
+        const SaveResult r = SaveNewBooking(gvCnn, rec, kids, saveContext(true), SaveClashCheck(m_accepted));
         if (!r.ok()) {
             showSaveRefusal(r);
             return false;
@@ -208,9 +198,14 @@ bool fmQMP460::ExecAddNew(const QString &acceptedHolder)
     });
 }
 
-bool fmQMP460::ExecUpdate(const QString &acceptedHolder)
+bool fmQMP460::ExecUpdate()
 {
     return Guard(QStringLiteral("fmQMP460_ExecUpdate"), Reporter::Msg, [&] {
+        // Hidden contact data would be stored empty: a masked booking is never saved from here.
+        if (m_masked) {
+            notice(kInfoTitle, QString::fromUtf8(kMaskedMsg));
+            return false;
+        }
         const QString refusal = StoreAgeRefusal(m_params.qmpUpdate, m_policy.group(), m_booking->text("txtTblName").trimmed(),
                                                 DateValue(DBDateSave(m_booking->text("txtBookDate"))).date(), QDate::currentDate());
         if (!refusal.isEmpty()) {
@@ -219,12 +214,14 @@ bool fmQMP460::ExecUpdate(const QString &acceptedHolder)
         }
         RsvBookRecord rec = BookingRecordFromTexts(m_booking->texts(), true);
         BookingChildren kids = childRows();
-        const SaveResult r = SaveChangedBooking(gvCnn, rec, kids, m_version, m_old, saveContext(true), SaveClashCheck(acceptedHolder));
+        const SaveResult r = SaveChangedBooking(gvCnn, rec, kids, m_version, m_old, saveContext(true), SaveClashCheck(m_accepted));
         if (!r.ok()) {
             showSaveRefusal(r);
             return false;
         }
         m_version = r.version;
+        if (!r.followSkipped.isEmpty())
+            notice(kInfoTitle, QStringLiteral("以下相關訂席的時段已被其他訂席佔用,狀態未跟著變更:\n") + r.followSkipped.join(QLatin1Char('\n')));
         // VX sites keep a booking apart from its group: the notice tells that none followed.
         if (m_params.custApp == u"VX"
             && (rec.FuncType.trimmed() != m_oldFuncType.trimmed() || rec.RsvType.trimmed() != m_old.rsvType.trimmed()))
@@ -255,12 +252,8 @@ void fmQMP460::showSaveRefusal(const SaveResult &r)
         sure.pvReturn = QStringLiteral("Y");
         DispMsg(r.message);
         if (Dialogs().sureShowMsg(sure)) {
-            const QString code = m_booking->text("txtRsvCode");
-            const qint64 rno = m_booking->text("txtRNo").trimmed().toLongLong();
             SetBrowseMode();
-            m_list->ReloadRow(gvCnn, m_list->RowOfRNo(rno), rno);
-            m_lastShownRow = resultList()->row();
-            DataDisp(code);
+            reloadShown();
         }
         break;
     }
@@ -275,6 +268,15 @@ void fmQMP460::showSaveRefusal(const SaveResult &r)
         DispMsg(LocalMsg(QStringLiteral("ErrorIO")) + QStringLiteral("  ") + r.message, 1);
         break;
     }
+}
+
+void fmQMP460::reloadShown()
+{
+    const QString code = m_booking->text("txtRsvCode");
+    const qint64 rno = m_booking->text("txtRNo").trimmed().toLongLong();
+    m_list->ReloadRow(gvCnn, m_list->RowOfRNo(rno), rno);
+    m_lastShownRow = resultList()->row();
+    DataDisp(code);
 }
 
 void fmQMP460::backupAfterSave(const QString &oldFile)

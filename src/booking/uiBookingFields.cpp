@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QStackedWidget>
+#include <QTabWidget>
 #include <QTimer>
 
 using namespace qmp;
@@ -164,6 +166,53 @@ bool uiBookingFields::FieldLeave(QLineEdit *e)
         });
         return false;
     }, true);
+}
+
+bool uiBookingFields::ValidateBeforeSave()
+{
+    auto refuse = [this](QLineEdit *e, const QString &msg, bool box) {
+        if (box)
+            Dialogs().messageBox(DialogService::Icon::Information, AppTitle(), msg);
+        else
+            say(msg);
+        // The box is brought into view: every tab page it sits on becomes the current one.
+        for (QWidget *w = e; w && w->parentWidget(); w = w->parentWidget())
+            if (auto *tabs = qobject_cast<QTabWidget *>(w->parentWidget()->parentWidget());
+                tabs && qobject_cast<QStackedWidget *>(w->parentWidget()))
+                tabs->setCurrentWidget(w);
+        m_refocusing = true;
+        e->setFocus(Qt::OtherFocusReason);
+        m_refocusing = false;
+        e->selectAll();
+        return false;
+    };
+    // Times typed but not left yet: "1830" becomes "18:30"; "99:99" or "1830:" is refused.
+    for (const char *name : {"txtTimeB", "txtTimeE"}) {
+        QLineEdit *e = field(QString::fromLatin1(name));
+        if (!e)
+            continue;
+        const QString typed = e->text().trimmed();
+        if (typed.isEmpty()) {
+            e->clear();
+            continue;
+        }
+        const TimeCheck t = LeaveTime(typed);
+        if (!t.ok)
+            return refuse(e, t.msg, false);
+        e->setText(t.text);
+    }
+    LeaveInputs in{[this](const char *name) { return text(name); }, m_host.params.custApp, &gvCnn};
+    for (const QString &name : SaveCheckedFields()) {
+        QLineEdit *e = field(name);
+        if (!e || !editable(e))
+            continue;
+        const LeaveResult r = LeaveCheck(name, e->text(), true, in);
+        if (r.newText)
+            e->setText(*r.newText);
+        if (r.keepFocus)
+            return refuse(e, r.msg, r.box);
+    }
+    return true;
 }
 
 void uiBookingFields::FieldDblClick(QLineEdit *e)

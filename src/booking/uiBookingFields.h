@@ -31,6 +31,10 @@ public:
     void LabelClick(const QString &field);
     // The leave check of a field; false when the focus is to stay in it.
     bool FieldLeave(QLineEdit *field);
+    // Before a save: the start and end times and every date and number box with a leave rule,
+    // checked as on leaving them (a command button or Alt+Y leaves no box first). The first one
+    // refused shows the leave message, gets the focus and gives false.
+    bool ValidateBeforeSave();
     void CustomerLookup(qmp::CustTrigger trigger);
     // The sales-person list, as F8 in txtRsvName opens it.
     void PickSalesPerson();

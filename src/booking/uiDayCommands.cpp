@@ -163,17 +163,18 @@ void uiDayCommands::cmdCopyBook_Click()
             TimedMessage(MissingBookingMessage(code));
             return;
         }
-        const qint64 rno = src->value(QStringLiteral("RNo")).toLongLong();
         const QString timeB = RecordText(*src, "TimeB"), timeE = RecordText(*src, "TimeE");
         const QDate date = RecordDate(*src);
-        if (!m_pages->CheckDup(date, hall, timeB, timeE, rno)
-            || !CheckTblTime(gvCnn, Dialogs(), date, hall, timeB, timeE, rno, true))
-            return;
+        // The source's own hall first: its own booking would otherwise be named as the clash.
         sourceHall = RecordText(*src, "TblName");
         if (hall == sourceHall) {
             Notice(QStringLiteral("無法複製至同廳房,請檢查") + sourceHall);
             return;
         }
+        // A copy leaves nothing out: the source stays where it is and holds its hall against the
+        // copy, so a copy into a hall of its own family is refused like any other clash.
+        if (!m_pages->CheckDup(date, hall, timeB, timeE, 0) || !CheckTblTime(gvCnn, Dialogs(), date, hall, timeB, timeE, 0, true))
+            return;
         if (Dialogs().messageBox(DialogService::Icon::Question, AppTitle(),
                                  QStringLiteral("要將訂席資料複製到以下的廳別中嗎?\n要複製的廳別:") + sourceHall
                                      + QStringLiteral("\n複製到:") + hall,

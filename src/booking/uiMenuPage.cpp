@@ -229,9 +229,11 @@ void uiMenuPage::SetupCostControls(bool costGroup, const QString &stockConnStr, 
     m_calcSetCost = calcTRSetCost.trimmed().toUpper() == u"Y";
     auto *noCost = findChild<QCheckBox *>(QStringLiteral("chkNotDispCost"));
     const auto showCommands = [this](bool on) {
+        m_costShown = on;
         for (const char *b : kCostCommands)
             findChild<QWidget *>(QString::fromLatin1(b))->setVisible(on);
     };
+    m_costShown = false;
     findChild<QWidget *>(QStringLiteral("cmdCalcCost"))->setVisible(false);
     noCost->setVisible(false);
     m_costs.setConnection(nullptr);

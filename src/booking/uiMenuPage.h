@@ -32,6 +32,9 @@ public:
     // from the user's settings; checked hides the cost commands). calcTRSetCost "Y" runs the
     // set-price check after every change of the booking's list.
     void SetupCostControls(bool costGroup, const QString &stockConnStr, const QString &calcTRSetCost = QStringLiteral("N"));
+    // True when the cost commands are shown (a cost group, the stock database reachable, "不顯示"
+    // not ticked): every command that shows costs follows it.
+    bool costCommandsShown() const { return m_costShown; }
 
     // The window's status panel and the booking's per-table amount (txtAmt), given by the window.
     std::function<void(const QString &)> dispMsg;
@@ -113,4 +116,5 @@ private:
     bool m_echoRemark = false;
     std::unique_ptr<DbConn> m_stock;
     qmp::cost::CostCache m_costs;
+    bool m_costShown = false;
 };

@@ -74,8 +74,6 @@ GridQuery DeptNotesOf(const QString &code)
 
 GridQuery NoteDepartments() { return {QStringLiteral("select Code, Dscp From xxCode  Where codetype = 'rsvDept' Order by Code"), {}}; }
 
-QString DepartmentName(const QString &code, const QString &dscp) { return dscp.trimmed().isEmpty() ? code.trimmed() : dscp.trimmed(); }
-
 GridQuery NoteTemplateNames() { return {QStringLiteral("Select Distinct SpecFlag  From RSVPRE Order by SpecFlag"), {}}; }
 
 NoteRow NewNoteRow(const QString &deptName, const QString &userId)
@@ -89,13 +87,6 @@ NoteRow NewNoteRow(const QString &deptName, const QString &userId)
 NoteImport NoteTemplateRows(DbConn &cnn, const QString &templateName, const QString &bookDate, const QString &userId)
 {
     NoteImport out;
-    QSet<QString> depts{kGeneralNoteDept};
-    QSqlQuery d = cnn.query(NoteDepartments().sql);
-    while (d.next()) {
-        depts.insert(d.value(0).toString().trimmed());
-        depts.insert(d.value(1).toString().trimmed());
-    }
-    depts.remove(QString());
     QSqlQuery q = cnn.query(QStringLiteral("SELECT PreDay, PreTitle,  Dept , Remark, Remark1 From RSVPRE Where SpecFlag = ? "
                                            "ORDER BY PreDay Desc, RNo"),
                             {templateName});
@@ -105,7 +96,8 @@ NoteImport NoteTemplateRows(DbConn &cnn, const QString &templateName, const QStr
         const QString title = q.value(1).toString();
         const QString preDay = CellText(q.value(0));
         int days = 0;
-        if (!depts.contains(dept) || !ParseLeadTime(preDay, days)) {
+        // A department no longer in the list keeps its notes: the lookups find notes by that code.
+        if (!ParseLeadTime(preDay, days)) {
             out.skipped << dept + QStringLiteral(": ") + title;
             continue;
         }

@@ -56,9 +56,6 @@ void RecomputeDueDates(std::vector<NoteRow> &rows, const QString &bookDate);
 GridQuery DeptNotesOf(const QString &code);
 // The departments a note may be for (code list "rsvDept": code and description).
 GridQuery NoteDepartments();
-// The department name a note takes from a picked department: its description, or the code
-// when the description is empty.
-QString DepartmentName(const QString &code, const QString &dscp);
 // The names of the note templates.
 GridQuery NoteTemplateNames();
 

@@ -135,8 +135,9 @@ void uiDeptNoteTab::cmdAddDeptNote_Click()
         // Leaving the list adds nothing.
         if (!Dialogs().pickList(PickRequest::Combo(q.sql, q.params).withTitle(QStringLiteral("選取項目")), pick) || !pick.picked)
             return;
-        NoteRow row = NewNoteRow(DepartmentName(pick.code, pick.dscp), gvUserID);
-        row[NoteDeptNo] = pick.code;
+        // The note carries the department's code, which the kitchen and note lookups search by.
+        NoteRow row = NewNoteRow(pick.code.trimmed(), gvUserID);
+        row[NoteDeptNo] = pick.code.trimmed();
         appendRows({row});
         m_grid->setCurrentCell(m_grid->rows() - 1, NotePreDay);
         m_grid->setFocus();

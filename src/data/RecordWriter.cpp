@@ -136,17 +136,25 @@ int Update(DbConn &c, const QString &table, const std::vector<Value> &values, co
     return n;
 }
 
+namespace {
+bool quietWriters = false;   // see QuietWriters
+}
+
+QuietWriters::QuietWriters() : m_was(quietWriters) { quietWriters = true; }
+QuietWriters::~QuietWriters() { quietWriters = m_was; }
+
 bool Run(const QString &writer, const std::function<void()> &body)
 {
+    const Reporter how = quietWriters ? Reporter::Log : Reporter::Msg;
     try {
         body();
         return true;
     } catch (const QmpError &e) {
         gvMsg = e.description;
-        Report(Reporter::Msg, writer, e);
+        Report(how, writer, e);
     } catch (const std::exception &e) {
         gvMsg = QString::fromLocal8Bit(e.what());
-        Report(Reporter::Msg, writer, QmpError(-1, gvMsg));
+        Report(how, writer, QmpError(-1, gvMsg));
     }
     return false;
 }

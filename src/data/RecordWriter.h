@@ -40,4 +40,19 @@ int Update(DbConn &c, const QString &table, const std::vector<Value> &values, co
 
 // Runs a writer body under the common handler with the writer's name: false with the reason in gvMsg.
 bool Run(const QString &writer, const std::function<void()> &body);
+
+// While one lives, a failing writer writes its error to the error log only and shows nothing: a
+// save that holds a transaction (and its dates' locks) tells the user after its roll-back, so no
+// other desk waits for a click on this one.
+class QuietWriters
+{
+public:
+    QuietWriters();
+    ~QuietWriters();
+    QuietWriters(const QuietWriters &) = delete;
+    QuietWriters &operator=(const QuietWriters &) = delete;
+
+private:
+    bool m_was;
+};
 }

@@ -223,8 +223,10 @@ void CreateSchema(DbConn &c, SchemaSet set)
             c.exec(QStringLiteral("CREATE %1INDEX IF NOT EXISTS %2 ON %3 (%4)")
                        .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(), ix.name, t.name, ix.columns.join(QStringLiteral(", "))));
     }
-    if (c.isPg() && set == SchemaSet::Booking)
+    if (c.isPg() && set == SchemaSet::Booking) {
         c.exec(QString::fromLatin1(kGetNoNext));
+        PreciseBookingVersion(c);
+    }
 }
 
 } // namespace qmp
@@ -310,8 +312,29 @@ void UpgradeRsvBookB(DbConn &c)
         else
             WriteLog(QStringLiteral("更新RsvBook-新增欄位失敗:(") + col + QStringLiteral(")"));
     }
+    PreciseBookingVersion(c);
     // Last step of the start-up upgrade: the item codes of the catalogue and of the bookings' dishes.
     WidenItemCode(c);
+}
+
+void PreciseBookingVersion(DbConn &c)
+{
+    // A booking's UpdDate is its version: a change is stored only over the version read with the
+    // values shown. Whole seconds would let two changes within one second look like one, so the
+    // server keeps milliseconds (the file database stores the text it is given). Altered only while
+    // still in whole seconds: the ALTER locks the table against every other workstation.
+    if (!c.isPg())
+        return;
+    const QVariant precision = [&] {
+        try {
+            return c.scalar(QStringLiteral("SELECT datetime_precision FROM information_schema.columns "
+                                           "WHERE table_schema = current_schema() AND table_name = 'rsvbook' AND column_name = 'upddate'"));
+        } catch (const QmpError &) {
+            return QVariant();
+        }
+    }();
+    if (!precision.isNull() && precision.toInt() < 3)
+        c.tryExec(QStringLiteral("ALTER TABLE RSVBOOK ALTER COLUMN UpdDate TYPE timestamp(3)"));
 }
 
 void WidenItemCode(DbConn &c)

@@ -47,6 +47,8 @@ bool ColumnExists(DbConn &c, const QString &column, const QString &table = QStri
 // added it, and only in rows that hold no value.
 void UpgradeRsvBookA(DbConn &c);   // FeeOver .. APPNo
 void UpgradeRsvBookB(DbConn &c);   // CfmDate .. RefMan, then WidenItemCode
+// PostgreSQL: RSVBOOK.UpdDate, the booking's version, kept to the millisecond (timestamp(3)).
+void PreciseBookingVersion(DbConn &c);
 void WidenItemCode(DbConn &c);     // ITEMCODE to 12 characters in TRSETITEM and RSVTRITEM, when narrower
 void UpgradeRsvBookA();
 void UpgradeRsvBookB();

@@ -1,4 +1,5 @@
 #include "BookingDocuments.h"
+#include "BookingSave.h"
 #include "DbConn.h"
 #include "DialogService.h"
 #include "Globals.h"
@@ -490,7 +491,7 @@ DocResult BookingDocuments::PrintEventOrder()
         auto count = [&] {
             if (!counts)
                 return;
-            gvCnn.exec(QStringLiteral("UPDATE RSVBOOK SET PaperOut = COALESCE(PaperOut, 0) + 1   WHERE RSVCODE = ?"), {rsv});
+            gvCnn.exec(QStringLiteral("UPDATE RSVBOOK SET PaperOut = COALESCE(PaperOut, 0) + 1, UpdDate = ") + VersionNowExpr(gvCnn) + QStringLiteral(", UpdUserID = ?   WHERE RSVCODE = ?"), {gvUserID, rsv});
             res.paperOutCounted = true;
         };
         if (name.startsWith(QLatin1String("TF"), Qt::CaseInsensitive)) {

@@ -187,8 +187,10 @@ private slots:
         QMP_OPEN_DB(kind);
         addHalls();
         addBooking(QStringLiteral("202612-0001"), kDay, u8("大宴會廳"), u8("已訂"), QStringLiteral("11:00"), QStringLiteral("14:00"));
-        addBooking(QStringLiteral("202612-0101"), kDay2, u8("獨立廳"), u8("候補"), QStringLiteral("15:30"), QStringLiteral("17:00"),
+        addBooking(QStringLiteral("202612-0101"), kDay2, u8("獨立廳"), u8("確認"), QStringLiteral("15:30"), QStringLiteral("17:00"),
                    u8("李府壽宴"));
+        // A wait-listed booking holds nothing: it never stands in the way of a save.
+        addBooking(QStringLiteral("202612-0103"), kDay, u8("獨立廳"), u8("候補"), QStringLiteral("15:30"), QStringLiteral("17:00"));
         const qint64 ownRNo = addBooking(QStringLiteral("202612-0102"), kDay2, u8("宴會廳B"), u8("已訂"), QStringLiteral("15:00"),
                                          QStringLiteral("16:00"));
 
@@ -283,9 +285,10 @@ private slots:
             {"no contact, VX takes the customer name", [](Rec &r, P &p) { r.contact.clear(); p.custApp = QStringLiteral("VX"); }, true, "",
              nullptr, "", nullptr, "", [](const Rec &r) { return r.contact == u8("王大明"); }},
             {"no title", [](Rec &r, P &) { r.titlePrint.clear(); }, false, "", "需輸入宴客主題(桌卡及立牌列印用)", "txtTitlePrint", nullptr, "", nullptr},
-            // The same hall on kDay2 holds 202612-0101 (候補, 15:30-17:00).
-            {"same hall, booked: refused", [](Rec &r, P &) { r.bookDate = QStringLiteral("2026/12/21"); }, false, "", nullptr, "",
-             "該廳已有已訂的資料,訂席編號:202612-0101", "", nullptr},
+            // The same hall on kDay2 holds 202612-0101 (確認, 15:30-17:00); on kDay only a 候補 overlaps.
+            {"same hall, wait-listed only: no question", [](Rec &, P &) {}, true, "", nullptr, "", nullptr, "", nullptr},
+            {"same hall, booked: refused, the holder's status named", [](Rec &r, P &) { r.bookDate = QStringLiteral("2026/12/21"); }, false, "", nullptr, "",
+             "該廳已有確認的資料,訂席編號:202612-0101", "", nullptr},
             {"same hall, hold: stored without a question", [](Rec &r, P &) { r.bookDate = QStringLiteral("2026/12/21"); r.rsvType = u8("保留"); },
              true, "", nullptr, "", nullptr, "", [](const Rec &r) { return r.rsvType == u8("保留"); }},
             {"same hall, confirmed, go on: wait-listed", [](Rec &r, P &) { r.bookDate = QStringLiteral("2026/12/21"); r.rsvType = u8("確認"); },
@@ -297,7 +300,7 @@ private slots:
             {"same hall, VX: refused whatever the answer", [](Rec &r, P &p) { r.bookDate = QStringLiteral("2026/12/21"); p.custApp = QStringLiteral("VX"); },
              false, "", nullptr, "", "時段重覆,訂席編號:202612-0101\r\n日期:2026/12/21\r\n時段:15:30-17:00\r\n宴客主題:李府壽宴", "Y", nullptr},
             {"same hall, end only inside it", [](Rec &r, P &) { r.bookDate = QStringLiteral("2026/12/21"); r.timeB.clear(); r.timeE = QStringLiteral("16:30"); },
-             false, "", nullptr, "", "該廳已有已訂的資料,訂席編號:202612-0101", "", nullptr},
+             false, "", nullptr, "", "該廳已有確認的資料,訂席編號:202612-0101", "", nullptr},
             {"same hall, no times: no clash check at all", [](Rec &r, P &) { r.bookDate = QStringLiteral("2026/12/21"); r.timeB.clear(); r.timeE.clear(); r.tblName = u8("宴會廳A"); },
              true, "", nullptr, "", nullptr, "", nullptr},
             {"own booking is no clash", [ownRNo](Rec &r, P &) { r.rno = ownRNo; r.bookDate = QStringLiteral("2026/12/21"); r.tblName = u8("宴會廳B"); r.addNew = false; },

@@ -145,9 +145,9 @@ private slots:
                                             << u8("無法複製至同廳房,請檢查獨立廳");
             QTest::newRow(k + " hall renamed") << kind << kMain << u8("舊廳名") << int(CopyOutcome::HallMissing) << u8("廳別不存在:舊廳名");
             QTest::newRow(k + " hall taken meanwhile") << kind << kMain << u8("側廳") << int(CopyOutcome::Clash)
-                                                       << u8("該廳已有已訂的資料,訂席編號:202603-0050");
+                                                       << u8("該廳已有確認的資料,訂席編號:202603-0050");
             QTest::newRow(k + " parent hall taken") << kind << kMain << u8("子廳") << int(CopyOutcome::Clash)
-                                                    << u8("該廳已有已訂的資料,訂席編號:202603-0060");
+                                                    << u8("該廳已有保留的資料,訂席編號:202603-0060");
         }
     }
     void singleCopyRefused()
@@ -194,7 +194,8 @@ private slots:
             QCOMPARE(col(QStringLiteral("TblName"), codes[i]), u8("獨立廳"));
             QCOMPARE(col(QStringLiteral("SpecialNote"), codes[i]), QStringLiteral("2026/03/01 - 2026/03/05"));
         }
-        QCOMPARE(col(QStringLiteral("SpecialNote"), kMain), QStringLiteral("2026/03/01 - 2026/03/05"));
+        // The source keeps the clerk's note; the range follows on a line of its own.
+        QCOMPARE(col(QStringLiteral("SpecialNote"), kMain), u8("原備註") + QStringLiteral("\n2026/03/01 - 2026/03/05"));
         QVERIFY(r.skipped.isEmpty());
         QCOMPARE(seen.last(), 5);
 

@@ -268,7 +268,7 @@ private slots:
             const SaveResult r = SaveChangedBooking(gvCnn, changed, k, version, {}, context(QStringLiteral("U2")), slotHolder);
             QCOMPARE(r.outcome, SaveOutcome::Failed);
             QCOMPARE(column(QStringLiteral("TblName"), rec.RSVCODE), QStringLiteral("A廳"));
-            QCOMPARE(column(QStringLiteral("UpdUserID"), rec.RSVCODE), QString());
+            QCOMPARE(column(QStringLiteral("UpdUserID"), rec.RSVCODE), QStringLiteral("U1"));   // its creator's stamp stays
             QCOMPARE(left(rec.RSVCODE), before);
             QCOMPARE(*BookingVersion(gvCnn, rec.RNo), version);
         }

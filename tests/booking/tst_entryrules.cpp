@@ -80,9 +80,19 @@ private slots:
             QTest::addRow("%ssign", k) << keypad << "-130" << false << four;
             QTest::addRow("%swide digits", k) << keypad << QStringLiteral("１８３０") << false << four;
             QTest::addRow("%sblank inside", k) << keypad << "18 3" << false << four;
+            // The end of the day is a time; nothing after it is.
+            QTest::addRow("%s2400", k) << keypad << "2400" << true << "24:00";
+            QTest::addRow("%s2401", k) << keypad << "2401" << false << hour;
         }
-        // Leaving keeps a five-character text with its colon; the keypad takes digits only.
+        // Leaving keeps "HH:MM" when it is a real time; the keypad takes digits only. The clash
+        // queries compare times as text, so nothing else may pass.
         QTest::newRow("leave 18:30 kept") << false << "18:30" << true << "18:30";
+        QTest::newRow("leave 24:00 kept") << false << "24:00" << true << "24:00";
+        QTest::newRow("leave 99:99") << false << "99:99" << false << hour;
+        QTest::newRow("leave 18:75") << false << "18:75" << false << minute;
+        QTest::newRow("leave 1830:") << false << "1830:" << false << four;
+        QTest::newRow("leave 1:830") << false << "1:830" << false << four;
+        QTest::newRow("leave ab:cd") << false << "ab:cd" << false << four;
         QTest::newRow("keypad 18:30") << true << "18:30" << false << four;
         QTest::newRow("leave 18:3 four with colon") << false << "18:3" << false << four;
         QTest::newRow("leave colon first") << false << ":1830" << false << four;

@@ -10,10 +10,12 @@
 #include "Globals.h"
 #include "Helpers.h"
 #include "Messages.h"
+#include "Startup.h"
 #include "TestSupport.h"
 #include "fmQMP460.h"
 #include "uiApplication.h"
 #include "uiCalendarPages.h"
+#include "uiDayCommands.h"
 #include "uiMenuPage.h"
 #include <QApplication>
 #include <QDir>
@@ -30,12 +32,65 @@ namespace {
 // A day far from the demo bookings: its day grid starts empty.
 const QDate kDay(2031, 5, 20);
 const QString kHall = QStringLiteral("牡丹廳");
+
+// Records every question asked while the booking connection holds a transaction: none may be,
+// or every other desk saving that date would wait for a click here.
+class TxDialogs : public ScriptedDialogs
+{
+public:
+    int inTransaction = 0;
+    int messageBox(Icon icon, const QString &title, const QString &text, Buttons buttons, Button defaultButton) override
+    {
+        inTransaction += gvCnn.inTransaction() ? 1 : 0;
+        return ScriptedDialogs::messageBox(icon, title, text, buttons, defaultButton);
+    }
+    bool sureShowMsg(const SureRequest &request) override
+    {
+        inTransaction += gvCnn.inTransaction() ? 1 : 0;
+        return ScriptedDialogs::sureShowMsg(request);
+    }
+    void msgShowMsg(const QString &msg, int seconds) override
+    {
+        inTransaction += gvCnn.inTransaction() ? 1 : 0;
+        ScriptedDialogs::msgShowMsg(msg, seconds);
+    }
+};
+
+// Another desk acting while this one draws the new booking's number (after the checks, before the
+// save's transaction): a trigger on the counter table inserts a booking, once.
+void armOtherDesk(const QString &code, const QDate &day, const QString &hall, const QString &status, const QString &timeB,
+                  const QString &timeE)
+{
+    const QString insert = QStringLiteral("INSERT INTO RSVBOOK (RsvCode, BookDate, TblName, RsvType, TimeB, TimeE, TimeCode, TitlePrint) "
+                                          "SELECT '%1', '%2', '%3', '%4', '%5', '%6', '2', '另一櫃台' WHERE NOT EXISTS "
+                                          "(SELECT 1 FROM RSVBOOK WHERE RsvCode = '%1')")
+                               .arg(code, day.toString(Qt::ISODate), hall, status, timeB, timeE);
+    if (gvCnn.isPg()) {
+        gvCnn.exec(QStringLiteral("CREATE OR REPLACE FUNCTION qmp_other_desk() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN ")
+                   + insert + QStringLiteral("; RETURN NEW; END $$"));
+        gvCnn.exec(QStringLiteral("CREATE TRIGGER qmp_other_desk AFTER INSERT OR UPDATE ON xxNO FOR EACH ROW EXECUTE FUNCTION qmp_other_desk()"));
+    } else {
+        for (const char *event : {"INSERT", "UPDATE"})
+            gvCnn.exec(QStringLiteral("CREATE TEMP TRIGGER qmp_other_desk_%1 AFTER %1 ON xxNO BEGIN ").arg(QLatin1String(event)) + insert
+                       + QStringLiteral("; END"));
+    }
+}
+void disarmOtherDesk()
+{
+    if (gvCnn.isPg()) {
+        gvCnn.exec(QStringLiteral("DROP TRIGGER IF EXISTS qmp_other_desk ON xxNO"));
+        gvCnn.exec(QStringLiteral("DROP FUNCTION IF EXISTS qmp_other_desk()"));
+    } else {
+        for (const char *event : {"INSERT", "UPDATE"})
+            gvCnn.exec(QStringLiteral("DROP TRIGGER IF EXISTS qmp_other_desk_%1").arg(QLatin1String(event)));
+    }
+}
 }
 
 class tst_fmQMP460Save : public QObject
 {
     Q_OBJECT
-    ScriptedDialogs *dialogs = nullptr;
+    TxDialogs *dialogs = nullptr;
     QString shots, backups;
 
     std::unique_ptr<fmQMP460> openWindow(const QString &addRight = QStringLiteral("Y"))
@@ -59,9 +114,9 @@ class tst_fmQMP460Save : public QObject
         return gvCnn.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE RsvCode = ?").arg(QString::fromLatin1(table)), {code}).toInt();
     }
     // The day grid of kDay, and the row of a hall and the column of a slot start in it.
-    FlexGrid *dayGrid(fmQMP460 &w)
+    FlexGrid *dayGrid(fmQMP460 &w, const QDate &day = kDay)
     {
-        type(w, "textProcDate", kDay.toString(QStringLiteral("yyyy/MM/dd")));
+        type(w, "textProcDate", day.toString(QStringLiteral("yyyy/MM/dd")));
         if (w.pages()->currentIndex() == fmQMP460::PageDay)
             w.calendarPages()->DispTblBook(field(w, "textProcDate")->text());
         else
@@ -84,19 +139,28 @@ class tst_fmQMP460Save : public QObject
     }
     // A new booking of the hall at the slot, started on the day grid, with the fields the
     // checks ask for and a combo of dishes; stored through "&Y確認". Returns its code.
-    QString addBooking(fmQMP460 &w, const QString &hall, const QString &slot, const QString &status = QStringLiteral("已訂"))
+    QString addBooking(fmQMP460 &w, const QString &hall, const QString &slot, const QString &status = QStringLiteral("已訂"),
+                       const QDate &day = kDay)
     {
-        FlexGrid *g = dayGrid(w);
+        if (!fillNew(w, hall, slot, status, day))
+            return QString();
+        w.cmdExec_Click();
+        return w.mode() == FormMode::Browse ? field(w, "txtRsvCode")->text() : QString();
+    }
+    // A new booking started on the day grid with the fields the checks ask for, not stored yet.
+    bool fillNew(fmQMP460 &w, const QString &hall, const QString &slot, const QString &status, const QDate &day = kDay)
+    {
+        FlexGrid *g = dayGrid(w, day);
         const int row = hallRow(g, hall), col = slotCol(g, slot);
         if (row < 1 || col < 2)
-            return QString();
+            return false;
         // A taken cell opens its booking: a second booking of the slot starts without the grid.
         if (w.control<FlexGrid>("fgList2")->textMatrix(row, col).isEmpty())
             w.calendarPages()->fgList_DblClick(row, col);
         else
             w.GetRecDetail(QString(), hall, slot);
         if (w.mode() != FormMode::AddNew)
-            return QString();
+            return false;
         type(w, "txtTimeE", slot < u"15:00" ? QStringLiteral("1400") : QStringLiteral("2130"));
         type(w, "txtRsvType", status);
         type(w, "txtFuncType", QStringLiteral("婚宴"));
@@ -110,8 +174,15 @@ class tst_fmQMP460Save : public QObject
         uiMenuPage::SetRows(w.control<FlexGrid>("fg1"), {menu::MakeDishRow({"1", "四喜拼盤", "", "", "S1", "K1", "D01"}),
                                                           menu::MakeDishRow({"2", "    烏魚子", "", "", "S2", "K1", "D02"}),
                                                           menu::MakeDishRow({"3", "佛跳牆", "", "", "2", "K2", "D03"})});
-        w.cmdExec_Click();
-        return w.mode() == FormMode::Browse ? field(w, "txtRsvCode")->text() : QString();
+        return true;
+    }
+    // A booking of another desk, written as its window would have stored it.
+    void insertBooking(const QString &code, const QDate &day, const QString &hall, const QString &status, const QString &timeB,
+                       const QString &timeE)
+    {
+        gvCnn.exec(QStringLiteral("INSERT INTO RSVBOOK (RsvCode, BookDate, TblName, RsvType, TimeB, TimeE, TimeCode, TitlePrint, UpdDate) "
+                                  "VALUES (?, ?, ?, ?, ?, ?, '2', '另一櫃台', ?)"),
+                   {code, day, hall, status, timeB, timeE, QDateTime(QDate(2030, 1, 1), QTime(8, 0))});
     }
 
 private slots:
@@ -119,7 +190,11 @@ private slots:
     {
         SetupUiApplication(*qApp);
         qputenv("QMP_SETTINGS", (testdb::TempDir() + QStringLiteral("/settings.ini")).toLocal8Bit());
-        dialogs = InstallScriptedDialogs();
+        {
+            auto d = std::make_unique<TxDialogs>();
+            dialogs = d.get();
+            SetDialogService(std::move(d));
+        }
         shots = qEnvironmentVariable("QMP_SHOTS", testdb::TempDir() + QStringLiteral("/shots"));
         QDir().mkpath(shots);
         backups = testdb::TempDir() + QStringLiteral("/QMPBAK");
@@ -379,6 +454,244 @@ private slots:
         const QString held = addBooking(*w, QStringLiteral("翡翠廳"), QStringLiteral("18:00"), QStringLiteral("保留"));
         QVERIFY2(!held.isEmpty() && held != booked, qPrintable(w->message()));
         QCOMPARE(stored("RsvType", held).toString(), QStringLiteral("保留"));
+    }
+
+    // "保留" over a booked booking of the same partition passes the checks without a question. While
+    // this desk draws the number, another desk books the partition's parent hall at that time: the
+    // save's own re-check runs the whole family rule, accepts nothing there, and refuses.
+    void holdRefusedWhenParentBookedMeanwhile()
+    {
+        const QDate day(2031, 6, 3);
+        const QString part = QStringLiteral("國際A1廳");
+        auto w = openWindow();
+        const QString booked = addBooking(*w, part, QStringLiteral("12:00"), QStringLiteral("已訂"), day);
+        QVERIFY2(!booked.isEmpty(), qPrintable(w->message()));
+        QVERIFY(fillNew(*w, part, QStringLiteral("12:00"), QStringLiteral("保留"), day));
+        armOtherDesk(QStringLiteral("203106-9001"), day, QStringLiteral("國際A廳"), QStringLiteral("已訂"), QStringLiteral("12:30"),
+                     QStringLiteral("13:30"));
+        struct Disarm { ~Disarm() { disarmOtherDesk(); } } disarm;
+        const int before = gvCnn.scalar(QStringLiteral("SELECT COUNT(*) FROM RSVBOOK WHERE BookDate = ?"), {day}).toInt();
+        w->cmdExec_Click();
+        QCOMPARE(w->mode(), FormMode::AddNew);
+        QVERIFY2(stored("RsvCode", QStringLiteral("203106-9001")).isValid(), "the other desk's booking was not made");
+        QCOMPARE(gvCnn.scalar(QStringLiteral("SELECT COUNT(*) FROM RSVBOOK WHERE BookDate = ?"), {day}).toInt(), before + 1);
+        QCOMPARE(dialogs->askedOf(QStringLiteral("sure")).last().text, QStringLiteral("該廳已有已訂的資料,訂席編號:203106-9001"));
+        w->cmdCancel_Click();
+    }
+
+    // The copy path of a fault the other saves share: a wait-listed booking holds nothing, so it
+    // never stops a change of the booking that holds the slot; a booking that holds it is named with
+    // its status.
+    void waitListedNeverBlocks()
+    {
+        const QDate day(2031, 6, 4);
+        auto w = openWindow();
+        const QString booked = addBooking(*w, kHall, QStringLiteral("18:00"), QStringLiteral("已訂"), day);
+        QVERIFY2(!booked.isEmpty(), qPrintable(w->message()));
+        insertBooking(QStringLiteral("203106-9002"), day, kHall, QStringLiteral("候補"), QStringLiteral("16:00"), QStringLiteral("20:00"));
+        w->GetRecDetail(booked, QString(), QString());
+        w->cmdUpdate_Click();
+        QCOMPARE(w->mode(), FormMode::Update);
+        type(*w, "txtRsvCount", QStringLiteral("31"));
+        dialogs->asked.clear();
+        w->cmdExec_Click();
+        QVERIFY2(w->mode() == FormMode::Browse, qPrintable(w->message()));
+        QCOMPARE(Val(stored("RsvCount", booked)), 31.0);
+        QVERIFY(dialogs->askedOf(QStringLiteral("sure")).isEmpty());
+        // A confirmed booking is named as what it is.
+        gvCnn.exec(QStringLiteral("UPDATE RSVBOOK SET RsvType = '確認' WHERE RsvCode = ?"), {QStringLiteral("203106-9002")});
+        w->cmdUpdate_Click();
+        QCOMPARE(w->mode(), FormMode::Update);
+        type(*w, "txtRsvCount", QStringLiteral("32"));
+        w->cmdExec_Click();
+        QCOMPARE(w->mode(), FormMode::Update);
+        QCOMPARE(dialogs->askedOf(QStringLiteral("sure")).last().text, QStringLiteral("該廳已有確認的資料,訂席編號:203106-9002"));
+        w->cmdCancel_Click();
+    }
+
+    // Another desk moves the booking after it was shown here: "&U修正" reads it again first and says
+    // so, and the change made then keeps the move.
+    void changedSinceShownIsReloaded()
+    {
+        const QDate day(2031, 6, 5), moved(2031, 6, 12);
+        auto w = openWindow();
+        const QString code = addBooking(*w, kHall, QStringLiteral("12:00"), QStringLiteral("已訂"), day);
+        QVERIFY2(!code.isEmpty(), qPrintable(w->message()));
+        w->GetRecDetail(code, QString(), QString());
+        QCOMPARE(DBDateSave(field(*w, "txtBookDate")->text()), day.toString(QStringLiteral("yyyy/MM/dd")));
+        {
+            // The other desk: its own window, its own user, its day grid's "換日-同時段".
+            gvUserID = QStringLiteral("sales2");
+            auto other = openWindow();
+            gvUserID = QStringLiteral("sales2");
+            FlexGrid *g = dayGrid(*other, day);
+            auto *mirror = other->control<FlexGrid>("fgList2");
+            const int row = hallRow(g, kHall), col = slotCol(g, QStringLiteral("12:00"));
+            QCOMPARE(mirror->textMatrix(row, col), code);
+            g->setCurrentCell(row, col);
+            dialogs->dateAnswers << moved.toString(QStringLiteral("yyyy/MM/dd"));
+            other->calendarPages()->dayCommands()->cmdChgDate_Click();
+            gvUserID = QStringLiteral("sales1");
+        }
+        QCOMPARE(DateValue(stored("BookDate", code)).date(), moved);
+        QCOMPARE(stored("UpdUserID", code).toString(), QStringLiteral("sales2"));
+        dialogs->asked.clear();
+        w->cmdUpdate_Click();
+        QCOMPARE(w->mode(), FormMode::Update);
+        const auto told = dialogs->askedOf(QStringLiteral("sure"));
+        QVERIFY(!told.isEmpty());
+        QVERIFY2(told.last().text.contains(QStringLiteral("重新讀取")) && told.last().text.contains(QStringLiteral("sales2")),
+                 qPrintable(told.last().text));
+        QCOMPARE(DBDateSave(field(*w, "txtBookDate")->text()), moved.toString(QStringLiteral("yyyy/MM/dd")));
+        type(*w, "txtRsvCount", QStringLiteral("31"));
+        w->cmdExec_Click();
+        QVERIFY2(w->mode() == FormMode::Browse, qPrintable(w->message()));
+        QCOMPARE(DateValue(stored("BookDate", code)).date(), moved);
+        QCOMPARE(Val(stored("RsvCount", code)), 31.0);
+        QCOMPARE(stored("UpdUserID", code).toString(), QStringLiteral("sales1"));
+    }
+
+    // A booking whose contact data are hidden from the user, shown in the order of "&Q查詢" (the list
+    // loaded, its first row shown, then browse mode): "&U修正" stays off and is refused when driven.
+    void maskedBookingCannotBeChanged()
+    {
+        const QDate day(2031, 6, 6);
+        auto w = openWindow();
+        const QString code = addBooking(*w, kHall, QStringLiteral("12:00"), QStringLiteral("已訂"), day);
+        QVERIFY2(!code.isEmpty(), qPrintable(w->message()));
+        gvCnn.exec(QStringLiteral("UPDATE RSVBOOK SET Tel = '0912345678', Email = 'wang@example.com' WHERE RsvCode = ?"), {code});
+        SetParamValue("CustApp", "WEDDING");
+        SetParamValue("NOSHOWAMT", "Y");
+        struct Restore { ~Restore() { gvCnn.exec(QStringLiteral("DELETE FROM xxPARAM WHERE ParamID IN ('CustApp', 'NOSHOWAMT')")); } } restore;
+        auto masked = openWindow();
+        QVERIFY(masked->policy().hidesAmounts());
+        QVERIFY(masked->ShowResultList(QStringLiteral(" Where RsvCode = ? Order By RNo "), {code}));
+        masked->SetBrowseMode();
+        QCOMPARE(field(*masked, "txtTel")->text(), QString());
+        QVERIFY(!masked->control("cmdUpdate")->isEnabled());
+        dialogs->asked.clear();
+        masked->cmdUpdate_Click();
+        QCOMPARE(masked->mode(), FormMode::Browse);
+        QVERIFY(!dialogs->askedOf(QStringLiteral("sure")).isEmpty());
+        masked->cmdExec_Click();
+        QCOMPARE(stored("Tel", code).toString(), QStringLiteral("0912345678"));
+        QCOMPARE(stored("Email", code).toString(), QStringLiteral("wang@example.com"));
+    }
+
+    // A date or number mistyped and not left before "&Y確認": refused with the leave message, the
+    // focus in the box, nothing stored. A number box without a leave rule is refused by the writer.
+    void mistypedBoxesAreRefused_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<bool>("focus");
+        QTest::newRow("banquet date") << "txtBookDate" << "2031/02/30" << IDMSG(QStringLiteral("ErrorDate")) << true;
+        QTest::newRow("contact date") << "txtTakeDate" << "2031/13/01" << IDMSG(QStringLiteral("ErrorDate")) << true;
+        QTest::newRow("meal fee") << "txtFeeA" << "abc" << "餐費(位)一定要是數字" << true;
+        QTest::newRow("end 99:99") << "txtTimeE" << "99:99" << "小時必需為在0-23之間" << true;
+        QTest::newRow("end 1830:") << "txtTimeE" << "1830:" << "時間必需為四碼數字" << true;
+        QTest::newRow("deposit, no leave rule") << "txtDownPay" << "abc" << "DownPay" << false;
+    }
+    void mistypedBoxesAreRefused()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, typed);
+        QFETCH(QString, said);
+        QFETCH(bool, focus);
+        const QDate day(2031, 6, 7);
+        auto w = openWindow();
+        w->show();
+        QVERIFY(fillNew(*w, kHall, QStringLiteral("12:00"), QStringLiteral("已訂"), day));
+        type(*w, box.toLatin1().constData(), typed);
+        const qint64 before = gvCnn.scalar(QStringLiteral("SELECT COUNT(*) FROM RSVBOOK")).toLongLong();
+        w->cmdExec_Click();
+        QCOMPARE(w->mode(), FormMode::AddNew);
+        QVERIFY2(w->message().contains(said), qPrintable(w->message()));
+        if (focus)
+            QCOMPARE(w->focusWidget(), static_cast<QWidget *>(field(*w, box.toLatin1().constData())));
+        QCOMPARE(gvCnn.scalar(QStringLiteral("SELECT COUNT(*) FROM RSVBOOK")).toLongLong(), before);
+        QCOMPARE(dialogs->inTransaction, 0);
+        w->cmdCancel_Click();
+    }
+
+    // The group's bookings follow a change of status: one already cancelled keeps its own, one whose
+    // slot another booking holds stays waiting and is named, one with a free slot follows.
+    void statusFollowsGroupChecked()
+    {
+        const QDate day(2031, 6, 8);
+        auto w = openWindow();
+        const QString main = addBooking(*w, kHall, QStringLiteral("18:00"), QStringLiteral("已訂"), day);
+        QVERIFY2(!main.isEmpty(), qPrintable(w->message()));
+        insertBooking(QStringLiteral("203106-9003"), day, QStringLiteral("玫瑰廳"), QStringLiteral("已訂"), QStringLiteral("17:00"),
+                      QStringLiteral("20:00"));
+        insertBooking(main + QStringLiteral("-1"), day, QStringLiteral("玫瑰廳"), QStringLiteral("候補"), QStringLiteral("18:00"),
+                      QStringLiteral("21:30"));
+        insertBooking(main + QStringLiteral("-2"), day, QStringLiteral("珍珠廳"), QStringLiteral("候補"), QStringLiteral("18:00"),
+                      QStringLiteral("21:30"));
+        insertBooking(main + QStringLiteral("-3"), QDate(2009, 12, 12), QStringLiteral("蘭花廳"), QStringLiteral("取消"),
+                      QStringLiteral("18:00"), QStringLiteral("21:30"));
+        w->GetRecDetail(main, QString(), QString());
+        w->cmdUpdate_Click();
+        type(*w, "txtRsvType", QStringLiteral("確認"));
+        dialogs->asked.clear();
+        w->cmdExec_Click();
+        QVERIFY2(w->mode() == FormMode::Browse, qPrintable(w->message()));
+        QCOMPARE(stored("RsvType", main).toString(), QStringLiteral("確認"));
+        QCOMPARE(stored("RsvType", main + QStringLiteral("-1")).toString(), QStringLiteral("候補"));
+        QCOMPARE(stored("RsvType", main + QStringLiteral("-2")).toString(), QStringLiteral("確認"));
+        QCOMPARE(stored("UpdUserID", main + QStringLiteral("-2")).toString(), QStringLiteral("sales1"));
+        QCOMPARE(stored("RsvType", main + QStringLiteral("-3")).toString(), QStringLiteral("取消"));
+        QCOMPARE(DateValue(stored("BookDate", main + QStringLiteral("-3"))).date(), QDate(2009, 12, 12));
+        const auto told = dialogs->askedOf(QStringLiteral("sure"));
+        QVERIFY(!told.isEmpty());
+        QVERIFY2(told.last().text.contains(main + QStringLiteral("-1 (203106-9003)")), qPrintable(told.last().text));
+    }
+
+    // The special note typed beside the dishes is the booking's special note; both boxes show it.
+    // A booking without a customer number keeps no customer row.
+    void specialNoteBesideDishesIsStored()
+    {
+        const QDate day(2031, 6, 9);
+        auto w = openWindow();
+        QVERIFY(fillNew(*w, kHall, QStringLiteral("12:00"), QStringLiteral("已訂"), day));
+        type(*w, "txtCorpName", QStringLiteral("無編號客戶"));
+        w->cmdExec_Click();
+        QVERIFY2(w->mode() == FormMode::Browse, qPrintable(w->message()));
+        const QString code = field(*w, "txtRsvCode")->text();
+        QCOMPARE(gvCnn.scalar(QStringLiteral("SELECT COUNT(*) FROM CUST WHERE CustName = ?"), {QStringLiteral("無編號客戶")}).toInt(), 0);
+        w->GetRecDetail(code, QString(), QString());
+        w->cmdUpdate_Click();
+        w->pages()->setCurrentIndex(fmQMP460::PageMenu);
+        QCOMPARE(w->pages()->currentIndex(), int(fmQMP460::PageMenu));
+        auto *besideDishes = w->menuPage()->findChild<QLineEdit *>(QStringLiteral("txtSpecRmk"));
+        besideDishes->setText(QStringLiteral("主桌素食三位"));
+        w->cmdExec_Click();
+        QVERIFY2(w->mode() == FormMode::Browse, qPrintable(w->message()));
+        QCOMPARE(stored("SpecialNote", code).toString(), QStringLiteral("主桌素食三位"));
+        w->GetRecDetail(code, QString(), QString());
+        QCOMPARE(field(*w, "txtSpecialNote")->text(), QStringLiteral("主桌素食三位"));
+        QCOMPARE(besideDishes->text(), QStringLiteral("主桌素食三位"));
+    }
+
+    // A writer failing inside the save tells its reason after the roll-back, never while the
+    // transaction is open, and no reason of an earlier failure is added to it.
+    void writerFailureToldAfterRollback()
+    {
+        const QDate day(2031, 6, 10);
+        auto w = openWindow();
+        QVERIFY(fillNew(*w, kHall, QStringLiteral("12:00"), QStringLiteral("已訂"), day));
+        uiMenuPage::SetRows(w->control<FlexGrid>("fg1"), {menu::MakeDishRow({"1", QString(101, QChar(u'菜'))})});
+        gvMsg = QStringLiteral("上一次的錯誤");
+        dialogs->inTransaction = 0;
+        w->cmdExec_Click();
+        QCOMPARE(w->mode(), FormMode::AddNew);
+        QCOMPARE(dialogs->inTransaction, 0);
+        QVERIFY2(w->message().startsWith(LocalMsg(QStringLiteral("ErrorIO"))) && w->message().contains(QStringLiteral("ItemName")),
+                 qPrintable(w->message()));
+        QVERIFY2(!w->message().contains(QStringLiteral("上一次的錯誤")), qPrintable(w->message()));
+        QVERIFY(!gvCnn.inTransaction());
+        w->cmdCancel_Click();
     }
 };
 

@@ -38,14 +38,15 @@ void seed()
     eq("ST02", "伸展台", "舞台", 5000, "", "大興舞台", "工程部");
     eq("SN01", "無線麥克風", "音響", 800, "", "聲海音響", "工程部");
     eq("SN02", "喇叭", "音響", 1200, "", "聲海音響", "工程部");
-    for (const char *d : {"廚房", "宴會廳", "工程部"})
-        gvCnn.exec(QStringLiteral("INSERT INTO xxCode (CodeType, Code, Dscp) VALUES ('rsvDept', ?, ?)"), {QString::fromUtf8(d), QString::fromUtf8(d)});
+    // One department whose code is not its name: a note stores the code.
+    for (const auto &[code, dscp] : {std::pair{"廚房", "廚房"}, std::pair{"B1", "宴會廳"}, std::pair{"工程部", "工程部"}})
+        gvCnn.exec(QStringLiteral("INSERT INTO xxCode (CodeType, Code, Dscp) VALUES ('rsvDept', ?, ?)"),
+                   {QString::fromUtf8(code), QString::fromUtf8(dscp)});
     auto pre = [](int day, const char *title, const char *dept) {
         gvCnn.exec(QStringLiteral("INSERT INTO RSVPRE (SpecFlag, PreDay, PreTitle, Dept, Remark) VALUES ('婚宴', ?, ?, ?, '')"),
                    {day, QString::fromUtf8(title), QString::fromUtf8(dept)});
     };
     pre(7, "確認菜單與桌數", "廚房");
-    pre(14, "花藝設計", "花藝組");   // a department no longer in the list
     pre(3, "音響彩排", "工程部");
 }
 QLineEdit *editor(FlexGrid *g, int row, int col)
@@ -274,14 +275,13 @@ private slots:
         tab->cmdAutoDeptNote_Click();
         QCOMPARE(g->rows(), 1);
         QCOMPARE(dialogs->askedOf(QStringLiteral("sure")).last().sure.msg, QStringLiteral("沒有活動/宴席日期. 無法自動轉入部門備註檔"));
-        // With both: the template's notes by lead time, largest first; the missing department is skipped and told.
+        // With both: the template's notes by lead time, largest first.
         page->field("txtBookDate")->setText(QStringLiteral("2024/03/10"));
         dialogs->pickAnswers << ScriptedDialogs::PickAnswer::byValue(QStringLiteral("婚宴"));
         tab->cmdAutoDeptNote_Click();
         QCOMPARE(g->rows(), 3);
         QCOMPARE(g->rowText(1), QStringLiteral("\t7\t03/03\t廚房\t廚房\t確認菜單與桌數\t\tsales1\t\t"));
         QCOMPARE(g->textMatrix(2, NoteDueDate), QStringLiteral("03/07"));
-        QVERIFY(dialogs->asked.last().text.contains(QStringLiteral("花藝組: 花藝設計")));
         // The due dates follow the booking date.
         page->field("txtBookDate")->setText(QStringLiteral("2024/04/01"));
         QCOMPARE(g->textMatrix(1, NoteDueDate), QStringLiteral("03/25"));
@@ -309,7 +309,8 @@ private slots:
         dialogs->pickAnswers << ScriptedDialogs::PickAnswer::byValue(QStringLiteral("宴會廳"));
         tab->cmdAddDeptNote_Click();
         QCOMPARE(g->rows(), 4);
-        QCOMPARE(g->textMatrix(3, NoteDeptName), QStringLiteral("宴會廳"));
+        QCOMPARE(g->textMatrix(3, NoteDeptNo), QStringLiteral("B1"));
+        QCOMPARE(g->textMatrix(3, NoteDeptName), QStringLiteral("B1"));
         QCOMPARE(g->textMatrix(3, NoteUserID), QStringLiteral("sales1"));
         g->setTextMatrix(3, NoteDeptRmk, QString(200, QChar(u'事')));
 
@@ -320,6 +321,7 @@ private slots:
         QVERIFY(rno > 0);
         QCOMPARE(gvCnn.scalar(QStringLiteral("SELECT DeptRmk FROM DEPTNOTE WHERE RNo = ?"), {rno}).toString(), QString(160, QChar(u'事')));
         QCOMPARE(gvCnn.scalar(QStringLiteral("SELECT Remark FROM DEPTNOTE WHERE RNo = ?"), {rno}).toString(), QStringLiteral("."));
+        QCOMPARE(gvCnn.scalar(QStringLiteral("SELECT DeptNo FROM DEPTNOTE WHERE RNo = ?"), {rno}).toString(), QStringLiteral("B1"));
 
         // Shown again, by lead time; then the last note deleted: detached at once, the new last row current.
         tab->DispDeptNote(QStringLiteral("202403-0010"), page->text("txtBookDate"));

@@ -3,6 +3,8 @@
 // a slot taken after the question), the many-day copy (main path, a day taken after the question
 // listed in the closing notice, bad ranges), the change of date and of hall (main paths, a cell
 // of the area column), and the two pickers' selection and leaving paths with their pictures.
+#include "BookingCopy.h"
+#include "BookingSave.h"
 #include "DayViews.h"
 #include "DbConn.h"
 #include "DemoData.h"
@@ -220,8 +222,67 @@ private slots:
         dialogs->onBox = [this] { addBooking(QStringLiteral("203105-0099"), kDay, hallB, QStringLiteral("確認")); };
         commands()->cmdCopyBook_Click();
         QCOMPARE(count(kCode + QStringLiteral("-%")), 0);
-        QCOMPARE(dialogs->askedOf(QStringLiteral("sure")).last().sure.msg, QStringLiteral("該廳已有已訂的資料,訂席編號:203105-0099"));
+        QCOMPARE(dialogs->askedOf(QStringLiteral("sure")).last().sure.msg, QStringLiteral("該廳已有確認的資料,訂席編號:203105-0099"));
         QVERIFY(w->centralWidget()->isEnabled());
+    }
+
+    // The source stays where it is: a copy of a partition's booking into a hall of its own family
+    // (its parent, the ballroom above, a partition below a section) is refused by the day grid's
+    // notice, and the copy's own re-check refuses it too when the window's checks are passed by.
+    // The source's own hall is told as such, not as a clash with itself.
+    void copyIntoOwnFamily_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("target");
+        QTest::newRow("partition into its section") << QStringLiteral("國際A1廳") << QStringLiteral("國際A廳");
+        QTest::newRow("partition into the ballroom") << QStringLiteral("國際A1廳") << QStringLiteral("國際廳");
+        QTest::newRow("section into its partition") << QStringLiteral("國際A廳") << QStringLiteral("國際A2廳");
+    }
+    void copyIntoOwnFamily()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, target);
+        reset();
+        const QString code = QStringLiteral("203105-0050");
+        addBooking(code, kDay, source);
+        showDay(kDay);
+        pickSourceAs(code);
+        grid("fgList")->setCurrentCell(rowOf(target), 0);
+        commands()->cmdCopyBook_Click();
+        QCOMPARE(count(code + QStringLiteral("-%")), 0);
+        QCOMPARE(dialogs->askedOf(QStringLiteral("sure")).last().sure.msg,
+                 kDay.toString(QStringLiteral("yyyy/MM/dd")) + QStringLiteral("廳別時段重複!!"));
+        QVERIFY(dialogs->askedOf(QStringLiteral("box")).isEmpty());
+        const CopyResult direct = CopyBookingToHall(gvCnn, code, target, CopyContext{QStringLiteral("sales1")});
+        QCOMPARE(int(direct.outcome), int(CopyOutcome::Clash));
+        QCOMPARE(direct.clashCode, code);
+        QCOMPARE(count(code + QStringLiteral("-%")), 0);
+        grid("fgList")->setCurrentCell(rowOf(source), 0);
+        commands()->cmdCopyBook_Click();
+        QCOMPARE(dialogs->askedOf(QStringLiteral("sure")).last().sure.msg, QStringLiteral("無法複製至同廳房,請檢查") + source);
+    }
+
+    // The many-day copy keeps what the clerk wrote in the source's special note and adds the range on
+    // a line of its own; the source's version is stamped, so a desk showing it reads it again.
+    void copyDaysKeepsNote()
+    {
+        reset();
+        gvCnn.exec(QStringLiteral("UPDATE RSVBOOK SET SpecialNote = ?, UpdDate = NULL, UpdUserID = '' WHERE RsvCode = ?"),
+                   {QStringLiteral("主桌素食三位"), kCode});
+        pickSourceAs(kCode);
+        dialogs->dateAnswers << DBDateDisp(QVariant(kDay.addDays(1))) << DBDateDisp(QVariant(kDay.addDays(2)));
+        commands()->cmdCopyBook3_Click();
+        QCOMPARE(count(kCode + QStringLiteral("-%")), 2);
+        const QString range = CopyRangeText(kDay.addDays(1), kDay.addDays(2));
+        auto note = [](const QString &code) {
+            return gvCnn.scalar(QStringLiteral("SELECT SpecialNote FROM RSVBOOK WHERE RsvCode = ?"), {code}).toString();
+        };
+        QCOMPARE(note(kCode), QStringLiteral("主桌素食三位\n") + range);
+        QCOMPARE(note(kCode + QStringLiteral("-1")), range);
+        QCOMPARE(gvCnn.scalar(QStringLiteral("SELECT UpdUserID FROM RSVBOOK WHERE RsvCode = ?"), {kCode}).toString(), QStringLiteral("sales1"));
+        QVERIFY(!BookingVersion(gvCnn, gvCnn.scalar(QStringLiteral("SELECT RNo FROM RSVBOOK WHERE RsvCode = ?"), {kCode}).toLongLong())
+                     .value_or(QString())
+                     .isEmpty());
     }
 
     // A hall renamed on another workstation after the day grid was drawn: the copy into the row's

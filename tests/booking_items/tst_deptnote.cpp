@@ -124,14 +124,10 @@ private slots:
         QMP_OPEN_DB(kind);
         for (const char *d : {"廚房", "宴會廳"})
             addDept(QString::fromUtf8(d));
-        // A department listed under a numeric code is known by its description too.
-        gvCnn.exec(QStringLiteral("INSERT INTO xxCode (CodeType, Code, Dscp) VALUES ('rsvDept', '03', '工程部')"));
-        QCOMPARE(DepartmentName(QStringLiteral("03"), QStringLiteral("工程部")), QStringLiteral("工程部"));
-        QCOMPARE(DepartmentName(QStringLiteral("廚房"), QString()), QStringLiteral("廚房"));
         const QString wedding = QStringLiteral("婚宴 'A' 方案");
         addPre(wedding, 7, QStringLiteral("確認菜單"), QStringLiteral("廚房"), QStringLiteral("素食2桌"));
         addPre(wedding, 30, QStringLiteral("場地勘查"), QStringLiteral("工程部"));
-        addPre(wedding, 14, QStringLiteral("花藝設計"), QStringLiteral("花藝組"));   // no longer a department
+        addPre(wedding, 14, QStringLiteral("花藝設計"), QStringLiteral("花藝組"));   // no longer a department: kept
         addPre(wedding, 1, QStringLiteral("總備註"), kGeneralNoteDept);
         addPre(QStringLiteral("會議"), 3, QStringLiteral("投影設備"), QStringLiteral("工程部"));
 
@@ -141,9 +137,9 @@ private slots:
         for (const NoteRow &r : imp.rows)
             rows << QStringList{r[NoteRNo], r[NotePreDay], r[NoteDueDate], r[NoteDeptNo], r[NoteDeptName], r[NoteDeptRmk], r[NoteRemark], r[NoteUserID]}
                         .join(QLatin1Char('|'));
-        QCOMPARE(rows, (QStringList{"|30|02/09|工程部|工程部|場地勘查||sales1", "|7|03/03|廚房|廚房|確認菜單|素食2桌|sales1",
-                                    "|1|03/09|NOTE|NOTE|總備註||sales1"}));
-        QCOMPARE(imp.skipped, QStringList{"花藝組: 花藝設計"});
+        QCOMPARE(rows, (QStringList{"|30|02/09|工程部|工程部|場地勘查||sales1", "|14|02/25|花藝組|花藝組|花藝設計||sales1",
+                                    "|7|03/03|廚房|廚房|確認菜單|素食2桌|sales1", "|1|03/09|NOTE|NOTE|總備註||sales1"}));
+        QVERIFY(imp.skipped.isEmpty());
         const NoteImport none = NoteTemplateRows(gvCnn, QStringLiteral("沒有"), QStringLiteral("2024/03/10"), QStringLiteral("sales1"));
         QVERIFY(!none.found);
         QVERIFY(none.rows.empty());
