@@ -87,6 +87,10 @@ private slots:
             got << codes(x).join(QLatin1Char(','));
         QCOMPARE(got.join(QLatin1Char('|')), expected);
         QVERIFY(AnyHold(g));
+        // Telephone and mobile stay apart in the one 電話 column.
+        const int tel = int(HoldHeading().split(QLatin1Char('|')).indexOf(QStringLiteral("電話")));
+        QVERIFY(tel > 0);
+        QCOMPARE(g[0].rows.front().value(tel), QStringLiteral("02-1234 / 0911"));
     }
 
     void printedListCountsFromTheProcessingDate_data() { testdb::AddKindRows(); }
