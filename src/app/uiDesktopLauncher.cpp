@@ -11,7 +11,11 @@ std::optional<QString> uiDesktopLauncher::DesktopHandler(const QString &file)
     const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
     if (xdgMime.isEmpty())
         return std::nullopt;
-    const QString type = QMimeDatabase().mimeTypeForFile(file).name();
+    // The desk names its documents itself: the extension tells the type.
+    const QMimeType mime = QMimeDatabase().mimeTypeForFile(file, QMimeDatabase::MatchExtension);
+    if (!mime.isValid() || mime.isDefault())
+        return std::nullopt;   // a type the desktop's database does not know: nothing to ask
+    const QString type = mime.name();
     QProcess p;
     p.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"), type});
     if (!p.waitForFinished(3000) || p.exitStatus() != QProcess::NormalExit) {

@@ -317,6 +317,12 @@ private slots:
         QTemporaryDir xdg;
         const QString config = xdg.path() + QStringLiteral("/config"), data = xdg.path() + QStringLiteral("/data");
         QVERIFY(QDir().mkpath(config) && QDir().mkpath(data + QStringLiteral("/applications")));
+        // The desktop's type database, without its programs.
+        const QString types = QStringLiteral("/usr/share/mime/packages/freedesktop.org.xml");
+        if (!QFile::exists(types))
+            QSKIP("shared-mime-info is not installed");
+        QVERIFY(QDir().mkpath(data + QStringLiteral("/mime/packages")));
+        QVERIFY(QFile::copy(types, data + QStringLiteral("/mime/packages/freedesktop.org.xml")));
         const QByteArray keep[] = {qgetenv("XDG_CONFIG_HOME"), qgetenv("XDG_DATA_HOME"), qgetenv("XDG_DATA_DIRS"), qgetenv("XDG_CONFIG_DIRS")};
         qputenv("XDG_CONFIG_HOME", config.toLocal8Bit());
         qputenv("XDG_DATA_HOME", data.toLocal8Bit());
@@ -346,7 +352,7 @@ private slots:
         QVERIFY(list.open(QIODevice::WriteOnly));
         list.write("[Default Applications]\napplication/vnd.openxmlformats-officedocument.wordprocessingml.document=writer-test.desktop\n");
         list.close();
-        QCOMPARE(uiDesktopLauncher::DesktopHandler(doc), std::optional<QString>(QStringLiteral("writer-test.desktop")));
+        QCOMPARE(uiDesktopLauncher::DesktopHandler(doc).value_or(QStringLiteral("(not asked)")), QStringLiteral("writer-test.desktop"));
         QVERIFY(uiDesktopLauncher().open(doc));
         QCOMPARE(rec.urls, QList<QUrl>{QUrl::fromLocalFile(doc)});
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));

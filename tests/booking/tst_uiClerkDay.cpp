@@ -7,6 +7,7 @@
 // status windows with their print previews (each button of a preview pressed as the window
 // system delivers a click, so a preview blocked by the window that opened it is caught), a
 // cancellation and a delete.
+#include "DayGrid.h"
 #include "DbConn.h"
 #include "DemoData.h"
 #include "DemoTemplates.h"
@@ -98,20 +99,8 @@ class tst_uiClerkDay : public QObject
             w->pages()->setCurrentIndex(fmQMP460::PageDay);
         return w->control<FlexGrid>("fgList");
     }
-    int hallRow(FlexGrid *g, const QString &hall)
-    {
-        for (int r = 1; r < g->rows(); ++r)
-            if (g->textMatrix(r, 0).trimmed() == hall)
-                return r;
-        return -1;
-    }
-    int slotCol(FlexGrid *g, const QString &start)
-    {
-        for (int c = 2; c < g->cols() - 1; ++c)
-            if (g->textMatrix(0, c) == start)
-                return c;
-        return -1;
-    }
+    int hallRow(FlexGrid *g, const QString &hall) { return daygrid::HallRow(g, hall); }
+    int slotCol(FlexGrid *g, const QString &start) { return daygrid::SlotCol(g, start); }
     void shot(const QString &name) { QVERIFY(w->grab().save(shots + QStringLiteral("/clerkDay_") + name + QStringLiteral(".png"))); }
 
     // A status window opened by its button on the day page, really modal as at the desk; its

@@ -109,7 +109,7 @@ private slots:
         QCOMPARE(r.size(), 15);
         QCOMPARE(r[3], QStringLiteral("三"));      // 2027/01/13, a Wednesday
         QCOMPARE(r[4], QStringLiteral("午"));
-        QCOMPARE(r[12], QStringLiteral("02-12340911"));
+        QCOMPARE(r[12], QStringLiteral("02-1234 / 0911"));
         QCOMPARE(r[13], QStringLiteral("sales1"));
     }
 
