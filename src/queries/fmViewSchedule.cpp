@@ -9,6 +9,8 @@
 #include "uiApplication.h"
 #include <QCloseEvent>
 #include <QFontMetrics>
+#include <QLayout>
+#include <QStyle>
 #include <QTableView>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -103,7 +105,12 @@ void fmViewSchedule::fitColumns()
     if (g->cols() < 2)
         return;
     const double twipsPerPx = 1440.0 / g->logicalDpiX();
-    const int avail = int((g->view()->viewport()->width() - 4) * twipsPerPx);
+    // The grid's own width (laid out also before it is first shown), less its frame and a
+    // vertical scroll bar.
+    if (layout())
+        layout()->activate();
+    const int px = g->width() - 2 * g->view()->frameWidth() - g->style()->pixelMetric(QStyle::PM_ScrollBarExtent) - g->cols() - 4;
+    const int avail = int(px * twipsPerPx);
     const int days = g->cols() - 1;
     const QFontMetrics fm(g->font());
     int title = 1700;
