@@ -77,7 +77,7 @@ void DialogService::msgShowMsg(const QString &msg, int)
     messageBox(Icon::Information, AppTitle(), msg);
 }
 
-bool DialogService::pickDate(const QString &, QString &) { return false; }
+bool DialogService::pickDate(const QString &, QString &, const QString &) { return false; }
 bool DialogService::pickColor(quint32 &) { return false; }
 QString DialogService::saveFileName(const QString &, const QString &, const QString &) { return {}; }
 QString DialogService::openFileName(const QString &, const QString &, const QString &) { return {}; }

@@ -123,7 +123,8 @@ public:
     virtual void msgShowMsg(const QString &msg, int seconds = 3);
     // Month calendar (frmFgDate.PickDate): true when a day was picked; datePicked (DATEPICKED)
     // then holds it in the site's display form.
-    virtual bool pickDate(const QString &startDate, QString &datePicked);
+    // caption (when given) says which date is asked for, e.g. "起日" of a range.
+    virtual bool pickDate(const QString &startDate, QString &datePicked, const QString &caption = QString());
     // Numeric keypad (frmNumKey.ShowInput / EnterPWD): true and the typed text when confirmed;
     // text is unchanged when the keypad was left.
     virtual bool showInput(QString &text, const QString &defaultText = QString());

@@ -7,8 +7,11 @@
 #include <QProgressDialog>
 #include <QFont>
 #include <QFontDatabase>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QScreen>
 #include <QStyleFactory>
+#include <QTranslator>
 #include <QWidget>
 
 namespace {
@@ -26,9 +29,28 @@ QRect screenRect(const QWidget *w)
 }
 }
 
+bool qmp::LoadQtTranslations(QApplication &app)
+{
+    // Qt's own windows (file dialogs, the buttons of message boxes) speak Traditional Chinese
+    // whatever the workstation's locale is: the desk is a Chinese desk.
+    static QTranslator *qt = nullptr;
+    if (qt)
+        return true;
+    auto *t = new QTranslator(&app);
+    if (!t->load(QLocale(QLocale::Chinese, QLocale::TraditionalHanScript, QLocale::Taiwan), QStringLiteral("qtbase"),
+                 QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete t;
+        return false;
+    }
+    app.installTranslator(t);
+    qt = t;
+    return true;
+}
+
 void qmp::SetupUiApplication(QApplication &app)
 {
     app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    LoadQtTranslations(app);
     // Files are opened with the desktop's associated programs.
     SetLauncherService(std::make_unique<uiDesktopLauncher>());
     const QStringList families = QFontDatabase::families();

@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QSet>
 #include <QSqlQuery>
+#include <QThread>
 #include <cmath>
 
 namespace {
@@ -597,10 +598,25 @@ bool qmp::CheckLimitAmt(DbConn &cnn, DbConn *rights, DialogService &dlg, const L
         }
         // Passwords are stored hashed: a password is only recognised among the supervisors'
         // ones, so any other password (of another group or of nobody) gets the same answer.
-        if (!CheckSupervisorPwd(*rights, typed)) {
+        const QString what = QStringLiteral("廳別:") + in.tblName + QStringLiteral(" 日期:") + book.toString(QStringLiteral("yyyy/MM/dd"))
+                             + QStringLiteral(" 訂席總金額:") + QString::number(total) + QStringLiteral(" 最低總金額:") + QString::number(limit);
+        QString approver;
+        if (!CheckSupervisorPwd(*rights, typed, &approver)) {
+            // A wrong answer waits as a failed login does, longer with every failure at this desk,
+            // so that supervisor passwords cannot be tried quickly one after another.
+            const int failures = in.approvalFailures ? ++*in.approvalFailures : 1;
+            const int wait = in.delay.delayAfter(failures);
+            WriteAPLog(cnn, in.progId, in.rsvCode, QStringLiteral("主管密碼錯誤"), what);
+            if (in.delay.sleep)
+                in.delay.sleep(wait);
+            else
+                QThread::msleep(ulong(wait));
             notice(QStringLiteral("密碼錯誤,沒有對應的使用者"));
             return false;
         }
+        if (in.approvalFailures)
+            *in.approvalFailures = 0;
+        WriteAPLog(cnn, in.progId, in.rsvCode, QStringLiteral("低於最低金額主管核准"), QStringLiteral("主管:") + approver + u' ' + what);
         return true;
     }, false);
 }

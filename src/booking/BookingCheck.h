@@ -9,6 +9,7 @@
 // the status panel come back in the result; boxes and questions go to the service.
 // The clash queries are plain functions over a connection so the save path can run them
 // again inside its writing transaction.
+#include "Rights.h"
 #include "DialogService.h"
 #include <QDate>
 #include <QString>
@@ -204,10 +205,17 @@ struct LimitInput
     QString tblName;
     QString rsvCount, amt;        // guaranteed tables, amount per table (as typed)
     QString amountFormat;         // QString::number form is used when empty; else a QLocale pattern "#,##0"
+    QString progId = QStringLiteral("QMP460");   // the activity log's program
+    QString rsvCode;              // the booking's code, empty for a new one (named in the activity log)
+    // Wrong supervisor passwords typed at this desk so far (nullptr: each one counts as the first).
+    // A wrong password waits as long as a failed login with that many failures does.
+    int *approvalFailures = nullptr;
+    LoginPolicy delay;
 };
 // True when the booking reaches the hall's minimum spend or a supervisor of group "ADMIN"
-// or "ADMINK" typed the password on the keypad. rights is the rights database (nullptr or
-// closed: the approval cannot be asked and the result is false).
+// or "ADMINK" typed the password ("主管密碼"). rights is the rights database (nullptr or
+// closed: the approval cannot be asked and the result is false). An approval writes the
+// approver to the activity log on cnn; a wrong password is logged and waits (in.delay).
 bool CheckLimitAmt(DbConn &cnn, DbConn *rights, DialogService &dlg, const LimitInput &in);
 
 // ---- age limits ------------------------------------------------------------------------

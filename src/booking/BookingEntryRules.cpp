@@ -280,6 +280,13 @@ std::optional<CodePick> CodePickOf(const QString &f)
     return std::nullopt;
 }
 
+bool IsSalesPerson(DbConn &cnn, const QString &userID)
+{
+    const QString id = userID.trimmed();
+    return !id.isEmpty()
+           && cnn.scalar(QStringLiteral("Select count(*) From xxCode WHERE CodeType = ? And Code = ?"), {QStringLiteral("RsvName"), id}).toInt() > 0;
+}
+
 CodePick CancelReasonPick() { return codeList(QStringLiteral("txtCancelRmk"), "CancelRmk", false, PickWhen::Always); }
 
 bool AsksCancelReason(const QString &status, const QString &custApp) { return status == u"取消" && custApp != u"YLM"; }

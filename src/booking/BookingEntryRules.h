@@ -131,6 +131,9 @@ struct CustLookup
 CustLookup CustomerLookup(CustTrigger trigger, const QString &typed = QString());
 // Typing into the customer name opens the name list when its trimmed text is exactly four characters.
 bool NameTypedOpensList(const QString &text);
+// True when the user id is a code of the sales list ("訂席業務", xxCode type RsvName): a new
+// booking starts with that user as its sales person.
+bool IsSalesPerson(DbConn &cnn, const QString &userID);
 // The customer with this number (every CUST column), none when missing or empty.
 std::optional<QSqlRecord> CustomerByNo(DbConn &cnn, const QString &custNo);
 std::optional<QSqlRecord> CustomerByName(DbConn &cnn, const QString &name);

@@ -137,6 +137,7 @@ private:
 
     qmp::FormMode m_mode = qmp::FormMode::Init;
     qmp::FormParams m_params;
+    int m_approvalFailures = 0;   // wrong supervisor passwords typed in this window
     qmp::FormPolicy m_policy;
     QTabWidget *m_tabPage = nullptr;
     uiCalendarPages *m_calPages = nullptr;

@@ -155,6 +155,8 @@ void fmQMP460::cmdExec_Click()
             in.rsvCount = m_booking->text("txtRsvCount");
             in.amt = m_booking->text("txtAmt");
             in.amountFormat = gvAmtFmt;
+            in.rsvCode = m_booking->text("txtRsvCode").trimmed();
+            in.approvalFailures = &m_approvalFailures;
             DbConn rights(QStringLiteral("fmQMP460_rights"));
             if (!rights.open(gvMenuCntStr))
                 WriteLog(QStringLiteral("無法連到權限資料庫,CntStr=") + MaskConnStr(gvMenuCntStr));
@@ -166,8 +168,11 @@ void fmQMP460::cmdExec_Click()
             return true;
         }
         const bool adding = m_booking->text("txtRNo").trimmed().isEmpty();
+        const QString typedStatus = m_booking->text("txtRsvType").trimmed();
         if (!DataCheck())
             return true;
+        // The overlap question may have put a new booking on the wait-list: the clerk is told.
+        const bool waitListed = adding && typedStatus != u"候補" && m_booking->text("txtRsvType").trimmed() == u"候補";
         const QString oldBackup = m_backupFile;
         if (!(adding ? ExecAddNew() : ExecUpdate()))
             return true;
@@ -177,6 +182,8 @@ void fmQMP460::cmdExec_Click()
         DispMsg(LocalMsg(adding ? QStringLiteral("ADDED") : QStringLiteral("Updated")) + QStringLiteral("  ") + position);
         resultList()->autoSize();
         backupAfterSave(oldBackup);
+        if (waitListed)
+            notice(kInfoTitle, QStringLiteral("已列入候補,訂席編號:") + m_booking->text("txtRsvCode").trimmed());
         return true;
     });
 }
@@ -341,9 +348,12 @@ void fmQMP460::cmdDelete_Click()
             DispMsg(QStringLiteral("請在瀏覽視窗,選擇桌名 ???"));
             return true;
         }
+        // The question names the booking, so that the clerk sees which one goes.
         SureRequest sure;
         sure.title = kInfoTitle;
-        sure.msg = QStringLiteral("確定刪除本筆資料嗎?\n是否要刪除?");
+        sure.msg = QStringLiteral("確定刪除本筆資料嗎?\n訂席編號:") + m_booking->text("txtRsvCode").trimmed() + QStringLiteral("  ")
+                   + m_booking->text("txtBookDate").trimmed() + QStringLiteral("  ") + m_booking->text("txtTblName").trimmed()
+                   + QStringLiteral("\n") + m_booking->text("txtTitlePrint").trimmed() + QStringLiteral("\n是否要刪除?");
         sure.pvReturn = QStringLiteral("Y");
         if (!Dialogs().sureShowMsg(sure))
             return true;
@@ -361,6 +371,8 @@ void fmQMP460::cmdDelete_Click()
         QString file;
         if (GetBakFileName(bookDate, code, m_backPath, file) && QFile::exists(file))
             QFile::remove(file);
+        DispMsg(QStringLiteral("刪除完成,訂席編號:") + code);
+        Dialogs().msgShowMsg(QStringLiteral("刪除完成,訂席編號:") + code);
         return true;
     });
 }
@@ -403,7 +415,7 @@ void fmQMP460::startBooking(const QString &hall, const QString &slotStart, const
     m_booking->field("txtBookDate")->setText(procDate);
     m_booking->field("txtTimeB")->setText(slotStart);
     m_booking->field("txtTimeCode")->setText(slotStart.isEmpty() ? QString() : SlotTimeCode(slotStart, m_params.custApp));
-    if (m_params.rsvNameHold == u"Y")
+    if (m_params.rsvNameHold == u"Y" || IsSalesPerson(gvCnn, gvUserID))
         m_booking->field("txtRsvName")->setText(gvUserID);
     m_booking->field("txtTblName")->setText(hall);
     m_booking->field("txtFeePlaceNet")->setText(listPrice);

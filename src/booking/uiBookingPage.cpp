@@ -8,6 +8,7 @@
 #include "uiRentTab.h"
 #include <QCheckBox>
 #include <QGridLayout>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -47,6 +48,19 @@ uiBookingPage::uiBookingPage(QWidget *parent) : QWidget(parent)
     connect(field("txtBookDate"), &QLineEdit::textChanged, m_notes, &uiDeptNoteTab::RecomputeDueDates);
     h->addWidget(m_vsIndexTab1, 1);
     v->addLayout(h, 1);
+    // Tab goes through each section's fields in the order they stand on the page, not the
+    // order they happened to be created in.
+    QHash<int, QWidget *> last;
+    for (const FieldDef &d : BookingFieldDefs()) {
+        if (d.hidden || !d.tabStop)
+            continue;
+        QLineEdit *e = field(d.name);
+        if (!e)
+            continue;
+        if (QWidget *before = last.value(int(d.section)); before && before->window() == e->window())
+            QWidget::setTabOrder(before, e);
+        last[int(d.section)] = e;
+    }
     m_entry = new uiBookingFields(this);
 }
 

@@ -68,10 +68,14 @@ QWidget *uiCalendarPages::BuildCalendarPage()
         box->hide();
     }
     auto *side = new QVBoxLayout;
-    side->addWidget(ui::Grid("fgDateTip"), 1);
     side->addWidget(ui::Grid("fgNote"), 1);
     side->addWidget(ui::Grid("fgTblList"), 2);
     g->addLayout(side, 1, 1, 2, 1);
+    // The day tip lists a day's bookings in twelve columns: under the calendar, as wide as the
+    // page (beside it, a quarter of the width showed five of them).
+    auto *tip = ui::Grid("fgDateTip");
+    tip->setMaximumHeight(200);
+    g->addWidget(tip, 3, 0, 1, 2);
     g->setColumnStretch(0, 3);
     g->setColumnStretch(1, 1);
     return page;

@@ -15,7 +15,6 @@
 #include "uiCalendarPages.h"
 #include <QAbstractButton>
 #include <QLineEdit>
-#include <QLocale>
 #include <QProgressDialog>
 #include <QTabWidget>
 #include <memory>
@@ -61,16 +60,18 @@ void TimedMessage(const QString &msg) { Dialogs().msgShowMsg(msg, 10); }
 QDate RecordDate(const QSqlRecord &r) { return ToDateTime(r.value(QStringLiteral("BookDate"))).date(); }
 QString RecordText(const QSqlRecord &r, const char *col) { return CellText(r.value(QString::fromLatin1(col))).trimmed(); }
 
-// A date picked on the calendar window (opening at today); invalid when left.
-QDate PickDay()
+// A date picked on the calendar window, opening at start (today when invalid); caption says
+// which date is asked for. Invalid when left.
+QDate PickDay(const QDate &start = QDate(), const QString &caption = QString())
 {
     QString picked;
-    if (!Dialogs().pickDate(DBDateDisp(QVariant(QDate::currentDate())), picked))
+    if (!Dialogs().pickDate(DBDateDisp(QVariant(start.isValid() ? start : QDate::currentDate())), picked, caption))
         return QDate();
     return QDate::fromString(DBDateSave(picked), QStringLiteral("yyyy/MM/dd"));
 }
 
-QString ShortDate(const QDate &d) { return QLocale().toString(d, QLocale::ShortFormat); }
+// A date in questions and notices: the site's display form, whatever the workstation's locale.
+QString ShortDate(const QDate &d) { return DBDateDisp(QVariant(d)); }
 
 CopyContext Context()
 {
@@ -209,10 +210,10 @@ void uiDayCommands::cmdCopyBook3_Click()
             TimedMessage(MissingBookingMessage(code));
             return;
         }
-        const QDate first = PickDay();
+        const QDate first = PickDay(day, QStringLiteral("複製起日"));
         if (!first.isValid())
             return;
-        const QDate last = PickDay();
+        const QDate last = PickDay(first, QStringLiteral("複製迄日"));
         if (!last.isValid())
             return;
         if (const QString refusal = CopyRangeRefusal(first, last); !refusal.isEmpty()) {
@@ -260,10 +261,12 @@ void uiDayCommands::cmdCopyBook3_Click()
         m_w->SetBrowseMode();
         redraw();
         QString done = QStringLiteral("複製訂席資料完成");
+        if (!r.codes.isEmpty())
+            done += QStringLiteral("\n訂席編號:") + r.codes.join(QStringLiteral("、"));
         if (!r.skipped.isEmpty()) {
             done += QStringLiteral("\n以下日期的時段已被其他訂席佔用,未複製:");
             for (int i = 0; i < r.skipped.size(); ++i)
-                done += QStringLiteral("\n") + r.skipped[i].toString(QStringLiteral("yyyy/MM/dd")) + QStringLiteral(" (")
+                done += QStringLiteral("\n") + ShortDate(r.skipped[i]) + QStringLiteral(" (")
                         + r.skippedBy.value(i) + QStringLiteral(")");
         }
         Notice(done);
@@ -284,7 +287,8 @@ void uiDayCommands::cmdChgDate_Click()
             Notice(refusal);
             return;
         }
-        const QDate newDate = PickDay();
+        const QDate oldDate = RecordDate(*row);
+        const QDate newDate = PickDay(oldDate, QStringLiteral("換日"));
         if (!newDate.isValid())
             return;
         if (!m_pages->CheckDup(newDate, RecordText(*row, "TblName"), RecordText(*row, "TimeB"), RecordText(*row, "TimeE"),
@@ -294,6 +298,9 @@ void uiDayCommands::cmdChgDate_Click()
         if (!r.ok())
             ShowRefusal(m_w, r);
         redraw();
+        if (r.ok())
+            m_w->DispMsg(QStringLiteral("換日完成,訂席編號:") + code + QStringLiteral(" ") + ShortDate(oldDate) + QStringLiteral(" => ")
+                         + ShortDate(newDate));
     });
 }
 

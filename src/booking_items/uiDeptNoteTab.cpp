@@ -56,6 +56,7 @@ void uiDeptNoteTab::SetupGrid()
 {
     m_grid->setFormatString(NoteGridHeading());
     m_grid->setRows(1);
+    m_grid->setColHidden(NoteRNo, true);   // the row number is the program's, not the clerk's
 }
 
 void uiDeptNoteTab::SetEditing(bool on)

@@ -113,9 +113,11 @@ QString QtDialogService::openFileName(const QString &title, const QString &folde
     return QFileDialog::getOpenFileName(QApplication::activeWindow(), title, folder, filter);
 }
 
-bool QtDialogService::pickDate(const QString &startDate, QString &datePicked)
+bool QtDialogService::pickDate(const QString &startDate, QString &datePicked, const QString &caption)
 {
     frmFgDate w(QApplication::activeWindow());
+    if (!caption.isEmpty())
+        w.setWindowTitle(QStringLiteral("選取日期 - ") + caption);
     if (!w.PickDate(startDate))
         return false;
     datePicked = w.DATEPICKED;

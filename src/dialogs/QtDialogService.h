@@ -12,7 +12,7 @@ public:
     void setBusy(bool busy) override;
     bool sureShowMsg(const SureRequest &request) override;
     void msgShowMsg(const QString &msg, int seconds = 3) override;
-    bool pickDate(const QString &startDate, QString &datePicked) override;
+    bool pickDate(const QString &startDate, QString &datePicked, const QString &caption = QString()) override;
     bool pickColor(quint32 &bgr) override;
     QString saveFileName(const QString &title, const QString &proposed, const QString &filter) override;
     QString openFileName(const QString &title, const QString &folder, const QString &filter) override;

@@ -140,6 +140,10 @@ void frmLogin::cmdLogin_Click()
         m_login = r;
         lstProg->clear();
         for (const qmp::ProgramEntry &p : qmp::AllowedPrograms(rights, r.grpID)) {
+            // Only the programs this site has beside the launcher: a right to a program that is
+            // not installed here would only lead to "找不到程式".
+            if (qmp::ProgramExecutable(m_binDir, p.progID).isEmpty())
+                continue;
             auto *item = new QListWidgetItem(p.progID + QStringLiteral("  ") + p.caption, lstProg);
             item->setData(Qt::UserRole, p.progID);
         }

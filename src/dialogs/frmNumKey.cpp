@@ -19,6 +19,9 @@ frmNumKey::frmNumKey(QWidget *parent) : QDialog(parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 4);
 
+    lblCaption = new QLabel(QStringLiteral("主管密碼"), this);
+    lblCaption->setObjectName(QStringLiteral("lblCaption"));
+    layout->addWidget(lblCaption);
     txtDisp = new QLineEdit(this);
     txtDisp->setObjectName(QStringLiteral("txtDisp"));
     txtDisp->setReadOnly(true);
@@ -48,7 +51,7 @@ frmNumKey::frmNumKey(QWidget *parent) : QDialog(parent)
         const QString digits = i == 10 ? QStringLiteral("00") : QString::number(i);
         connect(cmdNum[i], &QPushButton::clicked, this, [this, digits] {
             append(digits);
-            cmdEnter->setFocus();
+            focusBack();
         });
     }
     // 7 8 9 | 清除
@@ -79,15 +82,27 @@ frmNumKey::frmNumKey(QWidget *parent) : QDialog(parent)
     layout->addWidget(elaStatus);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(cmdBack, &QPushButton::clicked, this, [this] { back(); cmdEnter->setFocus(); });
-    connect(cmdDel, &QPushButton::clicked, this, [this] { clearText(); cmdEnter->setFocus(); });
+    connect(cmdBack, &QPushButton::clicked, this, [this] { back(); focusBack(); });
+    connect(cmdDel, &QPushButton::clicked, this, [this] { clearText(); focusBack(); });
+    // A password is typed into the box itself (any character); the keypad only adds to it.
+    connect(txtDisp, &QLineEdit::textEdited, this, [this](const QString &t) { m_text = t; });
     connect(cmdExit, &QPushButton::clicked, this, &frmNumKey::leave);
     connect(cmdEnter, &QPushButton::clicked, this, &frmNumKey::enter);
 }
 
 void frmNumKey::show_()
 {
-    txtDisp->setText(m_mask ? QString(m_text.size(), QLatin1Char('*')) : m_text);
+    txtDisp->setText(m_text);
+    if (m_mask)
+        txtDisp->setCursorPosition(int(m_text.size()));
+}
+
+void frmNumKey::focusBack()
+{
+    if (m_mask)
+        txtDisp->setFocus();
+    else
+        cmdEnter->setFocus();
 }
 
 void frmNumKey::append(const QString &digits)
@@ -125,12 +140,19 @@ void frmNumKey::Prepare(bool mask, const QString &pvDefault)
     m_mask = mask;
     m_text = pvDefault;
     m_confirmed = false;
+    setWindowTitle(mask ? QStringLiteral("主管密碼") : QStringLiteral("數字輸入"));
+    lblCaption->setVisible(mask);
+    txtDisp->setReadOnly(!mask);
+    txtDisp->setEchoMode(mask ? QLineEdit::Password : QLineEdit::Normal);
+    txtDisp->setFocusPolicy(mask ? Qt::StrongFocus : Qt::NoFocus);
+    txtDisp->setAlignment(mask ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter);
+    elaStatus->setText(mask ? QStringLiteral("請輸入主管密碼") : QStringLiteral("數字輸入視窗"));
     show_();
     ensurePolished();
     layout()->activate();
     adjustSize();
     SetFormPosBR(this);
-    cmdEnter->setFocus();
+    focusBack();
 }
 
 bool frmNumKey::run(bool mask, QString &pvInputText, const QString &pvDefault)

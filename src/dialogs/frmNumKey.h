@@ -1,5 +1,6 @@
 #pragma once
-// The numeric keypad: types a number, or a supervisor password shown as "*".
+// The numeric keypad: types a number; or asks for the supervisor's password ("主管密碼"), a
+// masked box that takes any character from the keyboard, with the keypad as an aid.
 #include <QDialog>
 
 class QLabel;
@@ -15,7 +16,8 @@ public:
     // Shows the keypad modally; true and the typed digits in pvInputText when confirmed,
     // false (pvInputText unchanged) when left.
     bool ShowInput(QString &pvInputText, const QString &pvDefault = QString());
-    // The same with every typed character shown as "*".
+    // The supervisor's password: a captioned, masked box; the keyboard types any character
+    // into it, the keypad's buttons add digits.
     bool EnterPWD(QString &pvInputText, const QString &pvDefault = QString());
 
     // Loads the keypad (everything but showing it).
@@ -23,6 +25,7 @@ public:
     QString text() const { return m_text; }
     bool confirmed() const { return m_confirmed; }
 
+    QLabel *lblCaption = nullptr;   // "主管密碼", shown for a password only
     QLineEdit *txtDisp = nullptr;
     QPushButton *cmdNum[11] = {};   // digits 0..9, and "00" at 10
     QPushButton *cmdBack = nullptr;
@@ -43,6 +46,7 @@ private:
     void enter();
     void leave();
     void show_();
+    void focusBack();   // after a button: the password box, else 確定
     QString m_text;
     bool m_mask = false;
     bool m_confirmed = false;

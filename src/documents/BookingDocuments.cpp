@@ -201,16 +201,18 @@ QString BookingDocuments::EventOrderName(const QString &folder, const QString &t
 
 bool BookingDocuments::openTemplate(WordDocument &doc, const QString &templateFile)
 {
-    m_host.status(QStringLiteral("開啟範本檔: ") + templateFile);
+    // The path as the user would write it ("DAT/EO01.docx", not "BIN/../DAT/EO01.docx").
+    const QString shown = QDir::cleanPath(templateFile);
+    m_host.status(QStringLiteral("開啟範本檔: ") + shown);
     QString error;
     if (GetFileExt(templateFile).compare(QLatin1String("doc"), Qt::CaseInsensitive) == 0 && OfficeProgram().isEmpty()) {
         m_host.status(QStringLiteral("範本檔為 .doc, 須安裝 LibreOffice (") + QString::fromLatin1(kOfficePackage) +
-                      QStringLiteral(") 才能使用: ") + templateFile);
+                      QStringLiteral(") 才能使用: ") + shown);
         return false;
     }
     const QString docx = WordTemplateFile(templateFile, &error);
     if (docx.isEmpty() || !doc.open(docx, &error)) {
-        m_host.status(QStringLiteral("範本檔無法開啟: ") + templateFile + QStringLiteral(" (") + error + QLatin1Char(')'));
+        m_host.status(QStringLiteral("範本檔無法開啟: ") + shown + QStringLiteral(" (") + error + QLatin1Char(')'));
         ErrLog(QStringLiteral("OpenTemplate"), QmpError(-1, templateFile + QStringLiteral(": ") + error));
         return false;
     }

@@ -13,7 +13,7 @@ namespace qmp {
 // The LibreOffice program, or empty when it is not installed.
 QString OfficeProgram();
 // The Debian package that brings it.
-inline const char *kOfficePackage = "libreoffice-writer-nogui";
+inline const char *kOfficePackage = "libreoffice-writer";   // the desktop suite: it also opens the documents
 
 // Converts file into format ("docx", "doc", "xlsx", "xls", "pptx", "ppt", "pdf") in outDir; returns the file written, or
 // empty with the reason in error.

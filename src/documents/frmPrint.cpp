@@ -14,8 +14,10 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 
 frmPrint::frmPrint(Kind kind, QWidget *parent) : QDialog(parent), m_kind(kind)
@@ -35,10 +37,12 @@ frmPrint::frmPrint(Kind kind, QWidget *parent) : QDialog(parent), m_kind(kind)
         return b;
     };
     add("cmdSetupPrinter", QStringLiteral("指定印表機"), QString(), &frmPrint::cmdSetupPrinter_Click);
-    add("cmdFirst", QStringLiteral("|◀"), QStringLiteral("第一頁"), &frmPrint::cmdFirst_Click);
-    add("cmdPrevious", QStringLiteral("◀"), QStringLiteral("上一頁"), &frmPrint::cmdPrevious_Click);
-    add("cmdNext", QStringLiteral("▶"), QStringLiteral("下一頁"), &frmPrint::cmdNext_Click);
-    add("cmdLast", QStringLiteral("▶|"), QStringLiteral("最後一頁"), &frmPrint::cmdLast_Click);
+    // The page arrows are narrow, so that the whole bar fits an 800-pixel screen.
+    for (QPushButton *arrow : {add("cmdFirst", QStringLiteral("|◀"), QStringLiteral("第一頁"), &frmPrint::cmdFirst_Click),
+                               add("cmdPrevious", QStringLiteral("◀"), QStringLiteral("上一頁"), &frmPrint::cmdPrevious_Click),
+                               add("cmdNext", QStringLiteral("▶"), QStringLiteral("下一頁"), &frmPrint::cmdNext_Click),
+                               add("cmdLast", QStringLiteral("▶|"), QStringLiteral("最後一頁"), &frmPrint::cmdLast_Click)})
+        arrow->setMaximumWidth(arrow->fontMetrics().horizontalAdvance(QStringLiteral("▶|")) + 24);
     m_pageLabel = new QLabel;
     m_pageLabel->setObjectName(QStringLiteral("lblPage"));
     m_pageLabel->setToolTip(QStringLiteral("按一下切換整頁/80%"));
@@ -198,8 +202,24 @@ void frmPrint::ShowModal()
         showHook()(*this);
         return;
     }
+    // The preview is made modal before it is shown, over the window that opened it. A window
+    // that is already visible when exec() runs never becomes the top modal window, so an
+    // opener that is itself modal (the status grids) would go on blocking every button of it.
+    QWidget *opener = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+    if (isVisible())
+        hide();   // left open beside the desk by a cost sheet or a menu print
+    setWindowModality(Qt::ApplicationModal);
+    if (opener && opener != this) {
+        winId();
+        if (QWindow *top = opener->window()->windowHandle())
+            windowHandle()->setTransientParent(top);
+    }
+    // Never larger than the screen, also where the window cannot be maximised.
+    if (const QScreen *sc = (opener ? opener->screen() : screen()))
+        resize(size().boundedTo(sc->availableGeometry().size() - (frameGeometry().size() - size())));
     showMaximized();
     exec();
+    setWindowModality(Qt::NonModal);   // the same window also opens beside the desk
 }
 
 QString frmPrint::DefaultCsvName() const

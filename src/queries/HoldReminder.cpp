@@ -37,6 +37,16 @@ struct Hold
     bool hasEnd = false;     // TakeDate and KeepDay both given
     double endDays = 0;      // days from the counting day to the end of the hold
 };
+
+// Telephone and mobile in one column, apart: run together they read as one wrong number.
+QString phones(const QString &tel, const QString &mobile)
+{
+    QStringList both;
+    for (const QString &p : {tel.trimmed(), mobile.trimmed()})
+        if (!p.isEmpty())
+            both << p;
+    return both.join(QStringLiteral(" / "));
+}
 }
 
 std::vector<HoldGroup> ReadHoldGroups(DbConn &cnn, const HoldFilter &f)
@@ -61,7 +71,7 @@ std::vector<HoldGroup> ReadHoldGroups(DbConn &cnn, const HoldFilter &f)
         const QDate bookDate = ToDateTime(q.value(2)).date();
         h.cells = {field(q, 0), field(q, 1), DBDateDisp(bookDate), CWeekDay(bookDate), slotName(field(q, 3)), field(q, 4),
                    field(q, 5), field(q, 6), field(q, 7), field(q, 8), field(q, 9), field(q, 10),
-                   field(q, 11) + field(q, 12), field(q, 13), field(q, 14)};
+                   phones(field(q, 11), field(q, 12)), field(q, 13), field(q, 14)};
         const QDate take = ToDateTime(q.value(15)).date();
         h.hasEnd = take.isValid() && !q.value(16).isNull() && !field(q, 16).isEmpty();
         if (h.hasEnd)

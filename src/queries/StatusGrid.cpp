@@ -185,15 +185,21 @@ void PlacePeriodStatus(PeriodStatus &out, const std::vector<StatusBooking> &book
     if (out.days.isEmpty())
         return;
     const QDate first = out.days.front();
+    // A cell that shows a booking holding the hall is never covered by a waiting one: the grid
+    // must show who has the hall, whichever of the two was booked later.
+    std::vector<std::vector<bool>> held(size_t(out.days.size()), std::vector<bool>(size_t(nSlots), false));
     for (const StatusBooking &b : bookings) {
         const qint64 row = first.daysTo(b.date);
         if (row < 0 || row >= out.days.size())
             continue;
+        const bool waiting = WaitingStatus(b.status);
         const StatusCell cell{StatusCellText(b), colorOf(colors, b.status)};
         for (int c = 0; c < nSlots; ++c) {
             const QString &code = out.slotCodes[c];
-            if (code >= b.start && code <= b.end)
+            if (code >= b.start && code <= b.end && !(waiting && held[size_t(row)][size_t(c)])) {
                 out.cells[size_t(row)][size_t(c)] = cell;
+                held[size_t(row)][size_t(c)] = !waiting;
+            }
         }
     }
 }

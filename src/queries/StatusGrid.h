@@ -77,7 +77,8 @@ struct PeriodStatus
 };
 
 // Writes every booking into every slot whose code lies between its start and end time
-// (text comparison, both ends included), over what an earlier booking of the list wrote.
+// (text comparison, both ends included), over what an earlier booking of the list wrote,
+// except that a waiting booking (WaitingStatus) never covers one that holds the hall.
 void PlacePeriodStatus(PeriodStatus &out, const std::vector<StatusBooking> &bookings, const QHash<QString, quint32> &colors);
 // The hall's bookings from first to last (one query, by date and booking number), placed.
 // Raises QmpError for a period of more than kStatusPeriodMaxDays days.

@@ -57,6 +57,15 @@ void fmUpdateLog::Fill(const QString &rsvCode)
         m_log->setFormatString(QStringLiteral("使用者|狀態|修改內容|電腦名稱|修改時間"));
         const GridQuery log = APLogOf(gvExeName, rsvCode);
         FGLoad(m_log, log.sql, nullptr, log.params);
+        // The time of a change in the site's date form and to the second, as the other windows show times.
+        for (int r = m_log->fixedRows(); r < m_log->rows(); ++r) {
+            const QString stamp = m_log->textMatrix(r, 4);
+            QDateTime at = DateValue(stamp);
+            if (!at.isValid())
+                at = QDateTime::fromString(QString(stamp).replace(u' ', u'T'), Qt::ISODateWithMs);
+            if (at.isValid())
+                m_log->setTextMatrix(r, 4, DBDateDisp(QVariant(at)) + u' ' + at.time().toString(QStringLiteral("HH:mm:ss")));
+        }
         m_log->setFixedAlignment(-1, FlexGrid::AlignCenterCenter);
         m_log->setColAlignment(-1, FlexGrid::AlignLeftCenter);
         for (FlexGrid *g : {m_note, m_log}) {

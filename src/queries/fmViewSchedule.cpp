@@ -8,6 +8,10 @@
 #include "fmPrintSchedule.h"
 #include "uiApplication.h"
 #include <QCloseEvent>
+#include <QFontMetrics>
+#include <QLayout>
+#include <QStyle>
+#include <QTableView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -74,9 +78,6 @@ void fmViewSchedule::Fill(int year, int month)
         fmt << QStringLiteral("^%1").arg(d);
     g->setFormatString(fmt.join(QLatin1Char('|')));
     g->setFixedCols(0);
-    g->setColWidth(0, 1700);
-    for (int c = 1; c < g->cols(); ++c)
-        g->setColWidth(c, 350);
     // A failure while filling keeps the rows filled so far.
     Guard(QStringLiteral("fmViewSchedule_Fill"), Reporter::Msg, [&] { ReadSchedule(gvCnn, m_month); });
     QVector<QStringList> rows;
@@ -94,7 +95,38 @@ void fmViewSchedule::Fill(int year, int month)
         }
         g->setMergeRow(i + 1, true);
     }
+    fitColumns();
     g->setRedraw(true);
+}
+
+void fmViewSchedule::fitColumns()
+{
+    FlexGrid *g = m_fg;
+    if (g->cols() < 2)
+        return;
+    const double twipsPerPx = 1440.0 / g->logicalDpiX();
+    // The grid's own width (laid out also before it is first shown), less its frame and a
+    // vertical scroll bar.
+    if (layout())
+        layout()->activate();
+    const int px = g->width() - 2 * g->view()->frameWidth() - g->style()->pixelMetric(QStyle::PM_ScrollBarExtent) - g->cols() - 4;
+    const int avail = int(px * twipsPerPx);
+    const int days = g->cols() - 1;
+    const QFontMetrics fm(g->font());
+    int title = 1700;
+    for (int r = g->fixedRows(); r < g->rows(); ++r)
+        title = qMax(title, int((fm.horizontalAdvance(g->textMatrix(r, 0)) + 16) * twipsPerPx));
+    title = qMax(1700, qMin(title, avail * 2 / 5));
+    const int day = qMax(350, (avail - title) / days);
+    g->setColWidth(0, qMax(title, avail - day * days));
+    for (int c = 1; c < g->cols(); ++c)
+        g->setColWidth(c, day);
+}
+
+void fmViewSchedule::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    fitColumns();
 }
 
 void fmViewSchedule::ShowForm(int year, int month)

@@ -27,8 +27,12 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The columns fill the grid's width: the titles as wide as the longest (at most 40 % of
+    // it), the days share the rest, so the bars' texts get the room the window has.
+    void fitColumns();
     FlexGrid *m_fg = nullptr;
     QLabel *m_lblHead[3] = {};
     QLabel *m_elaMsg = nullptr;

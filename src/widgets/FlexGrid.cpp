@@ -743,6 +743,11 @@ void FlexGrid::setRowOutlineLevel(int row, int level)
 
 bool FlexGrid::isSubtotal(int row) const { return validRow(row) && m_model->row(row).isNode; }
 
+bool FlexGrid::hasOutlineChildren(int row) const
+{
+    return isSubtotal(row) && validRow(row + 1) && m_model->row(row + 1).outlineLevel > m_model->row(row).outlineLevel;
+}
+
 void FlexGrid::setIsSubtotal(int row, bool node)
 {
     if (!validRow(row)) return;
@@ -1201,7 +1206,7 @@ bool FlexGrid::eventFilter(QObject *watched, QEvent *event)
             auto *me = static_cast<QMouseEvent *>(event);
             updateMouseCell(source, me->position().toPoint(), onHeader);
             if (onCells && me->button() == Qt::LeftButton && outlineActive() && m_mouseRow >= fixedRows()
-                && m_mouseCol == m_outlineCol && isSubtotal(m_mouseRow)) {
+                && m_mouseCol == m_outlineCol && hasOutlineChildren(m_mouseRow)) {
                 const QRect cell = source->visualRect(m_model->index(m_mouseRow - fixedRows(), m_outlineCol));
                 if (outlineButtonRect(m_mouseRow, cell).adjusted(-2, -2, 2, 2).contains(me->position().toPoint())) {
                     setIsCollapsed(m_mouseRow, !isCollapsed(m_mouseRow));

@@ -186,6 +186,8 @@ public:
     int rowOutlineLevel(int row) const;
     void setRowOutlineLevel(int row, int level);
     bool isSubtotal(int row) const;               // a tree node
+    // A node with rows under it (the next row is deeper): only such a node shows an expand box.
+    bool hasOutlineChildren(int row) const;
     void setIsSubtotal(int row, bool node);
     bool isCollapsed(int row) const;
     void setIsCollapsed(int row, bool collapsed); // collapsing a node hides the rows below it of a deeper level

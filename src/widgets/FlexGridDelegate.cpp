@@ -26,7 +26,7 @@ void FlexGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     o.rect.setLeft(option.rect.left() + indent);
     QStyledItemDelegate::paint(painter, o, index);
 
-    if (m_grid->isSubtotal(row)) {
+    if (m_grid->hasOutlineChildren(row)) {
         const QRect b = m_grid->outlineButtonRect(row, option.rect);
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing, false);

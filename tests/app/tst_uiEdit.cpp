@@ -3,6 +3,7 @@
 // desktop's associated program.
 #include "Globals.h"
 #include "TestSupport.h"
+#include "uiDesktopLauncher.h"
 #include "uiEdit.h"
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,6 +12,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QClipboard>
@@ -302,6 +305,64 @@ private slots:
         QVERIFY(dialogs->asked[0].text.contains(QStringLiteral("(basBase_StartDoc)")));
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    }
+
+    // A desktop without a program for Word documents (only a headless office, say): the
+    // launcher starts nothing and says so, naming where the document is; with a program the
+    // document goes to it.
+    void launcherWithoutHandler()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("xdg-mime")).isEmpty())
+            QSKIP("xdg-mime (xdg-utils) is not installed: the desktop cannot be asked");
+        QTemporaryDir xdg;
+        const QString config = xdg.path() + QStringLiteral("/config"), data = xdg.path() + QStringLiteral("/data");
+        QVERIFY(QDir().mkpath(config) && QDir().mkpath(data + QStringLiteral("/applications")));
+        // The desktop's type database, without its programs.
+        const QString types = QStringLiteral("/usr/share/mime/packages/freedesktop.org.xml");
+        if (!QFile::exists(types))
+            QSKIP("shared-mime-info is not installed");
+        QVERIFY(QDir().mkpath(data + QStringLiteral("/mime/packages")));
+        QVERIFY(QFile::copy(types, data + QStringLiteral("/mime/packages/freedesktop.org.xml")));
+        const QByteArray keep[] = {qgetenv("XDG_CONFIG_HOME"), qgetenv("XDG_DATA_HOME"), qgetenv("XDG_DATA_DIRS"), qgetenv("XDG_CONFIG_DIRS")};
+        qputenv("XDG_CONFIG_HOME", config.toLocal8Bit());
+        qputenv("XDG_DATA_HOME", data.toLocal8Bit());
+        qputenv("XDG_DATA_DIRS", data.toLocal8Bit());
+        qputenv("XDG_CONFIG_DIRS", config.toLocal8Bit());
+        const QString doc = xdg.path() + QStringLiteral("/202612-0001EO01.docx");
+        QFile f(doc);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("PK");
+        f.close();
+        OpenRecorder rec;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &rec, "open");
+        dialogs->asked.clear();
+        QCOMPARE(uiDesktopLauncher::DesktopHandler(doc), std::optional<QString>(QString()));
+        QVERIFY(!uiDesktopLauncher().open(doc));
+        QVERIFY(rec.urls.isEmpty());
+        QCOMPARE(dialogs->asked.size(), 1);
+        QVERIFY2(dialogs->asked[0].text.contains(QStringLiteral("沒有可開啟 .docx 文件的程式")) && dialogs->asked[0].text.contains(doc),
+                 qPrintable(dialogs->asked[0].text));
+        // A program for the type: the document is handed on.
+        QFile app(data + QStringLiteral("/applications/writer-test.desktop"));
+        QVERIFY(app.open(QIODevice::WriteOnly));
+        app.write("[Desktop Entry]\nType=Application\nName=Writer\nExec=true %f\n"
+                  "MimeType=application/vnd.openxmlformats-officedocument.wordprocessingml.document;\n");
+        app.close();
+        QFile list(config + QStringLiteral("/mimeapps.list"));
+        QVERIFY(list.open(QIODevice::WriteOnly));
+        list.write("[Default Applications]\napplication/vnd.openxmlformats-officedocument.wordprocessingml.document=writer-test.desktop\n");
+        list.close();
+        QCOMPARE(uiDesktopLauncher::DesktopHandler(doc).value_or(QStringLiteral("(not asked)")), QStringLiteral("writer-test.desktop"));
+        QVERIFY(uiDesktopLauncher().open(doc));
+        QCOMPARE(rec.urls, QList<QUrl>{QUrl::fromLocalFile(doc)});
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        const char *names[] = {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_DIRS"};
+        for (int i = 0; i < 4; ++i) {
+            if (keep[i].isEmpty())
+                qunsetenv(names[i]);
+            else
+                qputenv(names[i], keep[i]);
+        }
     }
 };
 

@@ -518,7 +518,12 @@ private slots:
             in.rsvCount = u8(c.tables);
             in.amt = u8(c.amt);
             in.amountFormat = QStringLiteral("#,##0");
+            QList<int> waits;
+            in.delay.sleep = [&waits](int ms) { waits << ms; };
             QVERIFY2(CheckLimitAmt(gvCnn, c.rights, *dlg, in) == c.want, c.name);
+            // Only a wrong password waits, as long as a login's first failure does.
+            const bool wrongPwd = c.notices.endsWith(u8("密碼錯誤,沒有對應的使用者"));
+            QVERIFY2(waits == (wrongPwd ? QList<int>{LoginPolicy{}.delayAfter(1)} : QList<int>{}), c.name);
             QStringList notices;
             for (const auto &a : dlg->askedOf(QStringLiteral("sure"))) {
                 QVERIFY2(a.sure.okOnly(), c.name);
@@ -527,6 +532,55 @@ private slots:
             QVERIFY2(notices.join(QLatin1Char('|')) == c.notices, qPrintable(QString::fromUtf8(c.name) + QStringLiteral(": ") + notices.join(QLatin1Char('|'))));
             QVERIFY2(dlg->askedOf(QStringLiteral("pwd")).isEmpty() != c.askedPwd, c.name);
         }
+    }
+
+    // Wrong supervisor passwords one after another wait longer each time, as failed logins do;
+    // an approval ends the series and names the approver, the hall and the amounts in the
+    // activity log of the booking database, with the booking's code.
+    void limitApprovalDelayAndLog_data() { testdb::AddKindRows(); }
+    void limitApprovalDelayAndLog()
+    {
+        QFETCH(QString, kind);
+        QMP_OPEN_DB(kind);
+        gvCnn.exec(QStringLiteral("INSERT INTO TBLLIMIT (TblName, A90UP, A90IN, A60IN, B90UP, B90IN, B60IN, C90UP, C90IN, C60IN) "
+                                  "VALUES (?, 1, 1, 1, 1, 1, 1, 50000, 50000, 50000)"),
+                   {u8("獨立廳")});
+        const QString rightsCs = testdb::NewDatabase(kind);
+        QVERIFY(!rightsCs.isEmpty());
+        DbConn rights(QStringLiteral("tst_bookingcheck_rights2"));
+        QVERIFY(rights.open(rightsCs, true));
+        CreateSchema(rights, SchemaSet::Rights);
+        QString error;
+        QVERIFY2(AddUser(rights, QStringLiteral("boss"), QStringLiteral("ADMIN"), u8("主管"), QStringLiteral("admin460"), &error), qPrintable(error));
+        ScriptedDialogs *dlg = InstallScriptedDialogs();
+        int failures = 0;
+        QList<int> waits;
+        LimitInput in;
+        in.bookDate = QStringLiteral("2026/12/21");
+        in.takeDate = QStringLiteral("2026/12/01");
+        in.tblName = u8("獨立廳");
+        in.rsvCount = QStringLiteral("1");
+        in.amt = QStringLiteral("100");
+        in.rsvCode = QStringLiteral("261221-0007");
+        in.approvalFailures = &failures;
+        in.delay.sleep = [&waits](int ms) { waits << ms; };
+        const LoginPolicy login;
+        dlg->keypadAnswers = {QStringLiteral("460"), QStringLiteral("admin"), QStringLiteral("admin460"), QStringLiteral("x")};
+        QVERIFY(!CheckLimitAmt(gvCnn, &rights, *dlg, in));
+        QVERIFY(!CheckLimitAmt(gvCnn, &rights, *dlg, in));
+        QCOMPARE(waits, (QList<int>{login.delayAfter(1), login.delayAfter(2)}));
+        QVERIFY(login.delayAfter(2) > login.delayAfter(1));
+        QVERIFY(CheckLimitAmt(gvCnn, &rights, *dlg, in));   // letters and digits: the demo's supervisor password
+        QCOMPARE(failures, 0);
+        QVERIFY(!CheckLimitAmt(gvCnn, &rights, *dlg, in));
+        QCOMPARE(waits.last(), login.delayAfter(1));   // the series started again
+        QSqlQuery q = gvCnn.query(QStringLiteral("SELECT LogMsg, Remark, ProgID FROM xxAPLOG WHERE ActionID = ? ORDER BY RNo"), {in.rsvCode});
+        QStringList log;
+        while (q.next())
+            log << q.value(0).toString() + u'|' + q.value(1).toString() + u'|' + q.value(2).toString();
+        const QString what = u8("廳別:獨立廳 日期:2026/12/21 訂席總金額:100 最低總金額:50000|QMP460");
+        QCOMPARE(log, (QStringList{u8("主管密碼錯誤|") + what, u8("主管密碼錯誤|") + what,
+                                   u8("低於最低金額主管核准|主管:boss ") + what, u8("主管密碼錯誤|") + what}));
     }
 
     void ageLimits_data()

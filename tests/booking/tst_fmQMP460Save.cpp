@@ -4,6 +4,7 @@
 // cancellation moving the date, deleting, a booking deleted elsewhere, bad input, and the
 // add right of the day grid.
 #include "BackupData.h"
+#include "DayGrid.h"
 #include "DbConn.h"
 #include "DemoData.h"
 #include "FlexGrid.h"
@@ -123,20 +124,8 @@ class tst_fmQMP460Save : public QObject
             w.pages()->setCurrentIndex(fmQMP460::PageDay);
         return w.control<FlexGrid>("fgList");
     }
-    int hallRow(FlexGrid *g, const QString &hall)
-    {
-        for (int r = 1; r < g->rows(); ++r)
-            if (g->textMatrix(r, 0).trimmed() == hall)
-                return r;
-        return -1;
-    }
-    int slotCol(FlexGrid *g, const QString &start)
-    {
-        for (int c = 2; c < g->cols() - 1; ++c)
-            if (g->textMatrix(0, c) == start)
-                return c;
-        return -1;
-    }
+    int hallRow(FlexGrid *g, const QString &hall) { return daygrid::HallRow(g, hall); }
+    int slotCol(FlexGrid *g, const QString &start) { return daygrid::SlotCol(g, start); }
     // A new booking of the hall at the slot, started on the day grid, with the fields the
     // checks ask for and a combo of dishes; stored through "&Y確認". Returns its code.
     QString addBooking(fmQMP460 &w, const QString &hall, const QString &slot, const QString &status = QStringLiteral("已訂"),

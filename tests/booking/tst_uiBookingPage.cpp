@@ -318,6 +318,25 @@ private slots:
         QCOMPARE(picks[0].headings.mid(0, 2), (QStringList{QStringLiteral("電話"), QStringLiteral("客戶代號")}));
     }
 
+    // Tab on the 宴席 page goes from field to field in the order they stand on the page.
+    void tabFollowsThePage()
+    {
+        auto w = bookingWindow(FormMode::Update);
+        QVERIFY(w);
+        QStringList want;
+        for (const FieldDef &d : BookingFieldDefs())
+            if (d.section == FieldSection::Banquet && !d.hidden && d.tabStop)
+                want << QString::fromLatin1(d.name);
+        QVERIFY(want.size() > 3);
+        QLineEdit *first = field(*w, want.first());
+        showTabOf(*w, first);
+        QStringList got{want.first()};
+        for (QWidget *n = first->nextInFocusChain(); n && n != first && got.size() < want.size(); n = n->nextInFocusChain())
+            if (want.contains(n->objectName()) && !got.contains(n->objectName()))
+                got << n->objectName();
+        QCOMPARE(got, want);
+    }
+
     // The customer name typed in Chinese: the list opens at exactly four characters.
     void nameTypedInChinese()
     {

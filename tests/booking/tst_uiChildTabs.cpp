@@ -327,6 +327,7 @@ private slots:
         tab->DispDeptNote(QStringLiteral("202403-0010"), page->text("txtBookDate"));
         QCOMPARE(g->rows(), 4);
         QCOMPARE(g->row(), 1);
+        QVERIFY(g->colHidden(NoteRNo));   // no "RNO" heading for the clerk
         page->childTabs()->setCurrentIndex(2);
         QVERIFY(page->grab().save(shots + QStringLiteral("/notes_tab_%1.png").arg(kind)));
         const qint64 last = g->textMatrix(3, NoteRNo).toLongLong();

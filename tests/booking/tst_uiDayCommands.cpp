@@ -328,10 +328,22 @@ private slots:
         QCOMPARE(dateOf(kCode + QStringLiteral("-1")), kDay.addDays(-1));
         QCOMPARE(dateOf(kCode + QStringLiteral("-2")), kDay.addDays(1));
         const auto sure = dialogs->askedOf(QStringLiteral("sure"));
-        QVERIFY(sure.first().sure.msg.startsWith(QStringLiteral("要將訂席資料複製到以下的日期中嗎?\n")));
+        // The question's dates in the site's display form, whatever the workstation's locale.
+        QVERIFY2(sure.first().sure.msg.startsWith(QStringLiteral("要將訂席資料複製到以下的日期中嗎?\n") + DBDateDisp(QVariant(kDay.addDays(-1)))
+                                                  + u'-' + DBDateDisp(QVariant(kDay.addDays(2))) + QStringLiteral("\n時段")),
+                 qPrintable(sure.first().sure.msg));
         QVERIFY(sure.first().sure.msg.endsWith(QStringLiteral("\n廳別") + hallA));
-        QCOMPARE(sure.last().sure.msg, QStringLiteral("複製訂席資料完成\n以下日期的時段已被其他訂席佔用,未複製:\n")
-                                           + kDay.addDays(2).toString(QStringLiteral("yyyy/MM/dd")) + QStringLiteral(" (203105-0098)"));
+        // The two date pickers say which date they ask for; the first opens on the day shown.
+        const auto dates = dialogs->askedOf(QStringLiteral("date"));
+        QCOMPARE(dates.size(), 2);
+        QCOMPARE(dates[0].text, QStringLiteral("複製起日"));
+        QCOMPARE(dates[0].defaultText, DBDateDisp(QVariant(kDay)));
+        QCOMPARE(dates[1].text, QStringLiteral("複製迄日"));
+        QCOMPARE(dates[1].defaultText, DBDateDisp(QVariant(kDay.addDays(-1))));
+        // The notice names the codes made and the days skipped.
+        QCOMPARE(sure.last().sure.msg, QStringLiteral("複製訂席資料完成\n訂席編號:") + kCode + QStringLiteral("-1、") + kCode
+                                           + QStringLiteral("-2\n以下日期的時段已被其他訂席佔用,未複製:\n")
+                                           + DBDateDisp(QVariant(kDay.addDays(2))) + QStringLiteral(" (203105-0098)"));
         QCOMPARE(w->mode(), FormMode::Browse);
     }
 
@@ -410,6 +422,10 @@ private slots:
         commands()->cmdChgDate_Click();
         QCOMPARE(dateOf(kCode), kDay.addDays(7));
         QCOMPARE(cellOf(kCode).first, -1);   // the grid was drawn again
+        // The picker opened on the booking's date and the status bar tells what was done.
+        QCOMPARE(dialogs->askedOf(QStringLiteral("date")).last().defaultText, DBDateDisp(QVariant(kDay)));
+        QCOMPARE(w->message(), QStringLiteral("換日完成,訂席編號:") + kCode + u' ' + DBDateDisp(QVariant(kDay)) + QStringLiteral(" => ")
+                                   + DBDateDisp(QVariant(kDay.addDays(7))));
     }
 
     // The change of hall moves it to the picked hall; the area column does nothing.

@@ -42,7 +42,7 @@ bool modalDone(const std::function<void()> &open, const std::function<void(QWidg
     return !runModal(open, body).stuck;
 }
 
-// Sends one keypad token to the keypad: a key ("1", "Back", "Del", "KP.", "Enter", "Esc")
+// Sends one keypad token to the keypad: a key ("1", "Back", "Del", "KP.", "Enter", "Esc"), typed text ("type:ab")
 // or a button ("btn:5", "btn:00", "btn:back", "btn:del", "btn:enter", "btn:exit").
 void sendToken(frmNumKey *k, const QString &t)
 {
@@ -52,6 +52,8 @@ void sendToken(frmNumKey *k, const QString &t)
         QPushButton *button = b == u"00" ? k->cmdNum[10] : b == u"back" ? k->cmdBack : b == u"del" ? k->cmdDel
                             : b == u"enter" ? k->cmdEnter : b == u"exit" ? k->cmdExit : k->cmdNum[b.toInt()];
         QTest::mouseClick(button, Qt::LeftButton);
+    } else if (t.startsWith(u"type:")) {
+        QTest::keyClicks(target, t.mid(5));
     } else if (t == u"Back") {
         QTest::keyClick(target, Qt::Key_Backspace);
     } else if (t == u"Del") {
@@ -529,6 +531,11 @@ private slots:
         QTest::newRow("default extended") << false << "42" << QStringList{"1", "Enter"} << true << "421";
         QTest::newRow("password") << true << "" << QStringList{"4", "btn:6", "0", "Enter"} << true << "460";
         QTest::newRow("password left") << true << "" << QStringList{"4", "Esc"} << false << "keep";
+        // The supervisor's password takes every character the keyboard gives; the keypad adds digits.
+        QTest::newRow("password with letters") << true << "" << QStringList{"type:admin", "btn:4", "btn:6", "0", "Enter"} << true << "admin460";
+        QTest::newRow("password with signs, Backspace") << true << "" << QStringList{"type:Ab-#x", "Back", "btn:enter"} << true << "Ab-#";
+        QTest::newRow("password 清除 then typed") << true << "" << QStringList{"type:zz", "btn:del", "type:q1", "Enter"} << true << "q1";
+        QTest::newRow("number ignores letters") << false << "" << QStringList{"type:a1b", "Enter"} << true << "1";
     }
     void keypad()
     {
@@ -550,10 +557,19 @@ private slots:
         }));
         QCOMPARE(ok, confirmed);
         QCOMPARE(text, result);
-        if (mask)
-            QCOMPARE(shownBeforeLast, QString(shownBeforeLast.size(), QLatin1Char('*')));
-        if (mask && confirmed)
-            QCOMPARE(shownBeforeLast, QStringLiteral("***"));
+        if (mask) {
+            // Masked, captioned, and what is shown is never the password itself.
+            QCOMPARE(k.txtDisp->echoMode(), QLineEdit::Password);
+            QVERIFY(k.lblCaption->isVisibleTo(&k));
+            QCOMPARE(k.lblCaption->text(), QStringLiteral("主管密碼"));
+            QCOMPARE(k.windowTitle(), QStringLiteral("主管密碼"));
+            if (confirmed) {
+                QCOMPARE(shownBeforeLast, result);   // the box's text is the password ...
+                QVERIFY(!k.txtDisp->displayText().contains(result.right(1)));   // ... shown masked
+            }
+        } else {
+            QVERIFY(!k.lblCaption->isVisibleTo(&k));
+        }
         QVERIFY(k.isHidden());
     }
 
@@ -685,8 +701,13 @@ private slots:
         }
         {
             frmNumKey k;
-            k.Prepare(true, QStringLiteral("1234"));
+            k.Prepare(false, QStringLiteral("1234"));
             checkShot(&k, QStringLiteral("frmNumKey"), k.elaStatus, QStringLiteral("數字輸入視窗"));
+        }
+        {
+            frmNumKey k;
+            k.Prepare(true, QStringLiteral("admin"));
+            checkShot(&k, QStringLiteral("frmNumKey_pwd"), k.lblCaption, QStringLiteral("主管密碼"));
         }
     }
 };

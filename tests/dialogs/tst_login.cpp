@@ -168,6 +168,30 @@ private slots:
         }
     }
 
+    // The administrators may run QMP160 too, but this site has only the desk beside the launcher:
+    // only the desk is offered (and preselected), never a program that would not be found.
+    void onlyProgramsOfTheSiteAreListed()
+    {
+        frmLogin w(ini, bin);
+        w.setPolicy(fakePolicy());
+        w.setStarter([this](const QString &exe) { started << exe; return true; });
+        login(w, QStringLiteral("admin"), QStringLiteral("admin460"));
+        QCOMPARE(w.pages->currentIndex(), 1);
+        QCOMPARE(w.lstProg->count(), 1);
+        QCOMPARE(w.lstProg->currentItem()->data(Qt::UserRole).toString(), QStringLiteral("QMP460"));
+        // With the catalogue program installed beside it, both are listed.
+        QFile exe(bin + QStringLiteral("/qmp160"));
+        QVERIFY(exe.open(QIODevice::WriteOnly));
+        exe.write("#!/bin/sh\n");
+        exe.close();
+        exe.setPermissions(exe.permissions() | QFile::ExeOwner);
+        frmLogin w2(ini, bin);
+        w2.setPolicy(fakePolicy());
+        login(w2, QStringLiteral("admin"), QStringLiteral("admin460"));
+        QFile::remove(bin + QStringLiteral("/qmp160"));
+        QCOMPARE(w2.lstProg->count(), 2);
+    }
+
     void loginStartsTheDeskAsTheUser()
     {
         frmLogin w(ini, bin);

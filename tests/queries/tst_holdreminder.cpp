@@ -87,6 +87,10 @@ private slots:
             got << codes(x).join(QLatin1Char(','));
         QCOMPARE(got.join(QLatin1Char('|')), expected);
         QVERIFY(AnyHold(g));
+        // Telephone and mobile stay apart in the one 電話 column.
+        const int tel = int(HoldHeading().split(QLatin1Char('|')).indexOf(QStringLiteral("電話")));
+        QVERIFY(tel > 0);
+        QCOMPARE(g[0].rows.front().value(tel), QStringLiteral("02-1234 / 0911"));
     }
 
     void printedListCountsFromTheProcessingDate_data() { testdb::AddKindRows(); }
@@ -105,7 +109,7 @@ private slots:
         QCOMPARE(r.size(), 15);
         QCOMPARE(r[3], QStringLiteral("三"));      // 2027/01/13, a Wednesday
         QCOMPARE(r[4], QStringLiteral("午"));
-        QCOMPARE(r[12], QStringLiteral("02-12340911"));
+        QCOMPARE(r[12], QStringLiteral("02-1234 / 0911"));
         QCOMPARE(r[13], QStringLiteral("sales1"));
     }
 

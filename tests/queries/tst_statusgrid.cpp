@@ -42,6 +42,8 @@ void fill()
     b("202612-0005", "舊廳", "拆掉的廳", "已訂", "10:00", "12:00");
     b("202612-0006-12", "金廳A1", "子廳會議", "保留", "08:00", "08:00");
     b("202612-0007", "金廳", "隔天", "已訂", "08:00", "10:00", kDay.addDays(1));
+    // Booked later than 0007 and over it, but only waiting for the hall: never shown over it.
+    b("202612-0008", "金廳", "候補隔天", "候補", "10:00", "14:00", kDay.addDays(1));
 }
 }
 
@@ -119,7 +121,9 @@ private slots:
         QCOMPARE(text(0, QStringLiteral("18:00")), QStringLiteral("李府壽宴0002"));
         QCOMPARE(st.cells[0][size_t(codes.indexOf(QStringLiteral("14:00")))].color, quint32(0xC0C0FF));   // 確認 = R
         QCOMPARE(text(1, QStringLiteral("08:00")), QStringLiteral("隔天0007"));
-        QCOMPARE(text(1, QStringLiteral("10:00")), QStringLiteral("隔天0007"));
+        QCOMPARE(text(1, QStringLiteral("10:00")), QStringLiteral("隔天0007"));   // not the later 候補 0008
+        QCOMPARE(text(1, QStringLiteral("12:00")), QStringLiteral("候補隔天0008")); // where nothing holds the hall
+        QCOMPARE(text(1, QStringLiteral("14:00")), QStringLiteral("候補隔天0008"));
         // A waiting booking is shown in the period grid.
         ReadPeriodStatus(gvCnn, QStringLiteral("銀廳"), kDay, kDay, codes, 0xFFFFFF, st);
         QCOMPARE(text(0, QStringLiteral("10:00")), QStringLiteral("候補客0003"));

@@ -31,6 +31,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTest>
 
@@ -337,6 +338,11 @@ private slots:
         QCOMPARE(w.fgUpdateLog()->rows(), 2);
         QCOMPARE(w.fgUpdateLog()->textMatrix(1, 1), QStringLiteral("修改"));
         QCOMPARE(w.fgUpdateLog()->textMatrix(1, 2), QStringLiteral("桌數 10->12"));
+        // The time of the change in the site's date form, to the second (not the stored text).
+        const QString at = w.fgUpdateLog()->textMatrix(1, 4);
+        QVERIFY2(at.startsWith(DBDateDisp(QVariant(QDate::currentDate())) + u' ') || at.startsWith(DBDateDisp(QVariant(QDate::currentDate().addDays(-1))) + u' '),
+                 qPrintable(at));
+        QVERIFY2(QRegularExpression(QStringLiteral(" \\d\\d:\\d\\d:\\d\\d$")).match(at).hasMatch(), qPrintable(at));
     }
 
     // Pictures and PDF pages of every window with demo data (QMP_SHOTS names the folder).

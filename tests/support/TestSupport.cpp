@@ -77,9 +77,9 @@ QString ScriptedDialogs::openFileName(const QString &title, const QString &folde
     return fileAnswer(*this, QStringLiteral("open"), title, folder);
 }
 
-bool ScriptedDialogs::pickDate(const QString &startDate, QString &datePicked)
+bool ScriptedDialogs::pickDate(const QString &startDate, QString &datePicked, const QString &caption)
 {
-    Asked a{Icon::None, QStringLiteral("選取日期"), QString()};
+    Asked a{Icon::None, QStringLiteral("選取日期"), caption};
     a.kind = QStringLiteral("date");
     a.defaultText = startDate;
     asked.append(a);

@@ -11,7 +11,7 @@
 class ScriptedDialogs : public DialogService
 {
 public:
-    // kind: "box" (message box), "sure" (frmSure), "msg" (frmMsg), "date" (frmFgDate), "color", "save", "open",
+    // kind: "box" (message box), "sure" (frmSure), "msg" (frmMsg), "date" (frmFgDate; text = its caption), "color", "save", "open",
     // "input" / "pwd" (frmNumKey ShowInput / EnterPWD), "pick" (a pick list shown: title =
     // the window's title, text = the window's name).
     struct Asked
@@ -54,7 +54,7 @@ public:
     void beep() override { ++beeps; }
     bool sureShowMsg(const SureRequest &request) override;
     void msgShowMsg(const QString &msg, int seconds = 3) override;
-    bool pickDate(const QString &startDate, QString &datePicked) override;
+    bool pickDate(const QString &startDate, QString &datePicked, const QString &caption = QString()) override;
     bool showInput(QString &text, const QString &defaultText = QString()) override;
     bool enterPWD(QString &text, const QString &defaultText = QString()) override;
     // A list that would show no row is not shown (nothing recorded, no answer used), as the

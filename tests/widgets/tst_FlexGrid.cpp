@@ -472,6 +472,23 @@ private slots:
         // A row hidden by the program hides only itself.
         g.setRowHidden(2, true);
         QCOMPARE(visible(), QStringLiteral("牡丹,牡丹A1,玫瑰"));
+        g.setRowHidden(2, false);
+        // Only nodes with rows under them have a box; a click where a childless hall's box would
+        // be toggles nothing.
+        g.addItem(QStringLiteral("菊"));
+        g.setIsSubtotal(g.rows() - 1, true);
+        g.setRowOutlineLevel(g.rows() - 1, 0);
+        QStringList boxes;
+        for (int r = 1; r < g.rows(); ++r)
+            if (g.hasOutlineChildren(r))
+                boxes << g.textMatrix(r, 0);
+        QCOMPARE(boxes.join(u','), QStringLiteral("牡丹,牡丹A,玫瑰"));
+        g.outline(-1);
+        const int before = int(toggled.count());
+        const QRect leaf = g.view()->visualRect(g.model()->index(5, 0));
+        QTest::mouseClick(g.view()->viewport(), Qt::LeftButton, {}, QPoint(leaf.left() + 3 + 4, leaf.center().y()));
+        QCOMPARE(int(toggled.count()), before);
+        QVERIFY(!g.isCollapsed(6));
     }
 
     void columnsAndRows()
