@@ -175,6 +175,9 @@ GroupFollow FollowGroup(DbConn &cnn, const RsvBookRecord &saved, const SaveConte
             cnn.exec(QStringLiteral("UPDATE RSVBOOK SET FuncType = ?, RsvType = ?, DocDate = BookDate, BookDate = ") + dateSet + stamp
                          + QStringLiteral(" WHERE RNo = ?"),
                      {func, type, cnn.bindValue(cclDay), ctx.userId, s.rno});
+            // Its equipment goes with it, or the rental counts would still see it on its old day.
+            cnn.exec(QStringLiteral("UPDATE RSVRENT SET BookDate = ") + dateSet + QStringLiteral(" WHERE RsvCode = ?"),
+                     {cnn.bindValue(cclDay), s.code});
             ++out.changed;
             continue;
         }

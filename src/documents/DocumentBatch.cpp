@@ -97,9 +97,10 @@ std::optional<DocSnapshot> qmp::StoredSnapshot(DbConn &cnn, const QString &code)
     if (!rec)
         return std::nullopt;
     DocSnapshot s;
-    // The boxes of the booking page (the options and menu pages show boxes of their own).
+    // The boxes of the booking page and the special note beside the dishes, which shows the same
+    // value (the options page shows boxes of its own).
     for (const FieldDef &d : BookingFieldDefs()) {
-        if (d.section == FieldSection::Options || d.section == FieldSection::Menu)
+        if (d.section == FieldSection::Options)
             continue;
         const int i = *d.column ? rec->indexOf(QString::fromLatin1(d.column)) : -1;
         if (i >= 0)

@@ -39,14 +39,16 @@ QString WriteOfficeFonts(const QTemporaryDir &profile)
     return fonts.fileName();
 }
 
-// A LibreOffice run of its own: its font names and one channel for what it says; returns the
-// first argument, the profile folder.
+// A LibreOffice run of its own: its font names, one channel for what it says and a process
+// group of its own (the launcher starts the office program as its child; a time-out or a
+// cancel must end both); returns the first argument, the profile folder.
 QString PrepareOffice(QProcess &p, const QTemporaryDir &profile)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("FONTCONFIG_FILE"), WriteOfficeFonts(profile));
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
+    p.setChildProcessModifier([] { ::setpgid(0, 0); });
     return QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString();
 }
 
@@ -61,7 +63,7 @@ qmp::OfficeWaitHook &WaitHook()
 
 // Waits for LibreOffice; on the time-out or a cancel its whole process group is stopped.
 // Returns the reason it was stopped, or empty when it finished by itself.
-QString WaitForOffice(QProcess &p)
+QString WaitForOffice(QProcess &p, qint64 timeoutMs = qmp::kOfficeTimeoutMs)
 {
     QElapsedTimer waited;
     waited.start();
@@ -69,7 +71,7 @@ QString WaitForOffice(QProcess &p)
     while (!p.waitForFinished(100) && p.state() != QProcess::NotRunning) {
         const qint64 ms = waited.elapsed();
         const bool cancelled = WaitHook() && !WaitHook()(ms);
-        if (cancelled || ms >= qmp::kOfficeTimeoutMs) {
+        if (cancelled || ms >= timeoutMs) {
             // The launcher is not yet reaped, so the group still bears its id.
             ::kill(-pid_t(p.processId()), SIGKILL);
             p.waitForFinished();
@@ -139,16 +141,9 @@ QString qmp::OfficeConvert(const QString &file, const QString &format, const QSt
     QTemporaryDir profile(QDir::tempPath() + QStringLiteral("/qmp-office-XXXXXX"));
     if (!profile.isValid())
         return fail(QStringLiteral("cannot create a LibreOffice profile folder"));
-    const QFile fonts(WriteOfficeFonts(profile));
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("FONTCONFIG_FILE"), fonts.fileName());
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    // A group of its own: a time-out stops the office the launcher started, not the launcher alone.
-    p.setChildProcessModifier([] { ::setpgid(0, 0); });
-    p.start(office, {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
-                     QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"), format,
+    const QString profileArg = PrepareOffice(p, profile);
+    p.start(office, {profileArg, QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"), format,
                      QStringLiteral("--outdir"), outDir, file});
     const QString stopped = WaitForOffice(p);
     if (!stopped.isEmpty())
@@ -221,19 +216,13 @@ QStringList qmp::OfficeConvertAll(const QStringList &files, const QString &forma
         return fail(QStringLiteral("LibreOffice is not installed (") + QString::fromLatin1(kOfficePackage) + QLatin1Char(')'));
     QProcess p;
     const QString profileArg = PrepareOffice(p, profile);
-    // A process group of its own: the launcher starts the office program as its child, and a
-    // time-out must end both, not leave the converter running on its own.
-    p.setChildProcessModifier([] { ::setpgid(0, 0); });
     p.start(office, QStringList{profileArg, QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
                                 format, QStringLiteral("--outdir"), work.path()} +
                         files);
     if (!p.waitForStarted())
         return fail(QStringLiteral("LibreOffice could not be started: ") + p.errorString());
-    const qint64 group = p.processId();
     QString why;
-    if (!p.waitForFinished(timeoutMs)) {
-        ::kill(pid_t(-group), SIGKILL);
-        p.waitForFinished(5000);
+    if (!WaitForOffice(p, timeoutMs).isEmpty()) {
         why = QStringLiteral("LibreOffice did not finish within %1 s and was stopped").arg(timeoutMs / 1000);
     } else if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         why = QStringLiteral("LibreOffice ended with status %1: ").arg(p.exitCode()) + QString::fromLocal8Bit(p.readAll()).trimmed();

@@ -5,6 +5,7 @@
 #include "BookingCheck.h"
 #include "BookingSave.h"
 #include "DbConn.h"
+#include "RentItems.h"
 #include "Globals.h"
 #include "Helpers.h"
 #include "TestSupport.h"
@@ -478,6 +479,10 @@ private slots:
         RsvBookRecord copy = booking(QStringLiteral("B廳"));
         copy.RSVCODE = first.code + QStringLiteral("-1");
         QVERIFY(ADD_RSVBOOK(copy, gvCnn));
+        RentRow screen;
+        screen[RentEqptNo] = QStringLiteral("E01");
+        screen[RentQty] = QStringLiteral("1");
+        QVERIFY(WriteRsvRent(gvCnn, {screen}, copy.RSVCODE, QStringLiteral("2026/03/20"), copy.TimeB, copy.TimeE));
         RsvBookRecord stranger = booking(QStringLiteral("C廳"));
         stranger.RSVCODE = QStringLiteral("202603-0009");
         QVERIFY(ADD_RSVBOOK(stranger, gvCnn));
@@ -498,6 +503,9 @@ private slots:
         QCOMPARE(column(QStringLiteral("RsvType"), copy.RSVCODE), QStringLiteral("取消"));
         QCOMPARE(column(QStringLiteral("BookDate"), copy.RSVCODE), QStringLiteral("2009/12/12"));
         QCOMPARE(column(QStringLiteral("DocDate"), copy.RSVCODE), QStringLiteral("2026/03/20"));
+        // The cancelled group member's equipment leaves its old day with it.
+        QCOMPARE(CellText(gvCnn.scalar(QStringLiteral("SELECT BookDate FROM RSVRENT WHERE RsvCode = ?"), {copy.RSVCODE})),
+                 QStringLiteral("2009/12/12"));
         QCOMPARE(column(QStringLiteral("RsvType"), stranger.RSVCODE), QStringLiteral("已訂"));
         QCOMPARE(column(QStringLiteral("BookDate"), stranger.RSVCODE), QStringLiteral("2026/03/20"));
         QSqlQuery q = gvCnn.query(QStringLiteral("SELECT Remark FROM xxAPLOG WHERE ActionID = ? AND LogMsg = ? AND Remark IS NOT NULL "
