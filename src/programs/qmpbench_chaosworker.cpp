@@ -74,7 +74,7 @@ public:
         return request.okOnly() || answer();
     }
     void msgShowMsg(const QString &msg, int) override { last = msg; }
-    bool pickDate(const QString &, QString &datePicked) override
+    bool pickDate(const QString &, QString &datePicked, const QString &) override
     {
         if (dates.isEmpty())
             return false;
