@@ -25,6 +25,7 @@
 #include "uiMenuPage.h"
 #include "uiRentTab.h"
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
 
@@ -144,6 +145,9 @@ void fmQMP460::cmdExec_Click()
         }
         if (m_mode != FormMode::AddNew && m_mode != FormMode::Update)
             return true;
+        // The panel tells the outcome of this attempt only: a save stopped at a question leaves
+        // no text of an earlier attempt or command behind.
+        m_elaMsg->clear();
         // A mistyped date or number is never taken for empty or 0 by the checks below.
         if (!m_booking->entry()->ValidateBeforeSave())
             return true;
@@ -344,6 +348,7 @@ void fmQMP460::dropListedBooking(qint64 rno)
 void fmQMP460::cmdDelete_Click()
 {
     Guard(QStringLiteral("fmQMP460_cmdDelete_Click"), Reporter::Msg, [&] {
+        m_elaMsg->clear();   // a declined delete leaves no earlier outcome on the panel
         if (m_booking->text("txtRNo").trimmed().isEmpty()) {
             DispMsg(QStringLiteral("請在瀏覽視窗,選擇桌名 ???"));
             return true;

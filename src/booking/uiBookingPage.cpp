@@ -212,6 +212,7 @@ void uiBookingPage::ShowRecord(const QSqlRecord &rec, bool maskContacts)
         if (!e)
             continue;
         e->setText(ShownText(d.show, rec.value(i)));
+        e->setCursorPosition(0);   // a long text shows its beginning, as every booking's does
     }
     field("txtKeep")->setText(KeepUntilText(rec));
     if (maskContacts)

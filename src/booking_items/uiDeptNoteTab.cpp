@@ -57,6 +57,16 @@ void uiDeptNoteTab::SetupGrid()
     m_grid->setFormatString(NoteGridHeading());
     m_grid->setRows(1);
     m_grid->setColHidden(NoteRNo, true);   // the row number is the program's, not the clerk's
+    fitColumns();
+}
+
+void uiDeptNoteTab::fitColumns()
+{
+    m_grid->autoSize();
+    // A new or short note would leave 事項 as narrow as its heading, too narrow to type a line in.
+    const int readable = m_grid->pixelsToTwipsX(m_grid->fontMetrics().horizontalAdvance(QString(16, QChar(0x4E8B))) + 12);
+    if (m_grid->colWidth(NoteDeptRmk) < readable)
+        m_grid->setColWidth(NoteDeptRmk, readable);
 }
 
 void uiDeptNoteTab::SetEditing(bool on)
@@ -78,7 +88,7 @@ void uiDeptNoteTab::DispDeptNote(const QString &code, const QString &bookDate)
         setDueDates(bookDate);
         if (m_grid->rows() > m_grid->fixedRows())
             m_grid->setRow(m_grid->fixedRows());
-        m_grid->autoSize();
+        fitColumns();
     });
 }
 
@@ -189,7 +199,7 @@ void uiDeptNoteTab::cmdAutoDeptNote_Click()
                                  QStringLiteral("以下範本項目的部門已不存在或前置天數有誤, 未帶入:\n") + imp.skipped.join(QLatin1Char('\n')));
         if (m_grid->rows() > m_grid->fixedRows())
             m_grid->setRow(m_grid->rows() - 1);
-        m_grid->autoSize();
+        fitColumns();
     });
 }
 

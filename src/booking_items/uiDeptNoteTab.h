@@ -42,6 +42,8 @@ signals:
     void statusMessage(const QString &text);
 
 private:
+    // Columns to their contents, 事項 never narrower than a readable line of a note.
+    void fitColumns();
     void appendRows(const std::vector<qmp::NoteRow> &rows);
     void setDueDates(const QString &bookDate);
     void onBeforeEdit(int row, int col, bool &cancel);

@@ -5,8 +5,11 @@
 #include "PageDocument.h"
 #include "frmPrint.h"
 #include "uiApplication.h"
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QStyle>
+#include <QTableView>
 #include <QVBoxLayout>
 
 using namespace qmp;
@@ -55,8 +58,12 @@ void fmShowKeep::Fill(const std::vector<HoldGroup> &groups)
         for (int c = 0; c < n; ++c)
             g->setTextMatrix(row, c, title);
     g->setRedraw(true);
-    // As wide as the columns, within the screen.
-    int width = 40;
+    // As wide as the columns, the frames and a vertical scroll bar (the list may be longer than
+    // the box), within the screen: no column is cut at the right edge.
+    const QTableView *view = g->view();
+    const QMargins margins = layout()->contentsMargins();
+    int width = margins.left() + margins.right() + 2 * view->frameWidth() + view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view)
+                + (view->verticalHeader()->isVisible() ? view->verticalHeader()->width() : 0) + 4;
     for (int c = 0; c < n; ++c)
         width += g->twipsToPixelsX(g->colWidth(c));
     if (const QScreen *s = screen())

@@ -7,15 +7,20 @@
 #include "DayGrid.h"
 #include "DbConn.h"
 #include "DemoData.h"
+#include "DeptNotes.h"
 #include "FlexGrid.h"
 #include "Globals.h"
 #include "Helpers.h"
 #include "Messages.h"
 #include "Startup.h"
 #include "TestSupport.h"
+#include "QtDialogService.h"
 #include "fmQMP460.h"
+#include "frmCombo.h"
 #include "uiApplication.h"
+#include "uiBookingPage.h"
 #include "uiCalendarPages.h"
+#include "uiDeptNoteTab.h"
 #include "uiDayCommands.h"
 #include "uiMenuPage.h"
 #include <QApplication>
@@ -24,8 +29,13 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <QPointer>
+#include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 
 using namespace qmp;
 
@@ -55,7 +65,42 @@ public:
         inTransaction += gvCnn.inTransaction() ? 1 : 0;
         ScriptedDialogs::msgShowMsg(msg, seconds);
     }
+    // Pick lists shown as the desk shows them (real modal windows) instead of answered from the queue.
+    bool realPicks = false;
+    bool pickList(const PickRequest &request, PickResult &result) override
+    {
+        if (realPicks)
+            return QtDialogService().pickList(request, result);
+        return ScriptedDialogs::pickList(request, result);
+    }
 };
+
+// One button event of the left mouse button as the window system delivers it, with its own time
+// stamp: two presses close in time make a double-click.
+void systemMouse(QWindow *win, QPoint at, QEvent::Type type)
+{
+    const Qt::MouseButtons down = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+    qt_handleMouseEvent(win, at, win->mapToGlobal(at), down, Qt::LeftButton, type, Qt::NoModifier, ++QTest::lastMouseTimestamp);
+}
+// A click through the window of a widget: a window blocked by a modal one never receives it.
+void systemClick(QWidget *target, QPoint at)
+{
+    QWidget *top = target->window();
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, target->mapTo(top, at));
+}
+// A click on the row of a pick list that shows the text in one of its cells.
+bool clickPickRow(frmCombo *pick, const QString &text)
+{
+    FlexGrid *g = pick->fgCode;
+    for (int r = g->fixedRows(); r < g->rows(); ++r)
+        for (int c = 0; c < g->cols(); ++c)
+            if (g->textMatrix(r, c).trimmed() == text) {
+                QTableView *v = g->view();
+                systemClick(v->viewport(), v->visualRect(v->model()->index(r - g->fixedRows(), c)).center());
+                return true;
+            }
+    return false;
+}
 
 // Another desk acting while this one draws the new booking's number (after the checks, before the
 // save's transaction): a trigger on the counter table inserts a booking, once.
@@ -275,6 +320,156 @@ private slots:
         QCOMPARE(stored("CancelUserID", code).toString(), QStringLiteral("sales1"));
         // The list shows the real date in "活動日期".
         QCOMPARE(DBDateSave(list->textMatrix(list->row(), 2)), kDay.toString(QStringLiteral("yyyy/MM/dd")));
+    }
+
+    // The clerk double-clicks 狀態 and picks 取消 from the list; the list of cancel reasons follows
+    // at once, and a reason is picked. The mouse button of the double-click comes up while the
+    // list is open (a person's hand is slower than the window). The very next click on "&Y確認"
+    // stores the cancellation: no click is lost to the lists.
+    void cancelReasonPickKeepsConfirmClick()
+    {
+        auto w = openWindow();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        const QString code = addBooking(*w, kHall, QStringLiteral("18:00"), QStringLiteral("已訂"), QDate(2031, 6, 21));
+        QVERIFY2(!code.isEmpty(), qPrintable(w->message()));
+        w->GetRecDetail(code, QString(), QString());
+        w->cmdUpdate_Click();
+        QCOMPARE(w->mode(), FormMode::Update);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+
+        QLineEdit *status = field(*w, "txtRsvType");
+        QWindow *win = w->windowHandle();
+        const QPoint at = status->mapTo(w.get(), status->rect().center());
+        QStringList picked;
+        int lists = 0;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [&] {
+            auto *pick = qobject_cast<frmCombo *>(QApplication::activeModalWidget());
+            if (!pick || !pick->isVisible() || lists >= 2)
+                return;
+            if (lists++ == 0)
+                systemMouse(win, at, QEvent::MouseButtonRelease);   // the double-click's button comes up
+            const QString want = lists == 1 ? QStringLiteral("取消") : QStringLiteral("預算考量");
+            if (clickPickRow(pick, want))
+                picked << want;
+            if (pick->isVisible())
+                pick->hide();   // a list its click did not close: the test fails below, it does not hang
+        });
+        poll.start(10);
+        dialogs->realPicks = true;
+        QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval;
+        systemMouse(win, at, QEvent::MouseButtonPress);
+        systemMouse(win, at, QEvent::MouseButtonRelease);
+        systemMouse(win, at, QEvent::MouseButtonPress);   // the double-click: the lists open here
+        dialogs->realPicks = false;
+        poll.stop();
+        QCOMPARE(picked, (QStringList{QStringLiteral("取消"), QStringLiteral("預算考量")}));
+        QCOMPARE(status->text(), QStringLiteral("取消"));
+        const QString reason = field(*w, "txtCancelRmk")->text();
+        QVERIFY(!reason.isEmpty());
+
+        QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval;
+        auto *ok = w->control<QPushButton>("cmdExec");
+        systemClick(ok, ok->rect().center());
+        QVERIFY2(w->mode() == FormMode::Browse, qPrintable(w->message()));
+        QCOMPARE(stored("RsvType", code).toString(), QStringLiteral("取消"));
+        QCOMPARE(stored("CancelRmk", code).toString(), reason);
+    }
+
+    // The panel under the commands tells the outcome of the last command only: a save stopped at
+    // a question, or a delete the clerk declines, leaves no earlier text behind.
+    void noStaleMessageAfterStoppedCommand()
+    {
+        auto w = openWindow();
+        const QDate day(2031, 6, 20);
+        const QString held = addBooking(*w, kHall, QStringLiteral("18:00"), QStringLiteral("已訂"), day);
+        QVERIFY2(!held.isEmpty(), qPrintable(w->message()));
+        QVERIFY(w->message().startsWith(LocalMsg(QStringLiteral("ADDED"))));
+
+        // A declined delete: the booking stays, the earlier "新增" text goes.
+        dialogs->sureAnswers = {false};
+        w->cmdDelete_Click();
+        QCOMPARE(count("RSVBOOK", held), 1);
+        QCOMPARE(w->message(), QString());
+
+        // A second booking of the taken slot: a mistyped end first (told on the panel), then
+        // the clerk declines to store it over the booking that holds the hall.
+        QVERIFY(fillNew(*w, kHall, QStringLiteral("18:00"), QStringLiteral("候補"), day));
+        type(*w, "txtTimeE", QStringLiteral("99:99"));
+        w->cmdExec_Click();
+        QCOMPARE(w->mode(), FormMode::AddNew);
+        const QString told = w->message();
+        QVERIFY(!told.isEmpty());
+        type(*w, "txtTimeE", QStringLiteral("2130"));
+        dialogs->asked.clear();
+        dialogs->sureAnswers = {false};
+        w->cmdExec_Click();
+        QCOMPARE(w->mode(), FormMode::AddNew);
+        QVERIFY(!dialogs->askedOf(QStringLiteral("sure")).isEmpty());   // the question was asked and declined
+        QVERIFY2(w->message().isEmpty(), qPrintable(w->message()));
+        w->cmdCancel_Click();
+    }
+
+    // The booking page keeps its panes where they are from one booking to the next: a booking
+    // with long names, a long title and long department notes moves no pane and no box.
+    void pageKeepsLayoutBetweenBookings()
+    {
+        auto w = openWindow();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        const QDate day(2031, 6, 22);
+        const QString plain = addBooking(*w, kHall, QStringLiteral("12:00"), QStringLiteral("已訂"), day);
+        QVERIFY2(!plain.isEmpty(), qPrintable(w->message()));
+        QVERIFY(fillNew(*w, kHall, QStringLiteral("18:00"), QStringLiteral("已訂"), day));
+        const QString lengthy = QStringLiteral("台北市信義區松仁路國際會議中心聯合年度表揚暨春酒餐會籌備委員會");
+        type(*w, "txtTitlePrint", lengthy + lengthy);
+        type(*w, "txtCorpName", lengthy);
+        type(*w, "txtContact", QStringLiteral("歐陽明月"));
+        for (int i = 0; i < 3; ++i) {
+            dialogs->pickAnswers << ScriptedDialogs::PickAnswer::atRow(i);
+            w->bookingPage()->notes()->cmdAddDeptNote_Click();
+        }
+        FlexGrid *notes = w->control<FlexGrid>("fgDeptNote");
+        QCOMPARE(notes->rows(), 4);
+        for (int r = 1; r < notes->rows(); ++r) {
+            notes->setTextMatrix(r, NoteDeptRmk, lengthy + lengthy);
+            notes->setTextMatrix(r, NoteRemark, lengthy);
+        }
+        w->cmdExec_Click();
+        QCOMPARE(w->mode(), FormMode::Browse);
+        const QString busy = field(*w, "txtRsvCode")->text();
+        QCOMPARE(count("DEPTNOTE", busy), 3);
+
+        const char *parts[] = {"elaMain", "vsIndexTab1", "vsIndexTab2", "fgDeptNote", "fgRsvRent", "txtTitlePrint", "txtCorpName",
+                               "txtBookDate", "txtRsvType"};
+        auto geometry = [&](const QString &code, const QString &shot) {
+            w->GetRecDetail(code, QString(), QString());
+            w->pages()->setCurrentIndex(fmQMP460::PageBooking);
+            w->bookingPage()->childTabs()->setCurrentWidget(w->bookingPage()->notes());
+            QApplication::processEvents();
+            QStringList out;
+            if (!w->grab().save(shots + QStringLiteral("/fmQMP460Save_layout_") + shot + QStringLiteral(".png")))
+                out << QStringLiteral("no picture of ") + shot;
+            for (const char *name : parts) {
+                const QWidget *c = w->findChild<QWidget *>(QString::fromLatin1(name));
+                const QRect r(c->mapTo(w.get(), QPoint(0, 0)), c->size());
+                out << QStringLiteral("%1 %2,%3 %4x%5").arg(QLatin1String(name)).arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+            }
+            return out;
+        };
+        const QStringList first = geometry(plain, QStringLiteral("plain"));
+        // Without notes, 事項 is still wide enough for a line of a note to be typed into.
+        QVERIFY(notes->view()->columnWidth(NoteDeptRmk) >= notes->fontMetrics().horizontalAdvance(QString(12, QChar(0x4E8B))));
+        const QStringList second = geometry(busy, QStringLiteral("busy"));
+        QCOMPARE(second, first);
+        // Long texts show their beginning, not the end they were typed to.
+        for (const char *name : {"txtTitlePrint", "txtCorpName"}) {
+            QLineEdit *e = field(*w, name);
+            QVERIFY2(e->text().startsWith(lengthy) && e->cursorPosition() == 0, name);
+        }
+        QCOMPARE(geometry(plain, QStringLiteral("plainAgain")), first);
     }
 
     void deleteRemovesEverything()
