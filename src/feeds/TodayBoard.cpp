@@ -1,4 +1,5 @@
 #include "TodayBoard.h"
+#include "DayViews.h"
 #include "DbConn.h"
 #include "Globals.h"
 #include "LunarCalendar.h"
@@ -6,15 +7,6 @@
 #include <QHash>
 
 namespace {
-
-// The day grid paints a booking in the colour its status's code row names by first letter.
-quint32 statusColour(const QString &remark)
-{
-    static const QHash<QChar, quint32> palette{{u'R', 0xC0C0FF}, {u'G', 0x00FF00}, {u'B', 0xFFC0C0}, {u'Y', 0x00FFFF},
-                                               {u'C', 0xFFFF00}, {u'M', 0xFF00FF}, {u'W', 0xFFFFFF}};
-    const QString t = remark.trimmed().toUpper();
-    return t.isEmpty() ? 0xFFFFFF : palette.value(t[0], 0xFFFFFF);
-}
 
 QString css(quint32 bgr)
 {
@@ -52,7 +44,7 @@ bool qmp::ReadBoardDay(DbConn &cnn, QDate day, const QByteArray &zoneId, BoardDa
         while (q.next()) {
             const QString status = q.value(0).toString().trimmed();
             if (!out.colours.contains(status))
-                out.colours.insert(status, statusColour(q.value(1).toString()));
+                out.colours.insert(status, DayCellColor(q.value(1).toString(), 0xFFFFFF));
         }
         QSqlQuery n = cnn.query(QStringLiteral("SELECT NoteText FROM RSVNote WHERE BookDate = ? ORDER BY RNo"), {cnn.bindValue(day)});
         while (n.next())
