@@ -87,6 +87,9 @@ std::vector<Table> bookingTables()
          {{"UX_xxPARAM_ParamID", {"ParamID"}, true}}},
         {"xxNO", cols("RNo:I,NoCode:T20,NoBy:T30,NoNext:INT,FileDate:DT,UpdDate:DT"),
          {{"UX_xxNO_Counter", {"NoCode", "NoBy"}, true}}},
+        // The feed service's tokens: only the SHA-256 (hex) of each token is kept.
+        {"xxFeedToken", cols("RNo:I,TokenName:K50,TokenHash:T64,FileDate:DT"),
+         {{"UX_xxFeedToken_Name", {"TokenName"}, true}, {"UX_xxFeedToken_Hash", {"TokenHash"}, true}}},
         {"xxAPLOG", cols("RNo:I,UserID:T20,LoginWS:T255,ProgID:T30,ActionID:T50,LogMsg:T,Remark:T,FileDate:DT"),
          {{"IX_xxAPLOG_ActionID", {"ActionID"}}}},
     };
