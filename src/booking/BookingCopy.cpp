@@ -153,6 +153,15 @@ CopyResult ClashResult(DbConn &cnn, const QString &holder)
     return r;
 }
 
+// A booking cancelled since the day grid showed it (on this desk or another) is not moved: the
+// move would bring it back from the cancellation date to a real day.
+std::optional<CopyResult> CancelledMeanwhile(const QSqlRecord &row, const QString &code)
+{
+    if (!Text(row, "RsvType").startsWith(QStringLiteral("取消")))
+        return std::nullopt;
+    return Result(CopyOutcome::Missing, QStringLiteral("本筆訂席資料已取消,無法更換") + QStringLiteral("\n") + QStringLiteral("訂席編號:") + code);
+}
+
 } // namespace
 
 QString MissingBookingMessage(const QString &code)
@@ -340,6 +349,8 @@ CopyResult MoveBookingToDate(DbConn &cnn, const QString &bookingCode, const QDat
         const auto row = ReadBooking(cnn, code, true);
         if (!row)
             return Result(CopyOutcome::Missing, MissingBookingMessage(code));
+        if (const auto refused = CancelledMeanwhile(*row, code))
+            return *refused;
         const qint64 rno = row->value(QStringLiteral("RNo")).toLongLong();
         const QString holder = SlotHolder(cnn, newDate, Text(*row, "TblName"), Text(*row, "TimeB"), Text(*row, "TimeE"), rno);
         if (!holder.isEmpty())
@@ -365,6 +376,8 @@ CopyResult MoveBookingToHall(DbConn &cnn, const QString &bookingCode, const QStr
         const auto row = ReadLocked(cnn, code);
         if (!row)
             return Result(CopyOutcome::Missing, MissingBookingMessage(code));
+        if (const auto refused = CancelledMeanwhile(*row, code))
+            return *refused;
         if (!HallExists(cnn, hall))
             return Result(CopyOutcome::HallMissing, QStringLiteral("廳別不存在:") + hall);
         const qint64 rno = row->value(QStringLiteral("RNo")).toLongLong();

@@ -460,7 +460,9 @@ void Worker::opChange(bool cancel)
         type("txtRsvCount", QString::number(shownCount + 1));
         intent.insert(QStringLiteral("RsvType"), shownType);
         intent.insert(QStringLiteral("RsvCount"), shownCount + 1);
-        intent.insert(QStringLiteral("BookDate"), shownDate);
+        // A cancelled booking is stored on the cancellation date, whatever day it showed.
+        intent.insert(QStringLiteral("BookDate"),
+                      shownType.startsWith(QStringLiteral("取消")) ? DBDateSave(m_w->params().cclDate) : shownDate);
     }
     click("cmdExec");
     finish(code, shown, intent);

@@ -427,6 +427,10 @@ private slots:
                                                      << QStringLiteral("202603-0083");
             QTest::newRow(k + " hall renamed") << kind << true << kMain << u8("舊廳名") << QDate() << int(CopyOutcome::HallMissing)
                                                << QString();
+            QTest::newRow(k + " date: cancelled meanwhile") << kind << false << QStringLiteral("202603-0003") << QString()
+                                                            << QDate(2026, 3, 9) << int(CopyOutcome::Missing) << QString();
+            QTest::newRow(k + " hall: cancelled meanwhile") << kind << true << QStringLiteral("202603-0003") << u8("側廳")
+                                                            << QDate() << int(CopyOutcome::Missing) << QString();
             QTest::newRow(k + " hall: deleted") << kind << true << QStringLiteral("202603-0999") << u8("側廳") << QDate()
                                                 << int(CopyOutcome::Missing) << QString();
         }
@@ -448,6 +452,7 @@ private slots:
         addBooking(QStringLiteral("202603-0081"), QDate(2026, 3, 9), u8("主廳"), u8("已訂"), QStringLiteral("07:00"), QStringLiteral("12:00"));
         addBooking(QStringLiteral("202603-0082"), kDay, u8("側廳"), u8("保留"));
         addBooking(QStringLiteral("202603-0083"), kDay, u8("主廳"), u8("已訂"), QStringLiteral("10:00"), QStringLiteral("18:30"));
+        addBooking(QStringLiteral("202603-0003"), QDate(2009, 12, 12), u8("獨立廳"), u8("取消"));
         const CopyResult r = hallMove ? MoveBookingToHall(gvCnn, code, hall, ctx()) : MoveBookingToDate(gvCnn, code, day, ctx());
         QCOMPARE(int(r.outcome), outcome);
         QCOMPARE(r.clashCode, holder);
@@ -456,6 +461,8 @@ private slots:
         QCOMPARE(dateOf(kMain), kDay);
         QCOMPARE(col(QStringLiteral("TblName"), kMain), u8("獨立廳"));
         QCOMPARE(ToDateTime(gvCnn.scalar(QStringLiteral("SELECT BookDate FROM RSVRENT WHERE RsvCode = ?"), {kMain})).date(), kDay);
+        QCOMPARE(dateOf(QStringLiteral("202603-0003")), QDate(2009, 12, 12));
+        QCOMPARE(col(QStringLiteral("TblName"), QStringLiteral("202603-0003")), u8("獨立廳"));
         QCOMPARE(gvCnn.scalar(QStringLiteral("SELECT COUNT(*) FROM xxAPLOG")).toInt(), 0);
         QVERIFY(!gvCnn.inTransaction());
     }
