@@ -67,6 +67,9 @@ public:
     uiQueryButtons *queryButtons() const { return m_queries; }
     // Run once, queued after the window's first paint (start-up: the hold reminder).
     std::function<void()> afterFirstPaint;
+    // Run by "&Y確認" once the checks passed, before the save's transaction: the moment another
+    // desk may still take the slot (the stress run pauses there).
+    std::function<void()> afterChecks;
     QTabWidget *pages() const { return m_tabPage; }
     // The controls by their names.
     template <class T = QWidget> T *control(const QString &name) const { return findChild<T *>(name); }

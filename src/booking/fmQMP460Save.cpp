@@ -175,6 +175,8 @@ void fmQMP460::cmdExec_Click()
         const QString typedStatus = m_booking->text("txtRsvType").trimmed();
         if (!DataCheck())
             return true;
+        if (afterChecks)
+            afterChecks();
         // The overlap question may have put a new booking on the wait-list: the clerk is told.
         const bool waitListed = adding && typedStatus != u"候補" && m_booking->text("txtRsvType").trimmed() == u"候補";
         const QString oldBackup = m_backupFile;

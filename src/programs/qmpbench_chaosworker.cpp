@@ -234,6 +234,8 @@ bool Worker::open(QString *error)
     }
     m_w->show();
     QCoreApplication::processEvents();
+    // Another desk may act between the checks of "&Y確認" and its save.
+    m_w->afterChecks = [this] { pause(); };
     // The pickers of the copy and move commands answer what the operation chose.
     uiDayCommands *commands = m_w->calendarPages()->dayCommands();
     commands->pickSource = [this](const QDate &, bool, QString &code, QString &hall) {
