@@ -230,11 +230,6 @@ ClashCheck SaveClashCheck(const QStringList &accepted)
     };
 }
 
-ClashCheck SaveClashCheck(const QString &accepted)
-{
-    return SaveClashCheck(accepted.trimmed().isEmpty() ? QStringList() : QStringList{accepted.trimmed()});
-}
-
 QString SlotTimeCode(const QString &slotStart, const QString &custApp)
 {
     if (custApp == u"VX" && slotStart <= u"11:00")

@@ -41,8 +41,6 @@ bool HoldsHall(const QString &rsvType);
 // below may meet it: that family rule is strict and accepts nothing. The code of the first
 // booking in the way, empty when none.
 ClashCheck SaveClashCheck(const QStringList &accepted = {});
-// The same with one accepted holder (empty: none).
-ClashCheck SaveClashCheck(const QString &accepted);
 
 // Time slot code of a booking started at a slot of the day grid: "0" for VX sites up to 11:00,
 // "1" up to 15:00, else "2" (times compared as text).

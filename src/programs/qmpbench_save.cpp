@@ -151,7 +151,7 @@ int runWorker(const QStringList &args)
         qmp::BookingChildren kids = benchChildren(date, slot);
         QElapsedTimer t;
         t.start();
-        const qmp::SaveResult r = qmp::SaveNewBooking(gvCnn, rec, kids, ctx, qmp::SaveClashCheck(QString()), kBenchToday);
+        const qmp::SaveResult r = qmp::SaveNewBooking(gvCnn, rec, kids, ctx, qmp::SaveClashCheck(), kBenchToday);
         const qint64 us = t.nsecsElapsed() / 1000;
         switch (r.outcome) {
         case qmp::SaveOutcome::Saved: lines += QStringLiteral("ok %1 %2\n").arg(r.code).arg(us); break;
@@ -281,7 +281,7 @@ int runSave(const QStringList &args)
             QElapsedTimer t;
             t.start();
             const qmp::SaveResult r = qmp::SaveNewBooking(gvCnn, rec, kids, benchContext(QStringLiteral("L")),
-                                                          qmp::SaveClashCheck(QString()), kBenchToday);
+                                                          qmp::SaveClashCheck(), kBenchToday);
             saveUs.push_back(double(t.nsecsElapsed() / 1000));
             if (!r.ok()) {
                 err(QStringLiteral("save: the latency save failed: ") + r.message);
