@@ -1,4 +1,5 @@
 #include "DbConn.h"
+#include "StatementObserver.h"
 #include "QmpError.h"
 #include <QDateTime>
 #include <QFileInfo>
@@ -298,10 +299,22 @@ QVariant DbConn::bindValue(const QVariant &v) const
     }
 }
 
+namespace {
+qmp::StatementObserver &statementObserver()
+{
+    static qmp::StatementObserver observer;
+    return observer;
+}
+}
+
+void qmp::SetStatementObserver(StatementObserver observer) { statementObserver() = std::move(observer); }
+
 QSqlQuery DbConn::prepare(const QString &sql, const QVariantList &params)
 {
     if (!isOpen())
         throw QmpError(3704, QStringLiteral("資料庫連線未開啟"));
+    if (statementObserver())
+        statementObserver()(*this, sql, params);
     QSqlQuery q(db());
     q.setForwardOnly(true);
     if (params.isEmpty()) {
@@ -339,6 +352,8 @@ QSqlQuery &DbConn::runKept(const QString &sql, const QVariantList &params)
 {
     if (!isOpen())
         throw QmpError(3704, QStringLiteral("資料庫連線未開啟"));
+    if (statementObserver())
+        statementObserver()(*this, sql, params);
     auto it = m_kept.find(sql);
     if (it == m_kept.end()) {
         if (m_kept.size() >= kKeptStatements)

@@ -264,10 +264,7 @@ QString KeyTableOf(SchemaSet set)
 
 bool SameDatabase(DbConn &a, DbConn &b) { return location(a) == location(b); }
 
-namespace {
-// The server connection under a Qt connection, for COPY (which QSqlQuery cannot drive); null
-// when the connection is not PostgreSQL's.
-PGconn *pgConnOf(DbConn &c)
+PGconn *PgConnOf(DbConn &c)
 {
     if (!c.isPg())
         return nullptr;
@@ -278,6 +275,7 @@ PGconn *pgConnOf(DbConn &c)
     return *static_cast<PGconn *const *>(h.constData());
 }
 
+namespace {
 // The text PostgreSQL's COPY writes for a value of the column's type on the server (numeric
 // with four decimals, date "yyyy-MM-dd", timestamp "yyyy-MM-dd HH:mm:ss", the text escaped as
 // COPY escapes it), appended to line; NULL is "\\N". Sent as it is, the server writes the same
@@ -584,7 +582,7 @@ TableSum copyTable(DbConn &from, DbConn &to, const Table &t, const MoveOptions &
 
     QSqlQuery src = from.query(selectSql(t, columns));
     TableSum sourceSum;
-    PGconn *pg = pgConnOf(to);
+    PGconn *pg = PgConnOf(to);
     if (pg) {
         // To the server: the rows' lines checked against the lines the server gives back.
         PgCopy copy(pg, t, columns, types);
@@ -620,7 +618,7 @@ TableSum TableChecksum(DbConn &c, const Table &t, const QStringList &columns)
     if (cols.isEmpty())
         for (const Column &col : t.columns)
             cols << col.name;
-    if (PGconn *pg = pgConnOf(c))
+    if (PGconn *pg = PgConnOf(c))
         return pgChecksum(pg, t, cols, typesOf(t, cols));
     QSqlQuery q = c.query(selectSql(t, cols));
     return sumQuery(q, typesOf(t, cols));

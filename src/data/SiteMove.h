@@ -15,6 +15,7 @@
 #include <vector>
 
 class DbConn;
+typedef struct pg_conn PGconn;
 
 namespace qmp {
 
@@ -37,6 +38,9 @@ QString KeyTableOf(SchemaSet set);
 
 // Checksum of the table's schema columns that exist on c (all when columns is empty: those of t).
 TableSum TableChecksum(DbConn &c, const Table &t, const QStringList &columns = {});
+// The server connection under a Qt connection, for COPY (which QSqlQuery cannot drive); null
+// when the connection is not PostgreSQL's.
+PGconn *PgConnOf(DbConn &c);
 // True when both connections reach the same database (same file, or same server and database).
 bool SameDatabase(DbConn &a, DbConn &b);
 
