@@ -1,4 +1,5 @@
 #include "BookingCopy.h"
+#include "CodePrefix.h"
 #include "BookingCheck.h"
 #include "BookingSave.h"
 #include "DbConn.h"
@@ -115,8 +116,8 @@ std::map<QDate, QString> SlotHolders(DbConn &cnn, const QString &hall, const QSt
 QSet<QString> CodesBelow(DbConn &cnn, const QString &source)
 {
     QSet<QString> out;
-    QSqlQuery q = cnn.query(QStringLiteral("SELECT RsvCode FROM RSVBOOK WHERE substr(RsvCode, 1, ?) = ?"),
-                            {int(source.size()) + 1, source + QLatin1Char('-')});
+    const PrefixCondition below = BeginsWith(cnn, QStringLiteral("RsvCode"), source + QLatin1Char('-'));
+    QSqlQuery q = cnn.query(QStringLiteral("SELECT RsvCode FROM RSVBOOK WHERE ") + below.sql, {below.value});
     while (q.next())
         out.insert(q.value(0).toString().trimmed());
     return out;

@@ -1,4 +1,5 @@
 #include "BookingSave.h"
+#include "CodePrefix.h"
 #include "BookingCheck.h"
 #include "BookingRecord.h"
 #include "RecordWriter.h"
@@ -155,10 +156,12 @@ GroupFollow FollowGroup(DbConn &cnn, const RsvBookRecord &saved, const SaveConte
     const QString func = saved.FuncType.trimmed(), type = saved.RsvType.trimmed();
     std::vector<Sibling> siblings;
     {
-        QSqlQuery q = cnn.query(QStringLiteral("SELECT RNo, RsvCode, RsvType, TblName, TimeB, TimeE, BookDate FROM RSVBOOK "
-                                               "WHERE substr(RsvCode, 1, 11) = ? AND RsvCode <> ? ORDER BY RNo")
+        // The prefix condition finds the group through the index; substr keeps its exact rule.
+        const PrefixCondition group = BeginsWith(cnn, QStringLiteral("RsvCode"), code.left(11));
+        QSqlQuery q = cnn.query(QStringLiteral("SELECT RNo, RsvCode, RsvType, TblName, TimeB, TimeE, BookDate FROM RSVBOOK WHERE ") + group.sql
+                                    + QStringLiteral(" AND substr(RsvCode, 1, 11) = ? AND RsvCode <> ? ORDER BY RNo")
                                     + (cnn.isPg() ? QStringLiteral(" FOR UPDATE") : QString()),
-                                {code.left(11), code});
+                                {group.value, code.left(11), code});
         while (q.next())
             siblings.push_back({q.value(0).toLongLong(), q.value(1).toString().trimmed(), q.value(2).toString().trimmed(),
                                 q.value(3).toString().trimmed(), q.value(4).toString().trimmed(), q.value(5).toString().trimmed(),
@@ -404,9 +407,10 @@ SaveResult SaveChangedBooking(DbConn &cnn, RsvBookRecord &rec, BookingChildren &
         const QDate cclDay = DateOf(cclDate);
         QList<QDate> dates{DateOf(work.BookDate)};
         {
+            const PrefixCondition group = BeginsWith(cnn, QStringLiteral("RsvCode"), code.left(11));
             QSqlQuery d = cnn.query(QStringLiteral("SELECT BookDate FROM RSVBOOK WHERE RNo = ?")
-                                        + (groupFollows ? QStringLiteral(" OR substr(RsvCode, 1, 11) = ?") : QString()),
-                                    groupFollows ? QVariantList{work.RNo, code.left(11)} : QVariantList{work.RNo});
+                                        + (groupFollows ? QStringLiteral(" OR (") + group.sql + QStringLiteral(" AND substr(RsvCode, 1, 11) = ?)") : QString()),
+                                    groupFollows ? QVariantList{work.RNo, group.value, code.left(11)} : QVariantList{work.RNo});
             while (d.next())
                 dates << DateOf(d.value(0));
         }

@@ -1,4 +1,5 @@
 #include "BookingStore.h"
+#include "CodePrefix.h"
 #include "DbConn.h"
 #include "Helpers.h"
 #include <QSqlQuery>
@@ -30,9 +31,10 @@ std::optional<QSqlRecord> LoadBooking(DbConn &cnn, const QString &code, QString 
 QString OtherHallsOfGroup(DbConn &cnn, const QString &code)
 {
     QString other, previousHall;
-    QSqlQuery g = cnn.query(QStringLiteral("Select tblName,bookdate  from rsvbook  Where rsvcode like ?   And rsvcode <> ?"
+    const PrefixCondition group = BeginsWith(cnn, QStringLiteral("rsvcode"), code.left(11));
+    QSqlQuery g = cnn.query(QStringLiteral("Select tblName,bookdate  from rsvbook  Where ") + group.sql + QStringLiteral("   And rsvcode <> ?"
                                            "   And NOT( RSVTYPE LIKE '%取消%'  ) Order By RNo "),
-                            {code.left(11) + QStringLiteral("%"), code});
+                            {group.value, code});
     while (g.next()) {
         const QString hall = g.value(0).toString();
         other += QLatin1Char(',') + (hall == previousHall ? DateValue(g.value(1)).toString(QStringLiteral("MM/dd")) : hall);

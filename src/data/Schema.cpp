@@ -2,7 +2,9 @@
 #include "DbConn.h"
 #include "Globals.h"
 #include "Logs.h"
+#include "QmpError.h"
 #include <QHash>
+#include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -46,7 +48,8 @@ std::vector<Table> bookingTables()
             "FeePlace:M,SignDate:D,ComeFrom:T20,OptionRmk:T20,CfmDate:DT,CfmUserID:T20,CancelDate:DT,CancelUserID:T20,"
             "FeePlaceNet:M,PaperOut:INT,UpdUserID:T20,CancelRmk:T30,BirthDate:D,BirthDate2:D,EMail2:T50,RefMan:T30,"
             "APPNo:T50,TimeCapsule:T10,FileDate:DT,UpdDate:DT"),
-         {{"IX_RSVBOOK_RsvCode", {"RsvCode"}}, {"IX_RSVBOOK_BookDate", {"BookDate", "TblName"}}}},
+         // DocDate: the day page lists the bookings cancelled from its day (their DocDate).
+         {{"IX_RSVBOOK_RsvCode", {"RsvCode"}}, {"IX_RSVBOOK_BookDate", {"BookDate", "TblName"}}, {"IX_RSVBOOK_DocDate", {"DocDate"}}}},
         {"RSVTRITEM", cols("RNo:I,StoreID:T10,RsvCode:T20,ItemNo:N,ItemName:T100,ItemType:T10,ForeignName:T255,"
                            "KPtype:T20,ItemCode:T12,Remark:T255,DscpName:T255,FileDate:DT,UpdDate:DT"),
          {{"IX_RSVTRITEM_RsvCode", {"RsvCode"}}}},
@@ -55,7 +58,8 @@ std::vector<Table> bookingTables()
          {{"IX_RSVRENT_RsvCode", {"RsvCode"}}}},
         {"DEPTNOTE", cols("RNo:I,RsvCode:T21,PreDay:N,DeptNo:T20,DeptName:T50,DeptRmk:T160,Remark:T255,UserID:T20,"
                           "FileDate:DT,UpdDate:DT"),
-         {{"IX_DEPTNOTE_RsvCode", {"RsvCode"}}}},
+         // PreDay: the schedule reads the bookings up to its month's end plus the longest lead time.
+         {{"IX_DEPTNOTE_RsvCode", {"RsvCode"}}, {"IX_DEPTNOTE_PreDay", {"PreDay"}}}},
         {"RSVNote", cols("RNo:I,BookDate:D,RecDate:DT,NoteText:T255,Remark:T255,UserID:T20,FileDate:DT,UpdDate:DT"),
          {{"IX_RSVNote_BookDate", {"BookDate"}}}},
         {"TRSET", cols("RNo:I,PriceCode:T20,SetName:T100,SetDscp:T255,SetType:T20,Price:N,Remark:T255,FileDate:DT,UpdDate:DT"),
@@ -201,6 +205,55 @@ bool ColumnExists(DbConn &c, const QString &column, const QString &table)
     return c.tryExec(QStringLiteral("Select ") + column + QStringLiteral(" from ") + table + QStringLiteral("  Where 1 <> 1 "));
 }
 
+namespace {
+// On the server, prefix searches (LIKE 'abc%': a booking's group, a customer number as typed)
+// read through an index only when it compares by character code, whatever the database's collation.
+const char *const kPgPrefixIndexes[][3] = {
+    {"IX_RSVBOOK_RsvCodePrefix", "RSVBOOK", "RsvCode varchar_pattern_ops"},
+    {"IX_RSVBOOK_CustNoPrefix", "RSVBOOK", "CustNo varchar_pattern_ops"},
+};
+QString indexSql(const DbConn &c, const QString &name, const QString &table, const QString &columns, bool unique, bool concurrently)
+{
+    return QStringLiteral("CREATE %1INDEX %2IF NOT EXISTS %3 ON %4 (%5)")
+        .arg(unique ? QStringLiteral("UNIQUE ") : QString(), concurrently && c.isPg() ? QStringLiteral("CONCURRENTLY ") : QString(), name,
+             table, columns);
+}
+}
+
+// The booking tables' indexes that a database made by an earlier version lacks, made at start-up.
+// One query finds the missing ones, so a start-up after that pays nothing more. On the server
+// each is built CONCURRENTLY: the other desks go on saving while the first start-up builds it.
+void AddMissingBookingIndexes(DbConn &c)
+{
+    QSet<QString> have;
+    try {
+        QSqlQuery q = c.query(c.isPg() ? QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema()")
+                                       : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'"));
+        while (q.next())
+            have.insert(q.value(0).toString().toLower());
+    } catch (const QmpError &) {
+        return;
+    }
+    auto add = [&](const QString &name, const QString &table, const QString &columns, bool unique) {
+        if (have.contains(name.toLower()) || !TableExists(c, table))
+            return;
+        // A table of an old database that lacks a column keeps going without the index.
+        for (const QString &col : columns.split(QLatin1Char(',')))
+            if (!ColumnExists(c, col.trimmed().section(QLatin1Char(' '), 0, 0), table))
+                return;
+        if (c.tryExec(indexSql(c, name, table, columns, unique, true)))
+            WriteLog(QStringLiteral("建立索引:(") + name + QStringLiteral(")"));
+        else
+            WriteLog(QStringLiteral("建立索引失敗:(") + name + QStringLiteral(")"));
+    };
+    for (const Table &t : tablesOf(SchemaSet::Booking))
+        for (const Index &ix : t.indexes)
+            add(ix.name, t.name, ix.columns.join(QStringLiteral(", ")), ix.unique);
+    if (c.isPg())
+        for (const auto &ix : kPgPrefixIndexes)
+            add(QLatin1String(ix[0]), QLatin1String(ix[1]), QLatin1String(ix[2]), false);
+}
+
 void CreateSchema(DbConn &c, SchemaSet set)
 {
     const bool needsKeyText = [&] {
@@ -223,10 +276,11 @@ void CreateSchema(DbConn &c, SchemaSet set)
                     c.exec(QStringLiteral("ALTER TABLE ") + t.name + QStringLiteral(" ADD ") + columnDef(c, col));
         }
         for (const Index &ix : t.indexes)
-            c.exec(QStringLiteral("CREATE %1INDEX IF NOT EXISTS %2 ON %3 (%4)")
-                       .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(), ix.name, t.name, ix.columns.join(QStringLiteral(", "))));
+            c.exec(indexSql(c, ix.name, t.name, ix.columns.join(QStringLiteral(", ")), ix.unique, false));
     }
     if (c.isPg() && set == SchemaSet::Booking) {
+        for (const auto &ix : kPgPrefixIndexes)
+            c.exec(indexSql(c, QLatin1String(ix[0]), QLatin1String(ix[1]), QLatin1String(ix[2]), false, false));
         c.exec(QString::fromLatin1(kGetNoNext));
         PreciseBookingVersion(c);
     }
@@ -316,8 +370,10 @@ void UpgradeRsvBookB(DbConn &c)
             WriteLog(QStringLiteral("更新RsvBook-新增欄位失敗:(") + col + QStringLiteral(")"));
     }
     PreciseBookingVersion(c);
-    // Last step of the start-up upgrade: the item codes of the catalogue and of the bookings' dishes.
+    // The item codes of the catalogue and of the bookings' dishes.
     WidenItemCode(c);
+    // Last step of the start-up upgrade: the indexes the desk's paths read through.
+    qmp::AddMissingBookingIndexes(c);
 }
 
 void PreciseBookingVersion(DbConn &c)

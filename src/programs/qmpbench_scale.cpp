@@ -1,15 +1,20 @@
 // qmpbench scale --db CONN [--small-db CONN] [--halls 60] [--years 10] [--bookings N] [--small N]
-//                [--runs R] [--reuse] [--build-only] [--dump DIR]
-// Builds a site of many years (see qmpbench_scale.h) and a small one the same way, then times
-// on both each path a clerk waits on, through the windows' own code: the start-up to the first
-// paint with the hold reminder, a month of the calendar, the day grid of a busy day, a booking
-// shown whole, a query for one customer and for a month, the status windows of a day and of
-// 31 days, the monthly schedule, a save with its clash checks and a copy to 30 days. The
-// statements each path runs are captured as they run; the floor of a path is the same
-// statements run bare (every value read as text). Prints per path
+//                [--runs R] [--reuse] [--build-only] [--dump DIR] [--shots DIR]
+// qmpbench scale --drop CONN
+// Builds a site of many years (see qmpbench_scale.h) and a small twin (the same recent weeks
+// without the older history: "<file>.small" or "<database>_small"), then times on both each path
+// a clerk waits on, through the windows' own code: the start-up to the first paint with the hold
+// reminder, a month of the calendar, the day grid of a busy day, a booking shown whole, a query
+// for one customer and for a month, the status windows of a day and of 31 days for every hall,
+// the monthly schedule, a save with its clash checks and a copy to 30 days. The statements each
+// path runs are captured as they run; the floor of a path is the same statements run bare (every
+// value read as text; the start-up's adds a bare window drawn once). Prints per path
 //   <path> <median ms> ratio <R> growth <G>
 // (growth: the large site's median over the small one's) and last the sequential scans of the
 // booking tables PostgreSQL plans for those statements (EXPLAIN of each), or "-" on SQLite.
+// --dump writes the rows as COPY text files instead (to time psql's own load of them); --drop
+// removes a server site and its twin. The paths' own writes are removed again, so --reuse
+// finds the site as it was built.
 #include "qmpbench_scale.h"
 #include "BookingCopy.h"
 #include "BookingRecord.h"

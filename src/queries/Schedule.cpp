@@ -3,6 +3,7 @@
 #include "Helpers.h"
 #include "StatusGrid.h"
 #include <QSqlQuery>
+#include <cmath>
 
 namespace qmp {
 
@@ -76,8 +77,15 @@ void ReadSchedule(DbConn &cnn, ScheduleMonth &m)
     struct Booking { QString code, title, func; QDate date; std::vector<ScheduleStep> steps; };
     std::vector<Booking> bookings;
     QHash<QString, size_t> byCode;
-    QSqlQuery q = cnn.query(QStringLiteral("Select RsvCode , BookDate , TitlePrint ,FuncType From RsvBook  Where BookDate > ?  Order by RsvCode "),
-                            {m.first});
+    // A booking shows in the month when its earliest step falls in it: a booking after the month's
+    // end by more than the longest lead time of any note never does, so the bookings read stop
+    // there (a month long past no longer reads every booking after it).
+    const QVariant lead = cnn.scalar(QStringLiteral("Select max(PreDay) From DeptNote "));
+    if (lead.isNull())
+        return; // no booking has a step to show
+    const QDate until = m.last.addDays(qMax(0, int(std::ceil(Val(lead)))));
+    QSqlQuery q = cnn.query(QStringLiteral("Select RsvCode , BookDate , TitlePrint ,FuncType From RsvBook  Where BookDate > ? And BookDate <= ?  Order by RsvCode "),
+                            {m.first, until});
     while (q.next()) {
         const QString code = CellText(q.value(0));
         if (byCode.contains(code))
@@ -89,9 +97,9 @@ void ReadSchedule(DbConn &cnn, ScheduleMonth &m)
         return;
     // The notes of all those bookings at once, each booking's by lead time (largest first).
     QSqlQuery n = cnn.query(QStringLiteral("Select d.RsvCode , d.PreDay , d.DeptRmk from DeptNote d "
-                                           " Where d.RsvCode in (Select b.RsvCode From RsvBook b Where b.BookDate > ?) "
+                                           " Where d.RsvCode in (Select b.RsvCode From RsvBook b Where b.BookDate > ? And b.BookDate <= ?) "
                                            " Order by d.RsvCode , d.PreDay desc , d.rno "),
-                            {m.first});
+                            {m.first, until});
     while (n.next()) {
         const auto it = byCode.constFind(CellText(n.value(0)));
         if (it != byCode.constEnd())

@@ -48,8 +48,9 @@ quint32 ScheduleColor(const QString &letter);
 // colors: step text -> colour letter for the booking's function type.
 bool ScheduleRowOf(const ScheduleMonth &m, QDate bookDate, const std::vector<ScheduleStep> &steps,
                    const QHash<QString, QString> &colors, ScheduleRow &row);
-// Fills m.rows from the bookings after the first day of the month, by booking number,
-// with a fixed number of queries (bookings, their notes, the colour letters).
+// Fills m.rows from the bookings after the first day of the month (up to its last day plus the
+// longest lead time of any note: no later booking can show), by booking number, with a fixed
+// number of queries (the longest lead time, bookings, their notes, the colour letters).
 void ReadSchedule(DbConn &cnn, ScheduleMonth &m);
 
 }

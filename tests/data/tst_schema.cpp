@@ -1,5 +1,7 @@
 // The schema on both kinds: full creation (idempotent), key texts that ignore
-// letter case, the counter function, and the start-up upgrade of RSVBOOK.
+// letter case, the counter function, the start-up upgrade of RSVBOOK with the indexes an older
+// database lacks, and the prefix condition that reads through an index.
+#include "CodePrefix.h"
 #include "Connection.h"
 #include "DbConn.h"
 #include "Globals.h"
@@ -211,6 +213,74 @@ private slots:
 
     // The item code is widened by the start-up upgrade; a column already wide enough is left
     // as it is (no table lock at every start).
+    // A database made before the paths' indexes: the start-up upgrade adds them (on the server
+    // with the prefix indexes), and a later start-up finds nothing to do.
+    void upgradeAddsMissingIndexes_data() { testdb::AddKindRows(); }
+    void upgradeAddsMissingIndexes()
+    {
+        QFETCH(QString, kind);
+        QMP_OPEN_DB(kind);
+        const QStringList added{QStringLiteral("IX_RSVBOOK_DocDate"), QStringLiteral("IX_DEPTNOTE_PreDay")};
+        const QStringList serverOnly{QStringLiteral("IX_RSVBOOK_RsvCodePrefix"), QStringLiteral("IX_RSVBOOK_CustNoPrefix")};
+        auto indexes = [] {
+            QStringList names;
+            QSqlQuery q = gvCnn.query(gvCnn.isPg() ? QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema()")
+                                                   : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'"));
+            while (q.next())
+                names << q.value(0).toString().toLower();
+            return names;
+        };
+        for (const QString &ix : added + (gvCnn.isPg() ? serverOnly : QStringList()))
+            QVERIFY2(indexes().contains(ix.toLower()), qPrintable(ix));
+        for (const QString &ix : added + (gvCnn.isPg() ? serverOnly : QStringList()))
+            gvCnn.exec(QStringLiteral("DROP INDEX ") + ix);
+        UpgradeRsvBookB();
+        for (const QString &ix : added + (gvCnn.isPg() ? serverOnly : QStringList()))
+            QVERIFY2(indexes().contains(ix.toLower()), qPrintable(ix));
+        QVERIFY(readLog().contains(QStringLiteral("建立索引:(IX_RSVBOOK_DocDate)")));
+        const qsizetype logged = readLog().count(QStringLiteral("建立索引"));
+        UpgradeRsvBookB();
+        QCOMPARE(readLog().count(QStringLiteral("建立索引")), logged);
+    }
+
+    // "Begins with" finds exactly the codes that begin with the prefix, wildcards of either kind
+    // in it taken literally, letter case kept.
+    void beginsWith_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QStringList>("expected");
+        for (const QString &k : testdb::Kinds()) {
+            const QByteArray tag = k.toLatin1();
+            QTest::newRow(tag + " group") << k << QStringLiteral("202612-0001") << QStringList{QStringLiteral("202612-0001"), QStringLiteral("202612-0001-1"), QStringLiteral("202612-00011")};
+            QTest::newRow(tag + " dash") << k << QStringLiteral("202612-0001-") << QStringList{QStringLiteral("202612-0001-1")};
+            QTest::newRow(tag + " percent") << k << QStringLiteral("20%") << QStringList{QStringLiteral("20%x")};
+            QTest::newRow(tag + " underscore") << k << QStringLiteral("2_") << QStringList{QStringLiteral("2_y")};
+            QTest::newRow(tag + " star") << k << QStringLiteral("a*") << QStringList{QStringLiteral("a*b")};
+            QTest::newRow(tag + " question") << k << QStringLiteral("a?") << QStringList{QStringLiteral("a?b")};
+            QTest::newRow(tag + " bracket") << k << QStringLiteral("[x") << QStringList{QStringLiteral("[x]")};
+            QTest::newRow(tag + " backslash") << k << QStringLiteral("b\\") << QStringList{QStringLiteral("b\\c")};
+            QTest::newRow(tag + " case") << k << QStringLiteral("AB") << QStringList{QStringLiteral("AB1")};
+        }
+    }
+    void beginsWith()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, prefix);
+        QFETCH(QStringList, expected);
+        QMP_OPEN_DB(kind);
+        for (const char *code : {"202612-0001", "202612-0001-1", "202612-00011", "202612-0002", "202611-0001", "20%x", "2019-1", "2_y",
+                                 "21y", "a*b", "ab", "a?b", "aXb", "[x]", "x", "b\\c", "bc", "AB1", "ab1"})
+            gvCnn.exec(QStringLiteral("INSERT INTO RSVBOOK (RsvCode) VALUES (?)"), {QString::fromLatin1(code)});
+        const qmp::PrefixCondition p = qmp::BeginsWith(gvCnn, QStringLiteral("RsvCode"), prefix);
+        QStringList found;
+        QSqlQuery q = gvCnn.query(QStringLiteral("SELECT RsvCode FROM RSVBOOK WHERE ") + p.sql + QStringLiteral(" ORDER BY RsvCode"), {p.value});
+        while (q.next())
+            found << q.value(0).toString();
+        expected.sort();
+        QCOMPARE(found, expected);
+    }
+
     void upgradeWidensItemCode()
     {
         if (qEnvironmentVariableIsEmpty("QMP_TEST_PG") && qEnvironmentVariable("QMP_TEST_REQUIRE_PG") != u"1")

@@ -70,9 +70,24 @@ private slots:
         book("202612-0005", QDate(2026, 12, 1), "月初");
         fixture::deptNote(QStringLiteral("202612-0005"), 0, QStringLiteral("當天"));
 
+        // Long lead times: a booking half a year on whose first step falls in December is listed,
+        // on the month's last day too; one day later it is not.
+        book("202612-0006", QDate(2027, 6, 30), "半年前試菜");
+        fixture::deptNote(QStringLiteral("202612-0006"), 200, QStringLiteral("訂場"));
+        book("202612-0007", QDate(2027, 7, 19), "月底起步");
+        fixture::deptNote(QStringLiteral("202612-0007"), 200, QStringLiteral("訂場"));
+        book("202612-0008", QDate(2027, 7, 20), "一月起步");
+        fixture::deptNote(QStringLiteral("202612-0008"), 200, QStringLiteral("訂場"));
+
         ScheduleMonth m = ScheduleMonthOf(2026, 12);
         ReadSchedule(gvCnn, m);
-        QCOMPARE(int(m.rows.size()), 2);
+        QCOMPARE(int(m.rows.size()), 4);
+        QCOMPARE(m.rows[2].title, QStringLiteral("半年前試菜"));
+        QCOMPARE(m.rows[2].cells[10], QStringLiteral(" "));    // 12/11
+        QCOMPARE(m.rows[2].cells[11], QStringLiteral("訂場"));  // 12/12, 200 days before 06/30
+        QCOMPARE(m.rows[3].title, QStringLiteral("月底起步"));
+        QCOMPARE(m.rows[3].cells[29], QStringLiteral(" "));
+        QCOMPARE(m.rows[3].cells[30], QStringLiteral("訂場"));  // 12/31, 200 days before 07/19
         const ScheduleRow &a = m.rows[0];
         QCOMPARE(a.title, QStringLiteral("王府喜宴"));
         QCOMPARE(a.cells.size(), 31);
