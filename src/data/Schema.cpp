@@ -206,12 +206,17 @@ bool ColumnExists(DbConn &c, const QString &column, const QString &table)
 }
 
 namespace {
-// On the server, prefix searches (LIKE 'abc%': a booking's group, a customer number as typed)
-// read through an index only when it compares by character code, whatever the database's collation.
-const char *const kPgPrefixIndexes[][3] = {
-    {"IX_RSVBOOK_RsvCodePrefix", "RSVBOOK", "RsvCode varchar_pattern_ops"},
-    {"IX_RSVBOOK_CustNoPrefix", "RSVBOOK", "CustNo varchar_pattern_ops"},
+// Prefix searches (a booking's group, a customer number as typed, the holds by their status "保留...")
+// read through an index: on the server only one that compares by character code, whatever the
+// database's collation; on the file database (GLOB, see BeginsWith) a plain one. Empty: the kind
+// needs none beyond the table's own.
+struct PrefixIndex { const char *name, *table, *pgColumns, *sqliteColumns; };
+const PrefixIndex kPrefixIndexes[] = {
+    {"IX_RSVBOOK_RsvCodePrefix", "RSVBOOK", "RsvCode varchar_pattern_ops", ""},
+    {"IX_RSVBOOK_CustNoPrefix", "RSVBOOK", "CustNo varchar_pattern_ops", ""},
+    {"IX_RSVBOOK_RsvTypePrefix", "RSVBOOK", "RsvType varchar_pattern_ops, BookDate", "RsvType, BookDate"},
 };
+const char *prefixColumns(const DbConn &c, const PrefixIndex &ix) { return c.isPg() ? ix.pgColumns : ix.sqliteColumns; }
 QString indexSql(const DbConn &c, const QString &name, const QString &table, const QString &columns, bool unique, bool concurrently)
 {
     return QStringLiteral("CREATE %1INDEX %2IF NOT EXISTS %3 ON %4 (%5)")
@@ -249,9 +254,9 @@ void AddMissingBookingIndexes(DbConn &c)
     for (const Table &t : tablesOf(SchemaSet::Booking))
         for (const Index &ix : t.indexes)
             add(ix.name, t.name, ix.columns.join(QStringLiteral(", ")), ix.unique);
-    if (c.isPg())
-        for (const auto &ix : kPgPrefixIndexes)
-            add(QLatin1String(ix[0]), QLatin1String(ix[1]), QLatin1String(ix[2]), false);
+    for (const PrefixIndex &ix : kPrefixIndexes)
+        if (*prefixColumns(c, ix))
+            add(QLatin1String(ix.name), QLatin1String(ix.table), QLatin1String(prefixColumns(c, ix)), false);
 }
 
 void CreateSchema(DbConn &c, SchemaSet set)
@@ -278,9 +283,11 @@ void CreateSchema(DbConn &c, SchemaSet set)
         for (const Index &ix : t.indexes)
             c.exec(indexSql(c, ix.name, t.name, ix.columns.join(QStringLiteral(", ")), ix.unique, false));
     }
+    if (set == SchemaSet::Booking)
+        for (const PrefixIndex &ix : kPrefixIndexes)
+            if (*prefixColumns(c, ix))
+                c.exec(indexSql(c, QLatin1String(ix.name), QLatin1String(ix.table), QLatin1String(prefixColumns(c, ix)), false, false));
     if (c.isPg() && set == SchemaSet::Booking) {
-        for (const auto &ix : kPgPrefixIndexes)
-            c.exec(indexSql(c, QLatin1String(ix[0]), QLatin1String(ix[1]), QLatin1String(ix[2]), false, false));
         c.exec(QString::fromLatin1(kGetNoNext));
         PreciseBookingVersion(c);
     }

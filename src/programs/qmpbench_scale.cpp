@@ -499,14 +499,15 @@ int runScale(const QStringList &args)
             .arg(small.bookings).arg(large.bookings).arg(large.halls).arg(large.years).arg(runs));
     for (size_t i = 0; i < l.size(); ++i) {
         const PathResult &p = l[i];
-        say(QStringLiteral("%1%2 %3 ratio %4 growth %5   (floor %6 ms, %7 statements; small site %8 ms)")
+        say(QStringLiteral("%1%2 %3 ratio %4 growth %5   (floor %6 ms, %7 statements; small site %8 ms, floor %9 ms)")
                 .arg(p.name, p.wholeHistory ? QStringLiteral(" (whole history)") : QString())
                 .arg(p.median, 0, 'f', 2)
                 .arg(p.floor > 0 ? p.median / p.floor : 0, 0, 'f', 2)
                 .arg(s[i].median > 0 ? p.median / s[i].median : 0, 0, 'f', 2)
                 .arg(p.floor, 0, 'f', 2)
                 .arg(p.statements.size())
-                .arg(s[i].median, 0, 'f', 2));
+                .arg(s[i].median, 0, 'f', 2)
+                .arg(s[i].floor, 0, 'f', 2));
     }
     if (gvCnn.isPg()) {
         const QStringList scans = seqScans(l);

@@ -1,4 +1,5 @@
 #include "HoldReminder.h"
+#include "CodePrefix.h"
 #include "DbConn.h"
 #include "Helpers.h"
 #include <QSqlQuery>
@@ -51,10 +52,13 @@ QString phones(const QString &tel, const QString &mobile)
 
 std::vector<HoldGroup> ReadHoldGroups(DbConn &cnn, const HoldFilter &f)
 {
+    // Read through the index of statuses and dates: the holds of the last half year, not every
+    // booking of that half year.
+    const PrefixCondition held = BeginsWith(cnn, QStringLiteral("RsvType"), QStringLiteral("保留"));
     QString sql = QStringLiteral("Select RsvCode, RsvType, BookDate, TimeCode, TblName, TitlePrint, RsvCount, Amt, ServiceRate, "
                                  "FuncType, Contact, Tel, Mobil, RsvName, DownPay, TakeDate, KeepDay from RsvBook "
-                                 " Where RsvType Like ? ");
-    QVariantList params{QStringLiteral("保留%")};
+                                 " Where ") + held.sql + QLatin1Char(' ');
+    QVariantList params{held.value};
     if (f.recentOnly) {
         sql += QStringLiteral(" And bookdate > ? ");
         params << f.day.addDays(-181);

@@ -95,9 +95,12 @@ void ReadSchedule(DbConn &cnn, ScheduleMonth &m)
     }
     if (bookings.empty())
         return;
-    // The notes of all those bookings at once, each booking's by lead time (largest first).
-    QSqlQuery n = cnn.query(QStringLiteral("Select d.RsvCode , d.PreDay , d.DeptRmk from DeptNote d "
-                                           " Where d.RsvCode in (Select b.RsvCode From RsvBook b Where b.BookDate > ? And b.BookDate <= ?) "
+    // The notes of all those bookings at once, each booking's by lead time (largest first). The
+    // distinct codes joined to the notes read each booking's notes through their index (as an
+    // IN list the server may read every note of every year instead).
+    QSqlQuery n = cnn.query(QStringLiteral("Select d.RsvCode , d.PreDay , d.DeptRmk from "
+                                           " (Select distinct b.RsvCode From RsvBook b Where b.BookDate > ? And b.BookDate <= ?) k "
+                                           " join DeptNote d on d.RsvCode = k.RsvCode "
                                            " Order by d.RsvCode , d.PreDay desc , d.rno "),
                             {m.first, until});
     while (n.next()) {

@@ -220,7 +220,7 @@ private slots:
     {
         QFETCH(QString, kind);
         QMP_OPEN_DB(kind);
-        const QStringList added{QStringLiteral("IX_RSVBOOK_DocDate"), QStringLiteral("IX_DEPTNOTE_PreDay")};
+        const QStringList added{QStringLiteral("IX_RSVBOOK_DocDate"), QStringLiteral("IX_DEPTNOTE_PreDay"), QStringLiteral("IX_RSVBOOK_RsvTypePrefix")};
         const QStringList serverOnly{QStringLiteral("IX_RSVBOOK_RsvCodePrefix"), QStringLiteral("IX_RSVBOOK_CustNoPrefix")};
         auto indexes = [] {
             QStringList names;
