@@ -1,4 +1,4 @@
-// qmpbench gridload [--db CONN] --rows N: the result list of the booking window
+// qmpbench gridload [--db CONN] --rows N [--runs R]: the result list of the booking window
 // (60 columns) loaded through LoadFG into a grid, beside the floor: the same
 // query with every value read as text and nothing else.
 #include "BookingFormRules.h"
@@ -7,8 +7,10 @@
 #include "DbConn.h"
 #include "DemoData.h"
 #include "FlexGrid.h"
+#include "GridRows.h"
 #include "Globals.h"
 #include "Schema.h"
+#include "qmpbench_support.h"
 #include "uiGridLoad.h"
 #include <QElapsedTimer>
 #include <QFile>
@@ -16,6 +18,7 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <memory>
 
 namespace {
 long peakMemoryKb()
@@ -55,36 +58,79 @@ int runGridLoad(const QStringList &args)
     // Warm the file cache and the statement once, so neither side pays for it.
     gvCnn.query(sql).next();
 
-    QElapsedTimer t;
-    t.start();
+    // The floor and the load alternate, each run in the other order than the one before, so that
+    // a busy machine and a warm cache weigh on both alike; the medians are compared.
+    const int runs = qMax(1, qmp::OptionValue(args, QStringLiteral("--runs"), QStringLiteral("5")).toInt());
     qint64 cells = 0;
-    {
+    auto floorRun = [&] {
+        QElapsedTimer t;
+        t.start();
+        cells = 0;
         QSqlQuery q = gvCnn.query(sql);
         const int n = q.record().count();
         while (q.next())
             for (int i = 0; i < n; ++i)
                 cells += q.value(i).toString().size() >= 0;
+        return t.elapsed();
+    };
+    // Each load into a new grid, as when the list is first shown; the last one stays for the counts.
+    std::unique_ptr<FlexGrid> shown;
+    bool ok = true;
+    auto gridRun = [&] {
+        shown.reset();
+        shown = std::make_unique<FlexGrid>();
+        shown->resize(1200, 700);
+        shown->show();
+        QElapsedTimer t;
+        t.start();
+        ok = LoadFG(shown.get(), sql) && ok;
+        return t.elapsed();
+    };
+    std::vector<qint64> floors, grids;
+    for (int r = 0; r < runs; ++r) {
+        if (r % 2 == 0) {
+            floors.push_back(floorRun());
+            grids.push_back(gridRun());
+        } else {
+            grids.push_back(gridRun());
+            floors.push_back(floorRun());
+        }
     }
-    const qint64 floorMs = t.elapsed();
-
-    FlexGrid grid;
-    grid.resize(1200, 700);
-    grid.show();
-    t.restart();
-    const bool ok = LoadFG(&grid, sql);
-    const qint64 gridMs = t.elapsed();
     if (!ok) {
         std::fprintf(stderr, "qmpbench gridload: LoadFG loaded nothing\n");
         return 1;
     }
-    std::printf("rows              %d (grid rows %d, columns %d, cells read by the floor %lld)\n", rows, grid.rows() - 1,
-                grid.cols(), static_cast<long long>(cells));
-    std::printf("floor (read)      %lld ms\n", static_cast<long long>(floorMs));
-    std::printf("LoadFG into grid  %lld ms\n", static_cast<long long>(gridMs));
+    const qint64 floorMs = qint64(bench::Median(floors)), gridMs = qint64(bench::Median(grids));
+    // Where the load's time goes: the rows read into cell texts, then handed to a grid of its own.
+    QElapsedTimer t;
+    t.start();
+    QVector<QStringList> texts;
+    {
+        QSqlQuery q = gvCnn.query(sql);
+        texts = qmp::ReadGridRows(q, true);
+    }
+    const qint64 readMs = t.elapsed();
+    FlexGrid grid2;
+    grid2.resize(1200, 700);
+    grid2.show();
+    t.restart();
+    {
+        FlexGrid::RedrawPause off(&grid2);
+        grid2.setCols(int(texts.isEmpty() ? 1 : texts.first().size()));
+        grid2.setDataRows(std::move(texts));
+        grid2.setRow(1);
+    }
+    const qint64 fillMs = t.elapsed();
+    std::printf("rows              %d (grid rows %d, columns %d, cells read by the floor %lld)\n", rows, shown->rows() - 1,
+                shown->cols(), static_cast<long long>(cells));
+    std::printf("floor (read)      %lld ms (median of %d runs)\n", static_cast<long long>(floorMs), runs);
+    std::printf("LoadFG into grid  %lld ms (median of %d runs, alternating with the floor)\n", static_cast<long long>(gridMs), runs);
     std::printf("ratio grid/floor  %.2f\n", floorMs > 0 ? double(gridMs) / double(floorMs) : 0.0);
+    std::printf("of which          %lld ms reading the cell texts, %lld ms filling the grid\n", static_cast<long long>(readMs),
+                static_cast<long long>(fillMs));
     std::printf("peak memory       %.1f MB\n", peakMemoryKb() / 1024.0);
     return 0;
 }
 }
 
-static const qmp::RegisterCommand reg("gridload", "[--db \"<connection string>\"] [--rows N]", runGridLoad);
+static const qmp::RegisterCommand reg("gridload", "[--db \"<connection string>\"] [--rows N] [--runs R]", runGridLoad);

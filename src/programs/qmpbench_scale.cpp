@@ -284,10 +284,17 @@ std::vector<PathResult> timePaths(const bench::ScaleSite &site, int runs)
         need(!cal->month().days.isEmpty(), "the calendar");
     }));
     shot(w.get(), QStringLiteral("2-calendar"));
-    out.push_back(timePath(QStringLiteral("day grid of a busy day"), false, runs, noPrep, [&](int) {
-        need(cal->DispTblBook(busyText) && !cal->dayView().placedHalls.isEmpty(), "the day grid");
-    }));
-    w->pages()->setCurrentIndex(fmQMP460::PageDay);
+    // The busy day double-clicked in the calendar: the day page opens with its grid.
+    out.push_back(timePath(QStringLiteral("day grid of a busy day"), false, runs,
+                           [&](int) {
+                               w->pages()->setCurrentIndex(fmQMP460::PageCalendar);
+                               cal->DoCalendar(site.busyDay);
+                           },
+                           [&](int) {
+                               const qmp::CalDay &d = cal->month().days[site.busyDay.day() - 1];
+                               cal->fgCal_DblClick(d.row, d.col);
+                               need(cal->procDate() == site.busyDay && cal->dayView().placedHalls.size() > 20, "the day grid");
+                           }));
     shot(w.get(), QStringLiteral("3-day"));
     out.push_back(timePath(QStringLiteral("DataDisp"), false, runs, noPrep, [&](int) { need(w->DataDisp(shown), "DataDisp"); }));
     w->pages()->setCurrentIndex(fmQMP460::PageBooking);

@@ -313,7 +313,8 @@ const char *const kDishes[] = {"鴻運八寶拼盤", "金湯燴魚翅", "XO醬�
 const char *const kEqpt[][3] = {{"E001", "單槍投影機", "台"}, {"E002", "投影布幕", "面"}, {"E003", "無線麥克風", "支"}, {"E004", "舞台", "座"},
                                 {"E005", "紅地毯", "條"}, {"E006", "追蹤燈", "組"}, {"E007", "乾冰機", "台"}, {"E008", "講台", "座"}};
 const char *const kDepts[][2] = {{"01", "餐飲部"}, {"02", "廚房"}, {"03", "工程部"}, {"04", "房務部"}, {"05", "花房"}, {"06", "音響燈光"}};
-const char *const kSlotTimes[][2] = {{"09:00", "12:00"}, {"11:30", "14:30"}, {"18:00", "21:30"}};
+// The meal periods do not overlap, so that bookings of related halls in different periods never clash.
+const char *const kSlotTimes[][2] = {{"08:30", "11:00"}, {"11:30", "14:30"}, {"18:00", "21:30"}};
 
 QByteArray customerNo(int i) { return QByteArray("S") + QByteArray::number(1000000 + i); }
 QByteArray personName(std::mt19937 &r)
