@@ -213,7 +213,8 @@ namespace {
 struct PrefixIndex { const char *name, *table, *pgColumns, *sqliteColumns; };
 const PrefixIndex kPrefixIndexes[] = {
     {"IX_RSVBOOK_RsvCodePrefix", "RSVBOOK", "RsvCode varchar_pattern_ops", ""},
-    {"IX_RSVBOOK_CustNoPrefix", "RSVBOOK", "CustNo varchar_pattern_ops", ""},
+    // The file database's LIKE ignores letter case: its index compares the same way.
+    {"IX_RSVBOOK_CustNoPrefix", "RSVBOOK", "CustNo varchar_pattern_ops", "CustNo COLLATE NOCASE"},
     {"IX_RSVBOOK_RsvTypePrefix", "RSVBOOK", "RsvType varchar_pattern_ops, BookDate", "RsvType, BookDate"},
 };
 const char *prefixColumns(const DbConn &c, const PrefixIndex &ix) { return c.isPg() ? ix.pgColumns : ix.sqliteColumns; }

@@ -21,16 +21,6 @@
 #include <memory>
 
 namespace {
-long peakMemoryKb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
 
 int runGridLoad(const QStringList &args)
 {
@@ -128,7 +118,7 @@ int runGridLoad(const QStringList &args)
     std::printf("ratio grid/floor  %.2f\n", floorMs > 0 ? double(gridMs) / double(floorMs) : 0.0);
     std::printf("of which          %lld ms reading the cell texts, %lld ms filling the grid\n", static_cast<long long>(readMs),
                 static_cast<long long>(fillMs));
-    std::printf("peak memory       %.1f MB\n", peakMemoryKb() / 1024.0);
+    std::printf("peak memory       %.1f MB\n", bench::PeakMemoryKb() / 1024.0);
     return 0;
 }
 }

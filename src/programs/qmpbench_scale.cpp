@@ -16,6 +16,7 @@
 // removes a server site and its twin. The paths' own writes are removed again, so --reuse
 // finds the site as it was built.
 #include "qmpbench_scale.h"
+#include "qmpbench_support.h"
 #include "BookingCopy.h"
 #include "BookingRecord.h"
 #include "BookingSave.h"
@@ -60,16 +61,6 @@ void say(const QString &s)
     std::fflush(stdout);
 }
 
-long peakKb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
 
 struct Statement { QString sql; QVariantList params; };
 
@@ -484,7 +475,7 @@ int runScale(const QStringList &args)
         return 1;
     if (largeSite.buildMs >= 0)
         say(QStringLiteral("built             %1 in %2 s (peak memory %3 MB)").arg(large.tag()).arg(largeSite.buildMs / 1000.0, 0, 'f', 1)
-                .arg(peakKb() / 1024.0, 0, 'f', 1));
+                .arg(bench::PeakMemoryKb() / 1024.0, 0, 'f', 1));
     if (!dump.isEmpty() || args.contains(QStringLiteral("--build-only")))
         return 0;
     const QString smallDb = qmp::OptionValue(args, QStringLiteral("--small-db"), smallConn(db));
@@ -524,7 +515,7 @@ int runScale(const QStringList &args)
     } else {
         say(QStringLiteral("sequential scans -"));
     }
-    say(QStringLiteral("peak memory       %1 MB").arg(peakKb() / 1024.0, 0, 'f', 1));
+    say(QStringLiteral("peak memory       %1 MB").arg(bench::PeakMemoryKb() / 1024.0, 0, 'f', 1));
     for (const PathResult &p : l)
         need(!p.statements.empty(), "a path (no statement ran)");
     return g_failed ? 1 : 0;

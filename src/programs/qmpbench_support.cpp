@@ -58,6 +58,17 @@ bool OpenBenchDb(const char *command, const QString &db, const QTemporaryDir &tm
     return true;
 }
 
+long PeakMemoryKb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
 bool WaitForGo()
 {
     std::fputs("ready\n", stdout);

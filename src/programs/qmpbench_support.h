@@ -44,4 +44,7 @@ void AddEventLookups();
 // The worker's side: says it is ready and waits for "go"; false when the input ends first.
 bool WaitForGo();
 
+// The peak resident memory of this process so far (VmHWM) in kB; -1 when unknown.
+long PeakMemoryKb();
+
 }

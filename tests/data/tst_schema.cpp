@@ -220,8 +220,9 @@ private slots:
     {
         QFETCH(QString, kind);
         QMP_OPEN_DB(kind);
-        const QStringList added{QStringLiteral("IX_RSVBOOK_DocDate"), QStringLiteral("IX_DEPTNOTE_PreDay"), QStringLiteral("IX_RSVBOOK_RsvTypePrefix")};
-        const QStringList serverOnly{QStringLiteral("IX_RSVBOOK_RsvCodePrefix"), QStringLiteral("IX_RSVBOOK_CustNoPrefix")};
+        const QStringList added{QStringLiteral("IX_RSVBOOK_DocDate"), QStringLiteral("IX_DEPTNOTE_PreDay"), QStringLiteral("IX_RSVBOOK_RsvTypePrefix"),
+                                QStringLiteral("IX_RSVBOOK_CustNoPrefix")};
+        const QStringList serverOnly{QStringLiteral("IX_RSVBOOK_RsvCodePrefix")};
         auto indexes = [] {
             QStringList names;
             QSqlQuery q = gvCnn.query(gvCnn.isPg() ? QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema()")
