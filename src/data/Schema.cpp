@@ -229,11 +229,15 @@ QString indexSql(const DbConn &c, const QString &name, const QString &table, con
 // The booking tables' indexes that a database made by an earlier version lacks, made at start-up.
 // One query finds the missing ones, so a start-up after that pays nothing more. On the server
 // each is built CONCURRENTLY: the other desks go on saving while the first start-up builds it.
+// A concurrent build that failed (a desk closed in the middle of it) leaves an invalid index under
+// the name, which the server never reads through: it counts as missing and is built again.
 void AddMissingBookingIndexes(DbConn &c)
 {
     QSet<QString> have;
     try {
-        QSqlQuery q = c.query(c.isPg() ? QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema()")
+        QSqlQuery q = c.query(c.isPg() ? QStringLiteral("SELECT ic.relname FROM pg_index i JOIN pg_class ic ON ic.oid = i.indexrelid "
+                                                        "JOIN pg_namespace n ON n.oid = ic.relnamespace "
+                                                        "WHERE n.nspname = current_schema() AND i.indisvalid")
                                        : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'"));
         while (q.next())
             have.insert(q.value(0).toString().toLower());
@@ -247,6 +251,8 @@ void AddMissingBookingIndexes(DbConn &c)
         for (const QString &col : columns.split(QLatin1Char(',')))
             if (!ColumnExists(c, col.trimmed().section(QLatin1Char(' '), 0, 0), table))
                 return;
+        if (c.isPg())
+            c.tryExec(QStringLiteral("DROP INDEX CONCURRENTLY IF EXISTS ") + name);
         if (c.tryExec(indexSql(c, name, table, columns, unique, true)))
             WriteLog(QStringLiteral("建立索引:(") + name + QStringLiteral(")"));
         else

@@ -242,6 +242,17 @@ private slots:
         const qsizetype logged = readLog().count(QStringLiteral("建立索引"));
         UpgradeRsvBookB();
         QCOMPARE(readLog().count(QStringLiteral("建立索引")), logged);
+
+        // A concurrent build that broke off leaves an invalid index under the name: the next
+        // start-up builds it again instead of taking the name for the index.
+        if (gvCnn.isPg()) {
+            gvCnn.exec(QStringLiteral("UPDATE pg_index SET indisvalid = false WHERE indexrelid = 'ix_rsvbook_docdate'::regclass"));
+            UpgradeRsvBookB();
+            QSqlQuery q = gvCnn.query(QStringLiteral("SELECT indisvalid FROM pg_index WHERE indexrelid = 'ix_rsvbook_docdate'::regclass"));
+            QVERIFY(q.next());
+            QVERIFY(q.value(0).toBool());
+            QCOMPARE(readLog().count(QStringLiteral("建立索引:(IX_RSVBOOK_DocDate)")), 2);
+        }
     }
 
     // "Begins with" finds exactly the codes that begin with the prefix, wildcards of either kind
