@@ -252,6 +252,10 @@ qmp::FeedSettings qmp::ReadFeedSettings(const QString &siteDir)
         s.daysBack = back;
     if (const int ahead = value("DaysAhead").toInt(&ok); ok && ahead >= 0 && ahead <= 3660)
         s.daysAhead = ahead;
+    if (const int limit = value("RateLimit").toInt(&ok); ok && limit > 0)
+        s.rateLimit = limit;
+    if (const int seconds = value("RequestTimeout").toInt(&ok); ok && seconds > 0 && seconds <= 3600)
+        s.requestSeconds = seconds;
     return s;
 }
 

@@ -61,12 +61,15 @@ QByteArray RenderCalendar(const std::vector<FeedEvent> &events, const FeedSite &
 
 // The feed settings of a site, section [FEED] of its IDPARAM.INI: SiteID (default the site
 // folder's name), TimeZone (default Asia/Taipei), Name, Listen (default 127.0.0.1:8460),
-// DaysBack (30) and DaysAhead (400).
+// DaysBack (30), DaysAhead (400), RateLimit (120 requests a minute from one address) and
+// RequestTimeout (15 s a connection may take to send a whole request).
 struct FeedSettings
 {
     FeedSite site;
     QString listen = QStringLiteral("127.0.0.1:8460");
     int daysBack = 30, daysAhead = 400;
+    int rateLimit = 120;
+    int requestSeconds = 15;
 };
 FeedSettings ReadFeedSettings(const QString &siteDir);
 // The feed a path names: "all", "hall/<hall>" or "sales/<user>" (names already decoded).
