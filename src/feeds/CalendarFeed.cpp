@@ -7,23 +7,97 @@
 #include "QmpError.h"
 #include "Site.h"
 #include <QFileInfo>
+#include <QHash>
 #include <QTimeZone>
 #include <algorithm>
+#include <cstdio>
+#include <optional>
 
 namespace {
 
 QString text(const QSqlQuery &q, int i) { return q.value(i).toString().trimmed(); }
 
-QTime hhmm(const QString &t) { return QTime::fromString(t.trimmed(), QStringLiteral("HH:mm")); }
-
-QDateTime inZone(const QVariant &v, const QTimeZone &zone)
+QTime hhmm(const QString &t)
 {
-    const QDateTime stored = qmp::ToDateTime(v);
-    return stored.isValid() ? QDateTime(stored.date(), stored.time(), zone) : QDateTime();
+    const QString s = t.trimmed();
+    if (s.size() != 5 || s[2] != u':' || !s[0].isDigit() || !s[1].isDigit() || !s[3].isDigit() || !s[4].isDigit())
+        return {};
+    return QTime(s[0].digitValue() * 10 + s[1].digitValue(), s[3].digitValue() * 10 + s[4].digitValue());
 }
 
-QByteArray utcStamp(const QDateTime &t) { return t.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLatin1(); }
-QString localStamp(QDate d, QTime t) { return d.toString(QStringLiteral("yyyyMMdd")) + t.toString(QStringLiteral("'T'HHmmss")); }
+// A stored date or date-time as its calendar date and wall-clock time, read without a
+// QDateTime in the machine's zone (its conversions are slow, and the times belong to the
+// site's zone anyway). Text is "yyyy-MM-dd[ HH:mm:ss[.zzz]]" (or with "/"); an invalid date
+// when NULL or unreadable.
+std::pair<QDate, QTime> storedAt(const QVariant &v)
+{
+    if (v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::QDate)
+        return {v.toDate(), QTime(0, 0)};
+    if (v.typeId() == QMetaType::QDateTime) {
+        const QDateTime dt = v.toDateTime();
+        return {dt.date(), dt.time()};
+    }
+    const QString s = v.toString().trimmed();
+    QString day = s.left(10);
+    day.replace(u'/', u'-');
+    const QDate d = QDate::fromString(day, Qt::ISODate);
+    if (!d.isValid() || s.size() == 10)
+        return {d, QTime(0, 0)};
+    const QTime t = s.size() >= 19 ? QTime::fromString(s.mid(11, 8), Qt::ISODate) : QTime();
+    if (t.isValid())
+        return {d, t};
+    const QDateTime any = qmp::ToDateTime(v);   // a form of its own: the general reader
+    return {any.date(), any.time()};
+}
+
+// Stored local times of the site's zone as UTC instants. A zone conversion is slow next to
+// the rest of a feed's work, so each day's offset is learnt once; a day on which the offset
+// changes is converted time by time.
+class SiteClock
+{
+public:
+    explicit SiteClock(const QTimeZone &zone) : m_zone(zone) {}
+    QDateTime utc(const QVariant &stored)
+    {
+        const auto [d, time] = storedAt(stored);
+        if (!d.isValid())
+            return {};
+        auto it = m_offsets.constFind(d);
+        if (it == m_offsets.cend()) {
+            const int first = m_zone.offsetFromUtc(d.startOfDay(m_zone)), last = m_zone.offsetFromUtc(d.endOfDay(m_zone));
+            it = m_offsets.insert(d, first == last ? std::optional<int>(first) : std::nullopt);
+        }
+        if (!*it)
+            return QDateTime(d, time, m_zone).toUTC();
+        return QDateTime(d, time, QTimeZone::utc()).addSecs(-**it);
+    }
+
+private:
+    QTimeZone m_zone;
+    QHash<QDate, std::optional<int>> m_offsets;
+};
+
+// DATE and DATE-TIME values written digit by digit: a feed writes several per event, and
+// formatting through a pattern costs more than the rest of the event.
+QString dateStamp(QDate d)
+{
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04d%02d%02d", d.year() % 10000, d.month(), d.day());
+    return QString::fromLatin1(buf);
+}
+QString localStamp(QDate d, QTime t)
+{
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "%04d%02d%02dT%02d%02d%02d", d.year() % 10000, d.month(), d.day(), t.hour(), t.minute(), t.second());
+    return QString::fromLatin1(buf);
+}
+QString utcStamp(const QDateTime &t)
+{
+    const QDateTime u = t.toUTC();
+    return localStamp(u.date(), u.time()) + u'Z';
+}
 
 QString offsetText(int seconds)
 {
@@ -90,6 +164,7 @@ bool qmp::ReadFeedEvents(DbConn &cnn, QDate from, QDate to, const FeedFilter &fi
         sql += QStringLiteral(" AND RsvName = ?");
         params << filter.value;
     }
+    SiteClock clock(zone);
     try {
         QSqlQuery q = cnn.query(sql, params);
         while (q.next()) {
@@ -103,17 +178,21 @@ bool qmp::ReadFeedEvents(DbConn &cnn, QDate from, QDate to, const FeedFilter &fi
             e.timeE = text(q, 6);
             e.tables = q.value(7).toDouble();
             e.cancelled = e.status.startsWith(QStringLiteral("取消"));
-            e.day = ToDateTime(q.value(e.cancelled ? 9 : 8)).date();
-            e.version = inZone(q.value(10), zone);
+            e.day = storedAt(q.value(e.cancelled ? 9 : 8)).first;
+            e.version = clock.utc(q.value(10));
             if (!e.version.isValid())
-                e.version = inZone(q.value(11), zone);
+                e.version = clock.utc(q.value(11));
             out.push_back(e);
         }
         QList<GoodDay> days;
         if (!ReadGoodDays(from, to, days, cnn))
             return false;
+        QHash<QDate, QString> lunar;   // the days are few next to the bookings
         for (FeedEvent &e : out) {
-            e.lunar = CLunarText(e.day);
+            auto it = lunar.constFind(e.day);
+            if (it == lunar.cend())
+                it = lunar.insert(e.day, CLunarText(e.day));
+            e.lunar = *it;
             const qint64 i = from.daysTo(e.day);
             e.dayClass = i >= 0 && i < days.size() ? days[i].dayClass() : QChar(u'C');
         }
@@ -136,58 +215,77 @@ QString qmp::FeedStatus(const FeedEvent &e)
     return QStringLiteral("TENTATIVE");
 }
 
-qint64 qmp::FeedSequence(const FeedEvent &e)
+QDateTime qmp::FeedSequenceBase(const QByteArray &zoneId)
+{
+    return QDateTime(QDate(2020, 1, 1), QTime(0, 0), QTimeZone(zoneId)).toUTC();
+}
+
+qint64 qmp::FeedSequence(const FeedEvent &e, const QDateTime &base)
 {
     if (!e.version.isValid())
         return 0;
-    const QDateTime base(QDate(2020, 1, 1), QTime(0, 0), e.version.timeZone());
     return std::max<qint64>(0, base.secsTo(e.version));
 }
 
-QString qmp::IcsText(const QString &text)
+namespace {
+
+// A TEXT value's escaping done on its UTF-8 form, appended to out (only ASCII is changed).
+void appendText(QByteArray &out, QByteArrayView utf8)
 {
-    QString out;
-    out.reserve(text.size() + 8);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar ch = text[i];
-        if (ch == u'\\' || ch == u';' || ch == u',') {
-            out += u'\\';
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const char ch = utf8[i];
+        if (ch == '\\' || ch == ';' || ch == ',') {
+            out += '\\';
             out += ch;
-        } else if (ch == u'\r') {
-            out += QStringLiteral("\\n");
-            if (i + 1 < text.size() && text[i + 1] == u'\n')
+        } else if (ch == '\r') {
+            out += "\\n";
+            if (i + 1 < utf8.size() && utf8[i + 1] == '\n')
                 ++i;
-        } else if (ch == u'\n') {
-            out += QStringLiteral("\\n");
-        } else if (ch.unicode() >= 0x20 && ch.unicode() != 0x7F) {
+        } else if (ch == '\n') {
+            out += "\\n";
+        } else if (uchar(ch) >= 0x20 && ch != 0x7F) {
             out += ch;
-        } else if (ch == u'\t') {
-            out += u' ';
+        } else if (ch == '\t') {
+            out += ' ';
         }
     }
-    return out;
+}
+void appendText(QByteArray &out, const QString &text) { appendText(out, QByteArrayView(text.toUtf8())); }
+
+// One content line (without its end) appended folded at 75 octets, never inside a UTF-8
+// sequence, with CRLF at the end.
+void appendFolded(QByteArray &out, QByteArrayView line)
+{
+    qsizetype used = 0;   // octets on the current physical line
+    for (qsizetype i = 0; i < line.size();) {
+        if (line.size() - i + used <= 75) {
+            out.append(line.data() + i, line.size() - i);
+            break;
+        }
+        qsizetype cut = i + 75 - used;
+        while (cut > i && (uchar(line[cut]) & 0xC0) == 0x80)
+            --cut;
+        out.append(line.data() + i, cut - i);
+        out += "\r\n ";
+        used = 1;
+        i = cut;
+    }
+    out += "\r\n";
+}
+
+}  // namespace
+
+QString qmp::IcsText(const QString &text)
+{
+    QByteArray out;
+    appendText(out, text);
+    return QString::fromUtf8(out);
 }
 
 QByteArray qmp::IcsLine(const QString &line)
 {
-    const QByteArray utf8 = line.toUtf8();
     QByteArray out;
-    out.reserve(utf8.size() + utf8.size() / 70 * 3 + 2);
-    qsizetype lineLen = 0;
-    for (qsizetype i = 0; i < utf8.size();) {
-        // Length of the UTF-8 sequence that starts here.
-        const uchar lead = uchar(utf8[i]);
-        qsizetype n = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-        n = std::min(n, utf8.size() - i);
-        if (lineLen + n > 75) {
-            out += "\r\n ";
-            lineLen = 1;
-        }
-        out += utf8.mid(i, n);
-        lineLen += n;
-        i += n;
-    }
-    out += "\r\n";
+    appendFolded(out, QByteArrayView(line.toUtf8()));
     return out;
 }
 
@@ -204,31 +302,64 @@ QByteArray qmp::RenderCalendar(const std::vector<FeedEvent> &events, const FeedS
         out += IcsLine(QStringLiteral("X-WR-CALNAME:") + IcsText(site.name));
     out += IcsLine(QStringLiteral("X-WR-TIMEZONE:") + tzid);
     appendTimeZone(out, zone, from, to);
-    const QDateTime unversioned(QDate(2020, 1, 1), QTime(0, 0), zone);
+    const QDateTime base = FeedSequenceBase(site.zone);
+    const QByteArray siteId = '@' + site.id.toUtf8(), zoneParam = ";TZID=" + zone.id() + ':';
+    out.reserve(out.size() + qsizetype(events.size()) * 420);
+    // Each line is put together in one buffer and appended folded: a feed of a large site
+    // holds many thousands of events, so no line takes allocations of its own.
+    QByteArray line;
+    line.reserve(1024);
+    const auto put = [&] { appendFolded(out, line); line.resize(0); };
     for (const FeedEvent &e : events) {
-        out += IcsLine(QStringLiteral("BEGIN:VEVENT"));
-        out += IcsLine(QStringLiteral("UID:") + IcsText(e.code + u'@' + site.id));
-        const QDateTime stamp = e.version.isValid() ? e.version : unversioned;
-        out += IcsLine(QStringLiteral("DTSTAMP:") + QString::fromLatin1(utcStamp(stamp)));
-        out += IcsLine(QStringLiteral("LAST-MODIFIED:") + QString::fromLatin1(utcStamp(stamp)));
-        out += IcsLine(QStringLiteral("SEQUENCE:") + QString::number(FeedSequence(e)));
+        out += "BEGIN:VEVENT\r\n";
+        line += "UID:";
+        appendText(line, e.code);
+        appendText(line, QByteArrayView(siteId));
+        put();
+        const QByteArray stamp = utcStamp(e.version.isValid() ? e.version : base).toLatin1();
+        line += "DTSTAMP:" + stamp;
+        put();
+        line += "LAST-MODIFIED:" + stamp;
+        put();
+        line += "SEQUENCE:" + QByteArray::number(FeedSequence(e, base));
+        put();
         const QTime b = hhmm(e.timeB), en = hhmm(e.timeE);
         if (b.isValid()) {
-            out += IcsLine(QStringLiteral("DTSTART;TZID=") + tzid + u':' + localStamp(e.day, b));
+            line += "DTSTART" + zoneParam + localStamp(e.day, b).toLatin1();
+            put();
             // An end at or before the start ends the function after midnight.
-            if (en.isValid())
-                out += IcsLine(QStringLiteral("DTEND;TZID=") + tzid + u':' + localStamp(en > b ? e.day : e.day.addDays(1), en));
+            if (en.isValid()) {
+                line += "DTEND" + zoneParam + localStamp(en > b ? e.day : e.day.addDays(1), en).toLatin1();
+                put();
+            }
         } else {
-            out += IcsLine(QStringLiteral("DTSTART;VALUE=DATE:") + e.day.toString(QStringLiteral("yyyyMMdd")));
-            out += IcsLine(QStringLiteral("DTEND;VALUE=DATE:") + e.day.addDays(1).toString(QStringLiteral("yyyyMMdd")));
+            line += "DTSTART;VALUE=DATE:" + dateStamp(e.day).toLatin1();
+            put();
+            line += "DTEND;VALUE=DATE:" + dateStamp(e.day.addDays(1)).toLatin1();
+            put();
         }
-        out += IcsLine(QStringLiteral("STATUS:") + FeedStatus(e));
-        out += IcsLine(QStringLiteral("SUMMARY:") + IcsText(e.title + QStringLiteral(" - ") + e.hall));
-        out += IcsLine(QStringLiteral("LOCATION:") + IcsText(e.hall));
-        const QString description = QStringLiteral("桌數: %1\n狀態: %2\n業務: %3\n農曆: %4\n日類: %5")
-                                        .arg(QString::number(e.tables), e.status, e.sales, e.lunar, QString(e.dayClass));
-        out += IcsLine(QStringLiteral("DESCRIPTION:") + IcsText(description));
-        out += IcsLine(QStringLiteral("END:VEVENT"));
+        line += "STATUS:" + FeedStatus(e).toLatin1();
+        put();
+        const QByteArray hall = e.hall.toUtf8();
+        line += "SUMMARY:";
+        appendText(line, e.title);
+        line += " - ";
+        appendText(line, QByteArrayView(hall));
+        put();
+        line += "LOCATION:";
+        appendText(line, QByteArrayView(hall));
+        put();
+        // One item a line (the line breaks already in their escaped form).
+        line += "DESCRIPTION:桌數: " + QByteArray::number(e.tables) + "\\n狀態: ";
+        appendText(line, e.status);
+        line += "\\n業務: ";
+        appendText(line, e.sales);
+        line += "\\n農曆: ";
+        appendText(line, e.lunar);
+        line += "\\n日類: ";
+        appendText(line, QString(e.dayClass));
+        put();
+        out += "END:VEVENT\r\n";
     }
     out += IcsLine(QStringLiteral("END:VCALENDAR"));
     return out;

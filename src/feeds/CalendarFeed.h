@@ -29,7 +29,7 @@ struct FeedEvent
     QDate day;              // the booking's day (for a cancelled booking the day it was cancelled from)
     double tables = 0;
     bool cancelled = false;
-    QDateTime version;      // UpdDate (else FileDate) in the site's zone; invalid when neither is set
+    QDateTime version;      // UpdDate (else FileDate), stored in the site's zone, as UTC; invalid when neither is set
     QString lunar;          // lunar month and day of the day
     QChar dayClass;         // A, B or C
 };
@@ -49,9 +49,11 @@ struct FeedSite
 
 // STATUS of an event: CONFIRMED for 已../確.., CANCELLED for a cancelled booking, else TENTATIVE.
 QString FeedStatus(const FeedEvent &e);
-// SEQUENCE of an event: the seconds from 2020-01-01 00:00 in the site's zone to the booking's
-// version. Every save stamps a later version, so every change raises it. 0 without a version.
-qint64 FeedSequence(const FeedEvent &e);
+// SEQUENCE of an event: the seconds from base (2020-01-01 00:00 in the site's zone, from
+// FeedSequenceBase) to the booking's version. Every save stamps a later version, so every
+// change raises it. 0 without a version.
+QDateTime FeedSequenceBase(const QByteArray &zoneId);
+qint64 FeedSequence(const FeedEvent &e, const QDateTime &base);
 // A TEXT value: backslash, semicolon and comma escaped, line breaks as \n, other control characters dropped.
 QString IcsText(const QString &text);
 // One content line folded at 75 octets (CRLF + space), never inside a UTF-8 sequence, CRLF at the end.

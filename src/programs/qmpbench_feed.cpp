@@ -31,10 +31,13 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <atomic>
 #include <cstdio>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -99,6 +102,8 @@ struct Client
 {
     QTcpSocket socket;
     QByteArray buffer;
+    qint64 needed = -1;   // the whole answer's size, once its head is in
+    int status = 0;
     QElapsedTimer started;
     QByteArray etag;
     int next = 0;
@@ -120,6 +125,7 @@ void ask(Client &c, const QStringList &paths)
         req += "If-None-Match: " + c.etag + "\r\n";
     req += "\r\n";
     c.buffer.clear();
+    c.needed = -1;
     c.waiting = true;
     c.started.start();
     c.socket.write(req);
@@ -128,25 +134,27 @@ void ask(Client &c, const QStringList &paths)
 // True when the buffer holds one whole answer; its status and ETag are taken out.
 bool answered(Client &c, int *status)
 {
-    const qsizetype end = c.buffer.indexOf("\r\n\r\n");
-    if (end < 0)
-        return false;
-    const QList<QByteArray> lines = c.buffer.left(end).split('\n');
-    qint64 length = 0;
-    QByteArray etag;
-    for (const QByteArray &l : lines) {
-        const QByteArray lower = l.trimmed().toLower();
-        if (lower.startsWith("content-length:"))
-            length = lower.mid(15).trimmed().toLongLong();
-        else if (lower.startsWith("etag:"))
-            etag = l.trimmed().mid(5).trimmed();
+    if (c.needed < 0) {
+        const qsizetype end = c.buffer.indexOf("\r\n\r\n");
+        if (end < 0)
+            return false;
+        const QList<QByteArray> lines = c.buffer.left(end).split('\n');
+        qint64 length = 0;
+        QByteArray etag;
+        for (const QByteArray &l : lines) {
+            const QByteArray lower = l.trimmed().toLower();
+            if (lower.startsWith("content-length:"))
+                length = lower.mid(15).trimmed().toLongLong();
+            else if (lower.startsWith("etag:"))
+                etag = l.trimmed().mid(5).trimmed();
+        }
+        c.needed = end + 4 + length;
+        c.status = lines.value(0).split(' ').value(1).toInt();
+        if (!etag.isEmpty() && c.next % 3 == 1)   // the answer to the all-halls feed
+            c.etag = etag;
     }
-    if (c.buffer.size() < end + 4 + length)
-        return false;
-    *status = lines.value(0).split(' ').value(1).toInt();
-    if (!etag.isEmpty() && c.next % 3 == 1)   // the answer to the all-halls feed
-        c.etag = etag;
-    return true;
+    *status = c.status;
+    return c.buffer.size() >= c.needed;
 }
 
 qint64 peakKb(qint64 pid)
@@ -197,7 +205,7 @@ int runFeed(const QStringList &args)
     qmp::FeedSettings year = qmp::ReadFeedSettings(site);
     year.daysBack = 0;
     year.daysAhead = 364;
-    std::vector<qint64> built, floor;
+    std::vector<qint64> built, floor, read;
     QByteArray ics;
     int rows = 0;
     for (int run = 0; run < runs; ++run) {
@@ -209,12 +217,17 @@ int runFeed(const QStringList &args)
             return 2;
         }
         built.push_back(t.elapsed());
+        // The reading part alone, to tell where the time goes.
+        std::vector<qmp::FeedEvent> events;
+        t.restart();
+        qmp::ReadFeedEvents(gvCnn, today, today.addDays(364), qmp::FeedFilter{}, year.site.zone, events);
+        read.push_back(t.elapsed());
     }
     const double ratio = bench::Median(built) / std::max(1.0, bench::Median(floor));
     out(QStringLiteral("feed: %1 bookings on %2, the year's all-halls feed: %3 events, %4 KB")
             .arg(bookings).arg(gvCnn.provider()).arg(ics.count("BEGIN:VEVENT")).arg(ics.size() / 1024));
-    out(QStringLiteral("  built %1 ms, reading the %2 rows %3 ms (medians of %4): ratio %5 (goal <= 2)")
-            .arg(bench::Median(built)).arg(rows).arg(bench::Median(floor)).arg(runs).arg(ratio, 0, 'f', 2));
+    out(QStringLiteral("  built %1 ms (of which reading the events %2 ms), reading the %3 rows %4 ms (medians of %5): ratio %6 (goal <= 2)")
+            .arg(bench::Median(built)).arg(bench::Median(read)).arg(rows).arg(bench::Median(floor)).arg(runs).arg(ratio, 0, 'f', 2));
     if (!icsFile.isEmpty()) {
         QFile f(icsFile);
         if (!f.open(QIODevice::WriteOnly) || f.write(ics) != ics.size()) {
@@ -278,14 +291,27 @@ int runFeed(const QStringList &args)
         raw->socket.connectToHost(QHostAddress::LocalHost, port);
         all.push_back(std::move(c));
     }
-    // A desk commits a change every second.
-    int changes = 0;
-    QTimer desk;
-    QObject::connect(&desk, &QTimer::timeout, [&] {
-        gvCnn.exec(QStringLiteral("UPDATE RSVBOOK SET TitlePrint = ? WHERE RsvCode = ?"),
-                   {QStringLiteral("改過 %1 次").arg(++changes), QStringLiteral("FB000000")});
+    // A desk commits a change every second, on a connection and thread of its own (a write
+    // may wait for the service's reads; the clients must not wait with it).
+    std::atomic<int> changes = 0;
+    std::atomic<bool> deskRuns = true;
+    const QString connStr = gvCnn.connectionString();
+    std::thread desk([&] {
+        DbConn cnn(QStringLiteral("bench_desk"));
+        if (!cnn.open(connStr))
+            return;
+        for (QElapsedTimer since; deskRuns; QThread::msleep(50)) {
+            if (since.isValid() && since.elapsed() < 1000)
+                continue;
+            since.start();
+            try {
+                cnn.exec(QStringLiteral("UPDATE RSVBOOK SET TitlePrint = ? WHERE RsvCode = ?"),
+                         {QStringLiteral("改過 %1 次").arg(++changes), QStringLiteral("FB000000")});
+            } catch (const QmpError &) {
+                --changes;
+            }
+        }
     });
-    desk.start(1000);
     QElapsedTimer clock;
     clock.start();
     QEventLoop loop;
@@ -295,7 +321,8 @@ int runFeed(const QStringList &args)
     });
     loop.exec();
     const double elapsed = clock.elapsed() / 1000.0;
-    desk.stop();
+    deskRuns = false;
+    desk.join();
     for (auto &c : all)
         c->socket.abort();
     const qint64 peak = peakKb(service.processId());
@@ -313,7 +340,7 @@ int runFeed(const QStringList &args)
             failed += it.value();
     }
     out(QStringLiteral("  %1 clients for %2 s, %3 changes committed: %4 requests, %5 per second; latency median %6 ms, p99 %7 ms")
-            .arg(clients).arg(elapsed, 0, 'f', 1).arg(changes).arg(lat.size()).arg(double(lat.size()) / elapsed, 0, 'f', 0)
+            .arg(clients).arg(elapsed, 0, 'f', 1).arg(changes.load()).arg(lat.size()).arg(double(lat.size()) / elapsed, 0, 'f', 0)
             .arg(pct(0.5), 0, 'f', 1).arg(pct(0.99), 0, 'f', 1));
     out(QStringLiteral("  answers %1; broken connections %2; qmpfeed peak memory %3 MB (goal <= 100)")
             .arg(statuses.join(QStringLiteral(", "))).arg(load.broken).arg(peak / 1024.0, 0, 'f', 1));

@@ -9,6 +9,7 @@
 #include "Globals.h"
 #include "Site.h"
 #include "Startup.h"
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -50,6 +51,7 @@ QByteArray methodName(QHttpServerRequest::Method m)
 
 constexpr qint64 kRequestBytes = 64 * 1024;
 constexpr int kConnections = 256;
+constexpr qsizetype kStreamedBytes = 64 * 1024;
 
 // A connection with a deadline for its next whole request and a bound on the bytes it sends.
 class GuardedSocket : public QTcpSocket
@@ -151,6 +153,16 @@ protected:
         if (!r.log.isEmpty())
             m_log.write(r.log);
         QHttpServerResponder responder = makeResponder(request, socket);
+        if (r.body.size() > kStreamedBytes && !r.etag.isEmpty()) {
+            // A large feed is handed out a piece at a time as the client takes it, from the one
+            // copy the service keeps: many phones fetching it at once cost no copy each.
+            auto *body = new QBuffer;
+            body->setData(r.body);
+            responder.write(body, {{"Content-Type", r.contentType}, {"ETag", r.etag}, {"Cache-Control", "no-cache"},
+                                   {"X-Content-Type-Options", "nosniff"}},
+                            QHttpServerResponder::StatusCode(r.status));
+            return true;
+        }
         responder.writeStatusLine(QHttpServerResponder::StatusCode(r.status));
         if (!r.contentType.isEmpty())
             responder.writeHeader("Content-Type", r.contentType);

@@ -4,6 +4,7 @@
 // database showing in the next answer, and the board page. Then as a hostile network meets it:
 // a slow client, an oversized and a malformed request, a long URL and 1,000 wrong tokens from
 // one address while a phone from another is served; and the busiest day's board in a browser.
+#include "CalendarFeed.h"
 #include "DbConn.h"
 #include "DemoData.h"
 #include "FeedTokens.h"
@@ -144,7 +145,7 @@ private slots:
         QFETCH(QString, kind);
         const QString site = testdb::TempDir() + QStringLiteral("/site_") + kind;
         QString token;
-        QVERIFY(demoSite(kind, site, token));
+        QVERIFY(demoSite(kind, site, token, 400));
         DbConn &cnn = gvCnn;
         Service server;
         QVERIFY(server.start(site));
@@ -156,7 +157,12 @@ private slots:
         QCOMPARE(first.status, 200);
         QVERIFY(first.type.startsWith("text/calendar"));
         QVERIFY(first.body.startsWith("BEGIN:VCALENDAR\r\n"));
-        QVERIFY(first.body.count("BEGIN:VEVENT") > 10);
+        // Large enough to be handed out in pieces, and whole.
+        QVERIFY(first.body.size() > 64 * 1024);
+        QVERIFY(first.body.endsWith("END:VCALENDAR\r\n"));
+        QByteArray direct;
+        QVERIFY(qmp::BuildFeed(cnn, qmp::ReadFeedSettings(site), qmp::FeedFilter{}, QDate::currentDate(), direct));
+        QCOMPARE(first.body, direct);
         QVERIFY(!first.etag.isEmpty());
 
         QString wrong = token;
