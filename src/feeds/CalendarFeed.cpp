@@ -10,10 +10,20 @@
 #include <QHash>
 #include <QTimeZone>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 
 namespace {
+
+const char *statusName(const qmp::FeedEvent &e)
+{
+    if (e.cancelled)
+        return "CANCELLED";
+    if (e.status.startsWith(u'已') || e.status.startsWith(u'確'))
+        return "CONFIRMED";
+    return "TENTATIVE";
+}
 
 QString text(const QSqlQuery &q, int i) { return q.value(i).toString().trimmed(); }
 
@@ -25,9 +35,23 @@ QTime hhmm(const QString &t)
     return QTime(s[0].digitValue() * 10 + s[1].digitValue(), s[3].digitValue() * 10 + s[4].digitValue());
 }
 
+// Two to four digits of s from i as a number; -1 unless all are digits.
+int digits(QStringView s, qsizetype i, qsizetype n)
+{
+    int v = 0;
+    for (qsizetype k = i; k < i + n; ++k) {
+        const char16_t c = s[k].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        v = v * 10 + (c - u'0');
+    }
+    return v;
+}
+
 // A stored date or date-time as its calendar date and wall-clock time, read without a
 // QDateTime in the machine's zone (its conversions are slow, and the times belong to the
-// site's zone anyway). Text is "yyyy-MM-dd[ HH:mm:ss[.zzz]]" (or with "/"); an invalid date
+// site's zone anyway). Text is "yyyy-MM-dd[ HH:mm:ss[.zzz]]" (or with "/" or a "T"), read
+// digit by digit: a feed reads two of them for each of thousands of bookings. An invalid date
 // when NULL or unreadable.
 std::pair<QDate, QTime> storedAt(const QVariant &v)
 {
@@ -39,15 +63,20 @@ std::pair<QDate, QTime> storedAt(const QVariant &v)
         const QDateTime dt = v.toDateTime();
         return {dt.date(), dt.time()};
     }
-    const QString s = v.toString().trimmed();
-    QString day = s.left(10);
-    day.replace(u'/', u'-');
-    const QDate d = QDate::fromString(day, Qt::ISODate);
-    if (!d.isValid() || s.size() == 10)
-        return {d, QTime(0, 0)};
-    const QTime t = s.size() >= 19 ? QTime::fromString(s.mid(11, 8), Qt::ISODate) : QTime();
-    if (t.isValid())
-        return {d, t};
+    const QString text = v.toString();
+    const QStringView s = QStringView(text).trimmed();
+    if (s.size() < 10 || (s[4] != u'-' && s[4] != u'/') || s[7] != s[4])
+        return {};
+    const int y = digits(s, 0, 4), m = digits(s, 5, 2), d = digits(s, 8, 2);
+    const QDate day = y < 0 || m < 0 || d < 0 ? QDate() : QDate(y, m, d);
+    if (!day.isValid() || s.size() == 10)
+        return {day, QTime(0, 0)};
+    if (s.size() >= 19 && s[13] == u':' && s[16] == u':') {
+        const int h = digits(s, 11, 2), mi = digits(s, 14, 2), se = digits(s, 17, 2);
+        const QTime t = h < 0 || mi < 0 || se < 0 ? QTime() : QTime(h, mi, se);
+        if (t.isValid())
+            return {day, t};
+    }
     const QDateTime any = qmp::ToDateTime(v);   // a form of its own: the general reader
     return {any.date(), any.time()};
 }
@@ -79,24 +108,12 @@ private:
     QHash<QDate, std::optional<int>> m_offsets;
 };
 
-// DATE and DATE-TIME values written digit by digit: a feed writes several per event, and
-// formatting through a pattern costs more than the rest of the event.
-QString dateStamp(QDate d)
-{
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%04d%02d%02d", d.year() % 10000, d.month(), d.day());
-    return QString::fromLatin1(buf);
-}
+// A local DATE-TIME of the zone's rules.
 QString localStamp(QDate d, QTime t)
 {
     char buf[24];
     std::snprintf(buf, sizeof buf, "%04d%02d%02dT%02d%02d%02d", d.year() % 10000, d.month(), d.day(), t.hour(), t.minute(), t.second());
     return QString::fromLatin1(buf);
-}
-QString utcStamp(const QDateTime &t)
-{
-    const QDateTime u = t.toUTC();
-    return localStamp(u.date(), u.time()) + u'Z';
 }
 
 QString offsetText(int seconds)
@@ -182,38 +199,58 @@ bool qmp::ReadFeedEvents(DbConn &cnn, QDate from, QDate to, const FeedFilter &fi
             e.version = clock.utc(q.value(10));
             if (!e.version.isValid())
                 e.version = clock.utc(q.value(11));
-            out.push_back(e);
+            out.push_back(std::move(e));
         }
         QList<GoodDay> days;
         if (!ReadGoodDays(from, to, days, cnn))
             return false;
-        QHash<QDate, QString> lunar;   // the days are few next to the bookings
+        // The lunar date and the day class belong to the day: learnt once a day, not once a booking.
+        struct DayText { QString lunar; QChar dayClass; bool known = false; };
+        std::vector<DayText> perDay(size_t(from.daysTo(to) + 1));
         for (FeedEvent &e : out) {
-            auto it = lunar.constFind(e.day);
-            if (it == lunar.cend())
-                it = lunar.insert(e.day, CLunarText(e.day));
-            e.lunar = *it;
             const qint64 i = from.daysTo(e.day);
-            e.dayClass = i >= 0 && i < days.size() ? days[i].dayClass() : QChar(u'C');
+            if (!e.day.isValid() || i < 0 || i >= qint64(perDay.size())) {   // a stored day outside the asked days
+                e.lunar = CLunarText(e.day);
+                e.dayClass = u'C';
+                continue;
+            }
+            DayText &t = perDay[size_t(i)];
+            if (!t.known)
+                t = {CLunarText(e.day), i < days.size() ? days[i].dayClass() : QChar(u'C'), true};
+            e.lunar = t.lunar;
+            e.dayClass = t.dayClass;
         }
     } catch (const QmpError &err) {
         gvMsg = err.description;
         return false;
     }
-    std::sort(out.begin(), out.end(), [](const FeedEvent &a, const FeedEvent &b) {
-        return std::tie(a.day, a.timeB, a.hall, a.code) < std::tie(b.day, b.timeB, b.hall, b.code);
+    // Sorted by day, start, hall and code. Day and start are packed in one number (a start
+    // that is no "HH:MM" goes first, those among themselves by text); the events are sorted by
+    // position and moved once into place, as one is too large to be swapped about.
+    std::vector<std::pair<qint64, quint32>> order(out.size());
+    for (quint32 i = 0; i < order.size(); ++i) {
+        const QTime start = hhmm(out[i].timeB);
+        order[i] = {out[i].day.toJulianDay() * 2048 + (start.isValid() ? start.msecsSinceStartOfDay() / 60000 + 1 : 0), i};
+    }
+    std::sort(order.begin(), order.end(), [&out](const auto &x, const auto &y) {
+        if (x.first != y.first)
+            return x.first < y.first;
+        const FeedEvent &a = out[x.second], &b = out[y.second];
+        if (const int c = a.timeB.compare(b.timeB))
+            return c < 0;
+        if (const int c = a.hall.compare(b.hall))
+            return c < 0;
+        return a.code < b.code;
     });
+    std::vector<FeedEvent> sorted;
+    sorted.reserve(out.size());
+    for (const auto &[key, i] : order)
+        sorted.push_back(std::move(out[i]));
+    out = std::move(sorted);
     return true;
 }
 
-QString qmp::FeedStatus(const FeedEvent &e)
-{
-    if (e.cancelled)
-        return QStringLiteral("CANCELLED");
-    if (e.status.startsWith(u'已') || e.status.startsWith(u'確'))
-        return QStringLiteral("CONFIRMED");
-    return QStringLiteral("TENTATIVE");
-}
+QString qmp::FeedStatus(const FeedEvent &e) { return QString::fromLatin1(statusName(e)); }
 
 QDateTime qmp::FeedSequenceBase(const QByteArray &zoneId)
 {
@@ -250,7 +287,110 @@ void appendText(QByteArray &out, QByteArrayView utf8)
         }
     }
 }
-void appendText(QByteArray &out, const QString &text) { appendText(out, QByteArrayView(text.toUtf8())); }
+// The same escaping done while the text is written as UTF-8: no converted copy of each value.
+// A lone surrogate becomes U+FFFD, as a conversion would make it.
+void appendText(QByteArray &out, QStringView text)
+{
+    const qsizetype at = out.size();
+    out.resize(at + text.size() * 3 + 2);   // the most either form takes: 3 octets a unit, or 2 for an escape
+    char *p = out.data() + at;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        if (c < 0x80) {
+            if (c == u'\\' || c == u';' || c == u',') {
+                *p++ = '\\';
+                *p++ = char(c);
+            } else if (c == u'\r' || c == u'\n') {
+                *p++ = '\\';
+                *p++ = 'n';
+                if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                    ++i;
+            } else if (c >= 0x20 && c != 0x7F) {
+                *p++ = char(c);
+            } else if (c == u'\t') {
+                *p++ = ' ';
+            }
+            continue;
+        }
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(char16_t(c), text[++i].unicode());
+            *p++ = char(0xF0 | (c >> 18));
+            *p++ = char(0x80 | ((c >> 12) & 0x3F));
+            *p++ = char(0x80 | ((c >> 6) & 0x3F));
+            *p++ = char(0x80 | (c & 0x3F));
+            continue;
+        }
+        if (QChar::isSurrogate(c))
+            c = 0xFFFD;
+        if (c < 0x800) {
+            *p++ = char(0xC0 | (c >> 6));
+        } else {
+            *p++ = char(0xE0 | (c >> 12));
+            *p++ = char(0x80 | ((c >> 6) & 0x3F));
+        }
+        *p++ = char(0x80 | (c & 0x3F));
+    }
+    out.resize(p - out.constData());
+}
+
+// Numbers, dates and times written digit by digit: a feed writes several per event, and
+// formatting through a pattern or a QString costs more than the rest of the event.
+void appendNumber(QByteArray &out, qint64 n)
+{
+    char buf[24];
+    char *end = buf + sizeof buf, *p = end;
+    const bool negative = n < 0;
+    quint64 u = negative ? 0 - quint64(n) : quint64(n);
+    do {
+        *--p = char('0' + u % 10);
+        u /= 10;
+    } while (u);
+    if (negative)
+        *--p = '-';
+    out.append(p, end - p);
+}
+void appendDigits(char *&p, int value, int width)
+{
+    for (int k = width - 1; k >= 0; --k, value /= 10)
+        p[k] = char('0' + value % 10);
+    p += width;
+}
+void appendDate(QByteArray &out, QDate d)
+{
+    int y = 0, m = 0, day = 0;
+    d.getDate(&y, &m, &day);
+    char buf[8], *p = buf;
+    appendDigits(p, y % 10000, 4);
+    appendDigits(p, m, 2);
+    appendDigits(p, day, 2);
+    out.append(buf, p - buf);
+}
+void appendLocal(QByteArray &out, QDate d, QTime t)
+{
+    appendDate(out, d);
+    char buf[7], *p = buf;
+    *p++ = 'T';
+    appendDigits(p, t.hour(), 2);
+    appendDigits(p, t.minute(), 2);
+    appendDigits(p, t.second(), 2);
+    out.append(buf, p - buf);
+}
+// An instant as a UTC DATE-TIME, worked out from its seconds since the epoch.
+void appendUtc(QByteArray &out, const QDateTime &t)
+{
+    const qint64 secs = t.toSecsSinceEpoch();
+    const qint64 days = secs >= 0 ? secs / 86400 : (secs - 86399) / 86400;
+    const int rest = int(secs - days * 86400);
+    appendLocal(out, QDate::fromJulianDay(2440588 + days), QTime(rest / 3600, rest / 60 % 60, rest % 60));
+    out += 'Z';
+}
+void appendTables(QByteArray &out, double tables)
+{
+    if (tables == std::floor(tables) && std::abs(tables) < 1e6)   // what the general form writes for them
+        appendNumber(out, qint64(tables));
+    else
+        out += QByteArray::number(tables);
+}
 
 // One content line (without its end) appended folded at 75 octets, never inside a UTF-8
 // sequence, with CRLF at the end.
@@ -305,61 +445,89 @@ QByteArray qmp::RenderCalendar(const std::vector<FeedEvent> &events, const FeedS
     const QDateTime base = FeedSequenceBase(site.zone);
     const QByteArray siteId = '@' + site.id.toUtf8(), zoneParam = ";TZID=" + zone.id() + ':';
     out.reserve(out.size() + qsizetype(events.size()) * 420);
-    // Each line is put together in one buffer and appended folded: a feed of a large site
-    // holds many thousands of events, so no line takes allocations of its own.
-    QByteArray line;
-    line.reserve(1024);
-    const auto put = [&] { appendFolded(out, line); line.resize(0); };
+    // Each line is written straight into the calendar and folded where it stands: a feed of a
+    // large site holds many thousands of events, so no line takes a copy or an allocation of its
+    // own. Only a line longer than a fold is moved out and put back folded.
+    QByteArray &line = out;
+    QByteArray longLine;
+    qsizetype lineAt = out.size();
+    const auto put = [&] {
+        if (out.size() - lineAt > 75) {
+            longLine.resize(0);
+            longLine.append(out.constData() + lineAt, out.size() - lineAt);
+            out.resize(lineAt);
+            appendFolded(out, longLine);
+        } else {
+            out += "\r\n";
+        }
+        lineAt = out.size();
+    };
+    const qint64 baseSecs = base.toSecsSinceEpoch();
     for (const FeedEvent &e : events) {
         out += "BEGIN:VEVENT\r\n";
+        lineAt = out.size();
         line += "UID:";
         appendText(line, e.code);
         appendText(line, QByteArrayView(siteId));
         put();
-        const QByteArray stamp = utcStamp(e.version.isValid() ? e.version : base).toLatin1();
-        line += "DTSTAMP:" + stamp;
+        // SEQUENCE as FeedSequence counts it, from the seconds already at hand.
+        const qint64 versionSecs = e.version.isValid() ? e.version.toSecsSinceEpoch() : baseSecs;
+        const QDateTime &stamp = e.version.isValid() ? e.version : base;
+        line += "DTSTAMP:";
+        appendUtc(line, stamp);
         put();
-        line += "LAST-MODIFIED:" + stamp;
+        line += "LAST-MODIFIED:";
+        appendUtc(line, stamp);
         put();
-        line += "SEQUENCE:" + QByteArray::number(FeedSequence(e, base));
+        line += "SEQUENCE:";
+        appendNumber(line, std::max<qint64>(0, versionSecs - baseSecs));
         put();
         const QTime b = hhmm(e.timeB), en = hhmm(e.timeE);
         if (b.isValid()) {
-            line += "DTSTART" + zoneParam + localStamp(e.day, b).toLatin1();
+            line += "DTSTART";
+            line += zoneParam;
+            appendLocal(line, e.day, b);
             put();
             // An end at or before the start ends the function after midnight.
             if (en.isValid()) {
-                line += "DTEND" + zoneParam + localStamp(en > b ? e.day : e.day.addDays(1), en).toLatin1();
+                line += "DTEND";
+                line += zoneParam;
+                appendLocal(line, en > b ? e.day : e.day.addDays(1), en);
                 put();
             }
         } else {
-            line += "DTSTART;VALUE=DATE:" + dateStamp(e.day).toLatin1();
+            line += "DTSTART;VALUE=DATE:";
+            appendDate(line, e.day);
             put();
-            line += "DTEND;VALUE=DATE:" + dateStamp(e.day.addDays(1)).toLatin1();
+            line += "DTEND;VALUE=DATE:";
+            appendDate(line, e.day.addDays(1));
             put();
         }
-        line += "STATUS:" + FeedStatus(e).toLatin1();
+        line += "STATUS:";
+        line += statusName(e);
         put();
-        const QByteArray hall = e.hall.toUtf8();
         line += "SUMMARY:";
         appendText(line, e.title);
         line += " - ";
-        appendText(line, QByteArrayView(hall));
+        appendText(line, e.hall);
         put();
         line += "LOCATION:";
-        appendText(line, QByteArrayView(hall));
+        appendText(line, e.hall);
         put();
         // One item a line (the line breaks already in their escaped form).
-        line += "DESCRIPTION:桌數: " + QByteArray::number(e.tables) + "\\n狀態: ";
+        line += "DESCRIPTION:桌數: ";
+        appendTables(line, e.tables);
+        line += "\\n狀態: ";
         appendText(line, e.status);
         line += "\\n業務: ";
         appendText(line, e.sales);
         line += "\\n農曆: ";
         appendText(line, e.lunar);
         line += "\\n日類: ";
-        appendText(line, QString(e.dayClass));
+        appendText(line, QStringView(&e.dayClass, 1));
         put();
         out += "END:VEVENT\r\n";
+        lineAt = out.size();
     }
     out += IcsLine(QStringLiteral("END:VCALENDAR"));
     return out;

@@ -205,7 +205,7 @@ int runFeed(const QStringList &args)
     qmp::FeedSettings year = qmp::ReadFeedSettings(site);
     year.daysBack = 0;
     year.daysAhead = 364;
-    std::vector<qint64> built, floor, read;
+    std::vector<qint64> built, floor, read, rendered;
     QByteArray ics;
     int rows = 0;
     for (int run = 0; run < runs; ++run) {
@@ -222,12 +222,15 @@ int runFeed(const QStringList &args)
         t.restart();
         qmp::ReadFeedEvents(gvCnn, today, today.addDays(364), qmp::FeedFilter{}, year.site.zone, events);
         read.push_back(t.elapsed());
+        t.restart();
+        const QByteArray again = qmp::RenderCalendar(events, year.site, today, today.addDays(364));
+        rendered.push_back(again.isEmpty() ? -1 : t.elapsed());
     }
     const double ratio = bench::Median(built) / std::max(1.0, bench::Median(floor));
     out(QStringLiteral("feed: %1 bookings on %2, the year's all-halls feed: %3 events, %4 KB")
             .arg(bookings).arg(gvCnn.provider()).arg(ics.count("BEGIN:VEVENT")).arg(ics.size() / 1024));
-    out(QStringLiteral("  built %1 ms (of which reading the events %2 ms), reading the %3 rows %4 ms (medians of %5): ratio %6 (goal <= 2)")
-            .arg(bench::Median(built)).arg(bench::Median(read)).arg(rows).arg(bench::Median(floor)).arg(runs).arg(ratio, 0, 'f', 2));
+    out(QStringLiteral("  built %1 ms (reading the events %2 ms, rendering them %3 ms), reading the %4 rows %5 ms (medians of %6): ratio %7 (goal <= 2)")
+            .arg(bench::Median(built)).arg(bench::Median(read)).arg(bench::Median(rendered)).arg(rows).arg(bench::Median(floor)).arg(runs).arg(ratio, 0, 'f', 2));
     if (!icsFile.isEmpty()) {
         QFile f(icsFile);
         if (!f.open(QIODevice::WriteOnly) || f.write(ics) != ics.size()) {
