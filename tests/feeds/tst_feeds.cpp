@@ -22,6 +22,7 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTest>
+#include <QTimeZone>
 
 using namespace qmp;
 
@@ -302,6 +303,47 @@ private slots:
         QVERIFY(QString::fromUtf8(get(QStringLiteral("/all.ics")).body).contains(QStringLiteral("重連後改的")));
     }
 
+    // The values a feed writes by hand, against what the general formatting makes of them:
+    // tables with a fraction or many digits, a day without times, an end after midnight, a
+    // version before the sequence's base and none at all.
+    void renderedValues()
+    {
+        const FeedSite site{QStringLiteral("s"), "Asia/Taipei", QString()};
+        const QDateTime base = FeedSequenceBase(site.zone);
+        auto event = [](const char *code, double tables, const char *b, const char *e, QDateTime version) {
+            FeedEvent ev;
+            ev.code = QString::fromLatin1(code);
+            ev.hall = QStringLiteral("A廳");
+            ev.title = QStringLiteral("壽宴");
+            ev.status = QStringLiteral("已訂");
+            ev.timeB = QString::fromLatin1(b);
+            ev.timeE = QString::fromLatin1(e);
+            ev.day = QDate(2026, 3, 20);
+            ev.tables = tables;
+            ev.version = version;
+            ev.dayClass = u'A';
+            return ev;
+        };
+        const QDateTime v(QDate(2026, 3, 1), QTime(23, 59, 58), QTimeZone::utc());
+        const std::vector<FeedEvent> in{event("F1", 12.5, "18:00", "21:30", v), event("F2", 1234567, "", "", base.addSecs(-5)),
+                                        event("F3", 30, "22:00", "01:30", QDateTime())};
+        const auto ev = events(RenderCalendar(in, site, QDate(2026, 3, 1), QDate(2026, 3, 31)));
+        QCOMPARE(ev.size(), 3);
+        const auto f1 = ev.value(QStringLiteral("F1@s")), f2 = ev.value(QStringLiteral("F2@s")), f3 = ev.value(QStringLiteral("F3@s"));
+        QCOMPARE(f1.value(QStringLiteral("DESCRIPTION")).section(QStringLiteral("\\n"), 0, 0), QStringLiteral("桌數: 12.5"));
+        QCOMPARE(f2.value(QStringLiteral("DESCRIPTION")).section(QStringLiteral("\\n"), 0, 0),
+                 QStringLiteral("桌數: ") + QString::number(1234567.0));
+        QCOMPARE(f1.value(QStringLiteral("DTSTAMP")), QStringLiteral("20260301T235958Z"));
+        QCOMPARE(f1.value(QStringLiteral("LAST-MODIFIED")), QStringLiteral("20260301T235958Z"));
+        QCOMPARE(f1.value(QStringLiteral("SEQUENCE")).toLongLong(), base.secsTo(v));
+        QCOMPARE(f2.value(QStringLiteral("SEQUENCE")), QStringLiteral("0"));
+        QCOMPARE(f2.value(QStringLiteral("DTSTART")), QStringLiteral("20260320"));
+        QCOMPARE(f2.value(QStringLiteral("DTEND")), QStringLiteral("20260321"));
+        QCOMPARE(f3.value(QStringLiteral("DTEND")), QStringLiteral("20260321T013000"));
+        QCOMPARE(f3.value(QStringLiteral("DTSTAMP")), base.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")));
+        QCOMPARE(f3.value(QStringLiteral("SEQUENCE")), QStringLiteral("0"));
+    }
+
     void icsText_data()
     {
         QTest::addColumn<QString>("in");
@@ -311,6 +353,9 @@ private slots:
         QTest::newRow("line breaks of every kind") << "a\r\nb\nc\rd" << "a\\nb\\nc\\nd";
         QTest::newRow("control characters dropped, tab a blank") << QStringLiteral("a\x01\x1b[31mb\tc\x7f") << "a[31mb c";
         QTest::newRow("a property lookalike stays text") << "x\r\nEND:VCALENDAR" << "x\\nEND:VCALENDAR";
+        QTest::newRow("four-octet characters beside separators") << QString::fromUtf8("𠀋,𠀋;") << QString::fromUtf8("𠀋\\,𠀋\\;");
+        QTest::newRow("a lone surrogate becomes the replacement character")
+            << QString(QChar(0xD800)) + QStringLiteral("廳") + QChar(0xDC00) << QStringLiteral("\uFFFD廳\uFFFD");
     }
     void icsText()
     {
