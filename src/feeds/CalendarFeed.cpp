@@ -100,7 +100,9 @@ public:
         }
         if (!*it)
             return QDateTime(d, time, m_zone).toUTC();
-        return QDateTime(d, time, QTimeZone::utc()).addSecs(-**it);
+        // Kept as plain UTC (not as a zone named UTC, whose date-times are slow to work with).
+        const qint64 ms = ((d.toJulianDay() - 2440588) * 86400 - **it) * 1000 + time.msecsSinceStartOfDay();
+        return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
     }
 
 private:
