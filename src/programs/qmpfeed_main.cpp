@@ -9,7 +9,6 @@
 #include "Globals.h"
 #include "Site.h"
 #include "Startup.h"
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -133,6 +132,51 @@ private:
     bool m_full = false;
 };
 
+// A large feed handed out a piece at a time as the client takes it, from the one copy the
+// service keeps: many phones fetching it at once cost no copy each, and no more than a few
+// pieces wait in a connection's buffer. The pieces are large: a socket write is a system call,
+// and a feed of a big site is megabytes.
+class BodyPump : public QObject
+{
+public:
+    static void start(QHttpServerResponder &&responder, QTcpSocket *socket, const qmp::FeedReply &r)
+    {
+        responder.writeStatusLine(QHttpServerResponder::StatusCode(r.status));
+        responder.writeHeader("Content-Type", r.contentType);
+        responder.writeHeader("ETag", r.etag);
+        responder.writeHeader("Cache-Control", "no-cache");
+        responder.writeHeader("X-Content-Type-Options", "nosniff");
+        responder.writeHeader("Content-Length", QByteArray::number(r.body.size()));
+        auto *pump = new BodyPump(std::move(responder), socket, r.body);
+        QObject::connect(socket, &QIODevice::bytesWritten, pump, &BodyPump::fill);
+        QObject::connect(socket, &QAbstractSocket::disconnected, pump, &QObject::deleteLater);
+        pump->fill();
+    }
+
+private:
+    static constexpr qsizetype kPiece = 256 * 1024;
+    BodyPump(QHttpServerResponder &&responder, QTcpSocket *socket, const QByteArray &body)
+        : QObject(socket), m_responder(std::move(responder)), m_socket(socket), m_body(body)
+    {
+    }
+    void fill()
+    {
+        while (m_at < m_body.size() && m_socket->bytesToWrite() < kPiece) {
+            const qsizetype n = std::min(kPiece, m_body.size() - m_at);
+            m_responder.writeBody(m_body.constData() + m_at, n);
+            m_at += n;
+        }
+        if (m_at >= m_body.size()) {
+            disconnect(m_socket, nullptr, this, nullptr);
+            deleteLater();
+        }
+    }
+    QHttpServerResponder m_responder;
+    QTcpSocket *m_socket;
+    QByteArray m_body;
+    qsizetype m_at = 0;
+};
+
 class FeedServer : public QAbstractHttpServer
 {
 public:
@@ -154,13 +198,7 @@ protected:
             m_log.write(r.log);
         QHttpServerResponder responder = makeResponder(request, socket);
         if (r.body.size() > kStreamedBytes && !r.etag.isEmpty()) {
-            // A large feed is handed out a piece at a time as the client takes it, from the one
-            // copy the service keeps: many phones fetching it at once cost no copy each.
-            auto *body = new QBuffer;
-            body->setData(r.body);
-            responder.write(body, {{"Content-Type", r.contentType}, {"ETag", r.etag}, {"Cache-Control", "no-cache"},
-                                   {"X-Content-Type-Options", "nosniff"}},
-                            QHttpServerResponder::StatusCode(r.status));
+            BodyPump::start(std::move(responder), socket, r);
             return true;
         }
         responder.writeStatusLine(QHttpServerResponder::StatusCode(r.status));

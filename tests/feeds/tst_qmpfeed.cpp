@@ -145,7 +145,7 @@ private slots:
         QFETCH(QString, kind);
         const QString site = testdb::TempDir() + QStringLiteral("/site_") + kind;
         QString token;
-        QVERIFY(demoSite(kind, site, token, 400));
+        QVERIFY(demoSite(kind, site, token, 900));
         DbConn &cnn = gvCnn;
         Service server;
         QVERIFY(server.start(site));
@@ -157,8 +157,8 @@ private slots:
         QCOMPARE(first.status, 200);
         QVERIFY(first.type.startsWith("text/calendar"));
         QVERIFY(first.body.startsWith("BEGIN:VCALENDAR\r\n"));
-        // Large enough to be handed out in pieces, and whole.
-        QVERIFY(first.body.size() > 64 * 1024);
+        // Large enough to be handed out in several pieces (of 256 KB), and whole.
+        QVERIFY(first.body.size() > 256 * 1024);
         QVERIFY(first.body.endsWith("END:VCALENDAR\r\n"));
         QByteArray direct;
         QVERIFY(qmp::BuildFeed(cnn, qmp::ReadFeedSettings(site), qmp::FeedFilter{}, QDate::currentDate(), direct));
