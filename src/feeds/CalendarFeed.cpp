@@ -27,12 +27,15 @@ const char *statusName(const qmp::FeedEvent &e)
 
 QString text(const QSqlQuery &q, int i) { return q.value(i).toString().trimmed(); }
 
+// A "HH:MM" start or end time; invalid for anything else. Read for every event of a feed twice.
 QTime hhmm(const QString &t)
 {
-    const QString s = t.trimmed();
-    if (s.size() != 5 || s[2] != u':' || !s[0].isDigit() || !s[1].isDigit() || !s[3].isDigit() || !s[4].isDigit())
+    const QStringView s = QStringView(t).trimmed();
+    if (s.size() != 5 || s[2] != u':')
         return {};
-    return QTime(s[0].digitValue() * 10 + s[1].digitValue(), s[3].digitValue() * 10 + s[4].digitValue());
+    const auto digit = [&s](int i) { return s[i].isDigit() ? s[i].digitValue() : -100; };
+    const int h = digit(0) * 10 + digit(1), m = digit(3) * 10 + digit(4);
+    return h < 0 || m < 0 ? QTime() : QTime(h, m);
 }
 
 // Two to four digits of s from i as a number; -1 unless all are digits.
