@@ -297,6 +297,7 @@ void CreateSchema(DbConn &c, SchemaSet set)
     if (c.isPg() && set == SchemaSet::Booking) {
         c.exec(QString::fromLatin1(kGetNoNext));
         PreciseBookingVersion(c);
+        BookingChangeNotices(c);
     }
 }
 
@@ -384,10 +385,39 @@ void UpgradeRsvBookB(DbConn &c)
             WriteLog(QStringLiteral("更新RsvBook-新增欄位失敗:(") + col + QStringLiteral(")"));
     }
     PreciseBookingVersion(c);
+    BookingChangeNotices(c);
     // The item codes of the catalogue and of the bookings' dishes.
     WidenItemCode(c);
     // Last step of the start-up upgrade: the indexes the desk's paths read through.
     qmp::AddMissingBookingIndexes(c);
+}
+
+void BookingChangeNotices(DbConn &c)
+{
+    // A statement-level trigger on each table the read-only services show: whatever writes
+    // there (a save, copy, move, cancellation or deletion, from any program) sends the notice
+    // from its own transaction, so it arrives at commit and never for a rollback. Added only
+    // where missing: CREATE TRIGGER locks the table against every other workstation.
+    if (!c.isPg())
+        return;
+    bool functionMade = false;
+    for (const char *table : {"rsvbook", "rsvnote", "cgooddate", "xxcode"}) {
+        const QString name = QString::fromLatin1(table);
+        try {
+            if (!c.scalar(QStringLiteral("SELECT to_regclass(?) IS NOT NULL"), {name}).toBool()
+                || c.scalar(QStringLiteral("SELECT count(*) FROM pg_trigger WHERE tgname = 'qmp_booking_changed' AND tgrelid = to_regclass(?)"),
+                            {name}).toInt() > 0)
+                continue;
+        } catch (const QmpError &) {
+            continue;
+        }
+        if (!functionMade)
+            functionMade = c.tryExec(QStringLiteral(
+                "CREATE OR REPLACE FUNCTION qmp_booking_changed() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN "
+                "PERFORM pg_notify('qmp_booking_changed', TG_TABLE_NAME); RETURN NULL; END $f$"));
+        c.tryExec(QStringLiteral("CREATE TRIGGER qmp_booking_changed AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON ") + name
+                  + QStringLiteral(" FOR EACH STATEMENT EXECUTE FUNCTION qmp_booking_changed()"));
+    }
 }
 
 void PreciseBookingVersion(DbConn &c)

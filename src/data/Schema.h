@@ -49,6 +49,9 @@ void UpgradeRsvBookA(DbConn &c);   // FeeOver .. APPNo
 void UpgradeRsvBookB(DbConn &c);   // CfmDate .. RefMan, then WidenItemCode
 // PostgreSQL: RSVBOOK.UpdDate, the booking's version, kept to the millisecond (timestamp(3)).
 void PreciseBookingVersion(DbConn &c);
+// PostgreSQL: every write to the bookings, the day notes, the good days or the code table sends
+// NOTIFY qmp_booking_changed (payload: the table) at its commit; added when missing.
+void BookingChangeNotices(DbConn &c);
 void WidenItemCode(DbConn &c);     // ITEMCODE to 12 characters in TRSETITEM and RSVTRITEM, when narrower
 void UpgradeRsvBookA();
 void UpgradeRsvBookB();

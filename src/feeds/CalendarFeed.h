@@ -29,7 +29,7 @@ struct FeedEvent
     QDate day;              // the booking's day (for a cancelled booking the day it was cancelled from)
     double tables = 0;
     bool cancelled = false;
-    QDateTime version;      // UpdDate (else FileDate) in the site's zone; invalid when neither is set
+    QDateTime version;      // UpdDate (else FileDate), stored in the site's zone, as UTC; invalid when neither is set
     QString lunar;          // lunar month and day of the day
     QChar dayClass;         // A, B or C
 };
@@ -49,9 +49,11 @@ struct FeedSite
 
 // STATUS of an event: CONFIRMED for 已../確.., CANCELLED for a cancelled booking, else TENTATIVE.
 QString FeedStatus(const FeedEvent &e);
-// SEQUENCE of an event: the seconds from 2020-01-01 00:00 in the site's zone to the booking's
-// version. Every save stamps a later version, so every change raises it. 0 without a version.
-qint64 FeedSequence(const FeedEvent &e);
+// SEQUENCE of an event: the seconds from base (2020-01-01 00:00 in the site's zone, from
+// FeedSequenceBase) to the booking's version. Every save stamps a later version, so every
+// change raises it. 0 without a version.
+QDateTime FeedSequenceBase(const QByteArray &zoneId);
+qint64 FeedSequence(const FeedEvent &e, const QDateTime &base);
 // A TEXT value: backslash, semicolon and comma escaped, line breaks as \n, other control characters dropped.
 QString IcsText(const QString &text);
 // One content line folded at 75 octets (CRLF + space), never inside a UTF-8 sequence, CRLF at the end.
@@ -61,12 +63,15 @@ QByteArray RenderCalendar(const std::vector<FeedEvent> &events, const FeedSite &
 
 // The feed settings of a site, section [FEED] of its IDPARAM.INI: SiteID (default the site
 // folder's name), TimeZone (default Asia/Taipei), Name, Listen (default 127.0.0.1:8460),
-// DaysBack (30) and DaysAhead (400).
+// DaysBack (30), DaysAhead (400), RateLimit (120 requests a minute from one address) and
+// RequestTimeout (15 s a connection may take to send a whole request).
 struct FeedSettings
 {
     FeedSite site;
     QString listen = QStringLiteral("127.0.0.1:8460");
     int daysBack = 30, daysAhead = 400;
+    int rateLimit = 120;
+    int requestSeconds = 15;
 };
 FeedSettings ReadFeedSettings(const QString &siteDir);
 // The feed a path names: "all", "hall/<hall>" or "sales/<user>" (names already decoded).

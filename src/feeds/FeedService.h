@@ -4,15 +4,20 @@
 //   /board/TOKEN[?date=YYYY-MM-DD]
 // (names percent-encoded UTF-8), GET and HEAD only, 404 for a wrong token or an unknown path,
 // an ETag on every feed and board with 304 for a matching If-None-Match, and a limit of
-// requests per client. Every request reads the database again, so a save on any desk shows
-// in the next answer. A read that fails is retried once over a new connection.
+// requests per client. What was read is kept and answered again while the database's data
+// version says nothing changed (a change committed on any desk is seen by the next request);
+// a lost connection is opened again before the request is answered, and a read that fails
+// is retried once over a new connection.
 #include "CalendarFeed.h"
+#include "FeedFreshness.h"
 #include "TodayBoard.h"
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <functional>
+#include <optional>
 
 class DbConn;
 
@@ -39,26 +44,35 @@ struct FeedReply
 class FeedService
 {
 public:
-    // reconnect reopens cnn after a failed read (none: no second try).
+    // reconnect reopens cnn after a failed read or a lost connection (none: no second try).
     FeedService(DbConn &cnn, FeedSettings settings, std::function<bool()> reconnect = {});
     FeedReply answer(const FeedRequest &request, const QDateTime &now);
-    // The requests one client may make in one minute; more get 429 until the minute is over.
-    void setRateLimit(int perMinute) { m_perMinute = perMinute; }
+    // How many times the rows of a feed or a board were read from the database.
+    int reads() const { return m_reads; }
 
 private:
     bool rateLimited(const QString &client, const QDateTime &now);
+    bool dataChecked();
     FeedReply feed(const QString &what, const QDateTime &now);
-    FeedReply board(const QByteArray &query, const QDateTime &now);
+    FeedReply board(const QByteArray &query, const QDateTime &now, bool reachable);
     template <class F> bool readWithRetry(F &&read);
 
     DbConn &m_cnn;
     FeedSettings m_settings;
     std::function<bool()> m_reconnect;
-    int m_perMinute = 120;
+    DataVersion m_version;
+    std::optional<quint64> m_stamp;   // the data version the kept feeds were read at
+    int m_reads = 0;
     struct Window { qint64 minute = -1; int count = 0; };
     QHash<QString, Window> m_clients;
-    // The last board read of each day, shown with its read time while the database is away.
-    QHash<QDate, std::pair<BoardDay, QDateTime>> m_boards;
+    struct KeptFeed { QByteArray body, etag; };
+    QHash<QString, KeptFeed> m_feeds;   // by feed and day
+    qsizetype m_feedBytes = 0;
+    // The last board read of each day; shown with its read time while the database is away.
+    struct KeptBoard { BoardDay day; QDateTime readAt; std::optional<quint64> stamp; };
+    QHash<QDate, KeptBoard> m_boards;
+    QSet<QString> m_shownTo;   // tokens a board was shown to
+
 };
 
 }

@@ -2,11 +2,14 @@
 // never holds (private customer fields), statuses, the time zone, escaping and folding of hostile
 // texts, a booking moved through the save path keeping its UID and raising its SEQUENCE, the
 // tokens (stored hashed, refused when wrong or revoked, the table added to an older site), the
-// board's content and escaping, and the demo site's feed read by an independent parser.
+// board's content and escaping, the service's kept answers against changes committed on another
+// desk's connection (and over a lost connection), and the feeds of the demo site and of a site of
+// 20,000 bookings read by two independent parsers.
 #include "BookingSave.h"
 #include "CalendarFeed.h"
 #include "DbConn.h"
 #include "DemoData.h"
+#include "FeedService.h"
 #include "FeedTokens.h"
 #include "Globals.h"
 #include "LunarCalendar.h"
@@ -19,6 +22,7 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTest>
+#include <QTimeZone>
 
 using namespace qmp;
 
@@ -93,6 +97,28 @@ QStringList unfolded(const QByteArray &ics)
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     return lines;
+}
+// A booking as the window hands it to the save path.
+RsvBookRecord deskBooking(const QString &hall, const QString &title)
+{
+    RsvBookRecord rec;
+    rec.BookDate = QStringLiteral("2026/03/20");
+    rec.TimeCode = QStringLiteral("D");
+    rec.RsvType = QStringLiteral("已訂");
+    rec.TblName = hall;
+    rec.RsvCount = 10;
+    rec.RsvName = QStringLiteral("sales1");
+    rec.TitlePrint = title;
+    rec.TimeB = QStringLiteral("18:00");
+    rec.TimeE = QStringLiteral("21:30");
+    return rec;
+}
+SaveResult saveNew(DbConn &cnn, RsvBookRecord &rec)
+{
+    BookingChildren kids;
+    SaveContext ctx;
+    ctx.userId = QStringLiteral("U1");
+    return SaveNewBooking(cnn, rec, kids, ctx, [](DbConn &, const RsvBookRecord &) { return QString(); }, QDate(2026, 3, 1));
 }
 // Property values of each event, keyed by UID.
 QHash<QString, QHash<QString, QString>> events(const QByteArray &ics)
@@ -172,21 +198,8 @@ private slots:
     {
         QFETCH(QString, kind);
         QMP_OPEN_DB(kind);
-        RsvBookRecord rec;
-        rec.BookDate = QStringLiteral("2026/03/20");
-        rec.TimeCode = QStringLiteral("D");
-        rec.RsvType = QStringLiteral("已訂");
-        rec.TblName = QStringLiteral("A廳");
-        rec.RsvCount = 10;
-        rec.RsvName = QStringLiteral("sales1");
-        rec.TitlePrint = QStringLiteral("林府喜宴");
-        rec.TimeB = QStringLiteral("18:00");
-        rec.TimeE = QStringLiteral("21:30");
-        BookingChildren kids;
-        SaveContext ctx;
-        ctx.userId = QStringLiteral("U1");
-        const auto noClash = [](DbConn &, const RsvBookRecord &) { return QString(); };
-        const SaveResult made = SaveNewBooking(gvCnn, rec, kids, ctx, noClash, QDate(2026, 3, 1));
+        RsvBookRecord rec = deskBooking(QStringLiteral("A廳"), QStringLiteral("林府喜宴"));
+        const SaveResult made = saveNew(gvCnn, rec);
         QVERIFY2(made.ok(), qPrintable(made.message));
         const QString uid = made.code + QStringLiteral("@hotel-1");
         const auto before = events(feed()).value(uid);
@@ -196,6 +209,10 @@ private slots:
         QTest::qWait(1100);
         rec.BookDate = QStringLiteral("2026/03/22");
         rec.TblName = QStringLiteral("B廳");
+        BookingChildren kids;
+        SaveContext ctx;
+        ctx.userId = QStringLiteral("U1");
+        const auto noClash = [](DbConn &, const RsvBookRecord &) { return QString(); };
         const SaveResult moved = SaveChangedBooking(gvCnn, rec, kids, made.version, BookingOldValues{}, ctx, noClash);
         QVERIFY2(moved.ok(), qPrintable(moved.message));
         const auto after = events(feed()).value(uid);
@@ -208,6 +225,125 @@ private slots:
         QVERIFY(events(feed({FeedFilter::Kind::Hall, QStringLiteral("B廳")})).contains(uid));
     }
 
+    // The service keeps what it read and answers it again (same ETag, 304 when asked so) until
+    // another desk commits a change; the next request then reads again and shows it. A change
+    // rolled back is not one. On the server a lost connection is opened again and watched
+    // anew: changes made while it was away and after it came back both show.
+    void keptUntilChanged_data() { testdb::AddKindRows(); }
+    void keptUntilChanged()
+    {
+        QFETCH(QString, kind);
+        QMP_OPEN_DB(kind);
+        QMP_REQUIRE_THROWAWAY(gvCnn);
+        seed();
+        QString token;
+        QVERIFY(NewFeedToken(gvCnn, QStringLiteral("phone"), token));
+        DbConn desk(QStringLiteral("another_desk"));
+        QVERIFY2(desk.open(gvCnn.connectionString()), qPrintable(desk.lastError()));
+        const QString connStr = gvCnn.connectionString();
+        FeedService service(gvCnn, settings(), [&] {
+            gvCnn.close();
+            return gvCnn.open(connStr);
+        });
+        const QDateTime now(kDay.addDays(-3), QTime(9, 0));
+        auto get = [&](const QString &path, const QByteArray &etag = {}) {
+            FeedRequest r;
+            r.method = "GET";
+            r.path = (QStringLiteral("/feeds/") + token + path).toUtf8();
+            r.ifNoneMatch = etag;
+            r.client = QStringLiteral("10.0.0.7");
+            return service.answer(r, now);
+        };
+        const FeedReply first = get(QStringLiteral("/all.ics"));
+        QCOMPARE(first.status, 200);
+        QCOMPARE(service.reads(), 1);
+        const FeedReply again = get(QStringLiteral("/all.ics"));
+        QCOMPARE(again.etag, first.etag);
+        QCOMPARE(again.body, first.body);
+        QCOMPARE(get(QStringLiteral("/all.ics"), first.etag).status, 304);
+        QCOMPARE(service.reads(), 1);
+
+        // Another desk saves a new booking through the save path.
+        RsvBookRecord rec = deskBooking(QStringLiteral("D廳"), QStringLiteral("新訂的滿月酒"));
+        const SaveResult made = saveNew(desk, rec);
+        QVERIFY2(made.ok(), qPrintable(made.message));
+        const FeedReply changed = get(QStringLiteral("/all.ics"), first.etag);
+        QCOMPARE(changed.status, 200);
+        QVERIFY(changed.etag != first.etag);
+        QVERIFY(events(changed.body).contains(made.code + QStringLiteral("@hotel-1")));
+        QCOMPARE(get(QStringLiteral("/all.ics"), changed.etag).status, 304);
+
+        // A change rolled back on the other desk leaves the answer as it was.
+        desk.begin();
+        desk.exec(QStringLiteral("UPDATE RSVBOOK SET TitlePrint = ? WHERE RsvCode = ?"), {QStringLiteral("未存的名字"), made.code});
+        desk.rollback();
+        QCOMPARE(get(QStringLiteral("/all.ics"), changed.etag).status, 304);
+
+        // The board sees a day note added on the other desk.
+        FeedRequest b;
+        b.method = "GET";
+        b.path = (QStringLiteral("/board/") + token).toUtf8();
+        b.query = "date=2026-03-20";
+        b.client = QStringLiteral("10.0.0.8");
+        QVERIFY(!QString::fromUtf8(service.answer(b, now).body).contains(QStringLiteral("二樓走廊施工")));
+        desk.exec(QStringLiteral("INSERT INTO RSVNote (BookDate, NoteText) VALUES (?, ?)"), {desk.bindValue(kDay), QStringLiteral("二樓走廊施工")});
+        QVERIFY(QString::fromUtf8(service.answer(b, now).body).contains(QStringLiteral("二樓走廊施工")));
+
+        if (kind != u"pg")
+            return;
+        // The server ends the service's session; a change is saved while it is away.
+        desk.exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database() "
+                                 "AND pid <> pg_backend_pid()"));
+        desk.exec(QStringLiteral("UPDATE RSVBOOK SET TitlePrint = ? WHERE RsvCode = ?"), {QStringLiteral("斷線時改的"), made.code});
+        const FeedReply back = get(QStringLiteral("/all.ics"));
+        QCOMPARE(back.status, 200);
+        QVERIFY(QString::fromUtf8(back.body).contains(QStringLiteral("斷線時改的")));
+        // Listening again: the next change shows too.
+        desk.exec(QStringLiteral("UPDATE RSVBOOK SET TitlePrint = ? WHERE RsvCode = ?"), {QStringLiteral("重連後改的"), made.code});
+        QVERIFY(QString::fromUtf8(get(QStringLiteral("/all.ics")).body).contains(QStringLiteral("重連後改的")));
+    }
+
+    // The values a feed writes by hand, against what the general formatting makes of them:
+    // tables with a fraction or many digits, a day without times, an end after midnight, a
+    // version before the sequence's base and none at all.
+    void renderedValues()
+    {
+        const FeedSite site{QStringLiteral("s"), "Asia/Taipei", QString()};
+        const QDateTime base = FeedSequenceBase(site.zone);
+        auto event = [](const char *code, double tables, const char *b, const char *e, QDateTime version) {
+            FeedEvent ev;
+            ev.code = QString::fromLatin1(code);
+            ev.hall = QStringLiteral("A廳");
+            ev.title = QStringLiteral("壽宴");
+            ev.status = QStringLiteral("已訂");
+            ev.timeB = QString::fromLatin1(b);
+            ev.timeE = QString::fromLatin1(e);
+            ev.day = QDate(2026, 3, 20);
+            ev.tables = tables;
+            ev.version = version;
+            ev.dayClass = u'A';
+            return ev;
+        };
+        const QDateTime v(QDate(2026, 3, 1), QTime(23, 59, 58), QTimeZone::utc());
+        const std::vector<FeedEvent> in{event("F1", 12.5, "18:00", "21:30", v), event("F2", 1234567, "", "", base.addSecs(-5)),
+                                        event("F3", 30, "22:00", "01:30", QDateTime())};
+        const auto ev = events(RenderCalendar(in, site, QDate(2026, 3, 1), QDate(2026, 3, 31)));
+        QCOMPARE(ev.size(), 3);
+        const auto f1 = ev.value(QStringLiteral("F1@s")), f2 = ev.value(QStringLiteral("F2@s")), f3 = ev.value(QStringLiteral("F3@s"));
+        QCOMPARE(f1.value(QStringLiteral("DESCRIPTION")).section(QStringLiteral("\\n"), 0, 0), QStringLiteral("桌數: 12.5"));
+        QCOMPARE(f2.value(QStringLiteral("DESCRIPTION")).section(QStringLiteral("\\n"), 0, 0),
+                 QStringLiteral("桌數: ") + QString::number(1234567.0));
+        QCOMPARE(f1.value(QStringLiteral("DTSTAMP")), QStringLiteral("20260301T235958Z"));
+        QCOMPARE(f1.value(QStringLiteral("LAST-MODIFIED")), QStringLiteral("20260301T235958Z"));
+        QCOMPARE(f1.value(QStringLiteral("SEQUENCE")).toLongLong(), base.secsTo(v));
+        QCOMPARE(f2.value(QStringLiteral("SEQUENCE")), QStringLiteral("0"));
+        QCOMPARE(f2.value(QStringLiteral("DTSTART")), QStringLiteral("20260320"));
+        QCOMPARE(f2.value(QStringLiteral("DTEND")), QStringLiteral("20260321"));
+        QCOMPARE(f3.value(QStringLiteral("DTEND")), QStringLiteral("20260321T013000"));
+        QCOMPARE(f3.value(QStringLiteral("DTSTAMP")), base.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")));
+        QCOMPARE(f3.value(QStringLiteral("SEQUENCE")), QStringLiteral("0"));
+    }
+
     void icsText_data()
     {
         QTest::addColumn<QString>("in");
@@ -217,6 +353,9 @@ private slots:
         QTest::newRow("line breaks of every kind") << "a\r\nb\nc\rd" << "a\\nb\\nc\\nd";
         QTest::newRow("control characters dropped, tab a blank") << QStringLiteral("a\x01\x1b[31mb\tc\x7f") << "a[31mb c";
         QTest::newRow("a property lookalike stays text") << "x\r\nEND:VCALENDAR" << "x\\nEND:VCALENDAR";
+        QTest::newRow("four-octet characters beside separators") << QString::fromUtf8("𠀋,𠀋;") << QString::fromUtf8("𠀋\\,𠀋\\;");
+        QTest::newRow("a lone surrogate becomes the replacement character")
+            << QString(QChar(0xD800)) + QStringLiteral("廳") + QChar(0xDC00) << QStringLiteral("\uFFFD廳\uFFFD");
     }
     void icsText()
     {
@@ -323,20 +462,49 @@ private slots:
         QVERIFY(QString::fromUtf8(RenderBoard(empty, QDateTime())).contains(QStringLiteral("本日無宴會")));
     }
 
-    // The demo site's feed read by an independent parser (Debian's python3-icalendar).
-    void demoFeedParses()
+    // Two readers independent of the writer and of each other (Debian's python3-icalendar and
+    // libical) read the demo site's feed and the year's feed of a site of 20,000 bookings
+    // without an error: every event there, each UID once, every time with its zone.
+    void parsers_data()
     {
+        QTest::addColumn<int>("bookings");
+        QTest::newRow("demo site") << 0;
+        QTest::newRow("20,000 bookings") << 20000;
+    }
+    void parsers()
+    {
+        QFETCH(int, bookings);
+        const bool required = qgetenv("QMP_TEST_REQUIRE_FEEDCHECKS") == "1";
+        const auto missing = [&](const char *what) {
+            if (required)
+                QFAIL(qPrintable(QStringLiteral("QMP_TEST_REQUIRE_FEEDCHECKS=1 but %1 is missing").arg(QString::fromUtf8(what))));
+            QSKIP(what);
+        };
         if (QProcess::execute(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import icalendar")}) != 0)
-            QSKIP("python3-icalendar is not installed");
-        QMP_OPEN_DB(QStringLiteral("sqlite"));
-        FillDemoBookingDb(gvCnn, QDate::currentDate());
-        QByteArray ics;
-        QVERIFY(BuildFeed(gvCnn, settings(), FeedFilter{}, QDate::currentDate(), ics));
-        const QString file = testdb::TempDir() + QStringLiteral("/demo.ics");
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(ics);
-        f.close();
+            return missing("python3-icalendar is not installed");
+        if (QStringLiteral(ICALCHECK_EXE).isEmpty())
+            return missing("libical-dev was not found when this was built");
+        const QString file = testdb::TempDir() + QStringLiteral("/feed_%1.ics").arg(bookings);
+        if (bookings == 0) {
+            QMP_OPEN_DB(QStringLiteral("sqlite"));
+            FillDemoBookingDb(gvCnn, QDate::currentDate());
+            QByteArray ics;
+            QVERIFY(BuildFeed(gvCnn, settings(), FeedFilter{}, QDate::currentDate(), ics));
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(ics);
+        } else {
+            if (QStringLiteral(QMPBENCH_EXE).isEmpty())
+                return missing("qmpbench (built with the feed service)");
+            QProcess bench;
+            bench.setProcessChannelMode(QProcess::ForwardedChannels);
+            bench.start(QStringLiteral(QMPBENCH_EXE), {QStringLiteral("feed"), QStringLiteral("--bookings"), QString::number(bookings),
+                                                       QStringLiteral("--clients"), QStringLiteral("0"), QStringLiteral("--runs"),
+                                                       QStringLiteral("1"), QStringLiteral("--ics"), file});
+            QVERIFY(bench.waitForFinished(300000));
+            QCOMPARE(bench.exitStatus(), QProcess::NormalExit);
+            QVERIFY(QFile::exists(file));
+        }
         const QString script = QStringLiteral(
             "import sys, icalendar\n"
             "c = icalendar.Calendar.from_ical(open(sys.argv[1], 'rb').read())\n"
@@ -347,11 +515,18 @@ private slots:
             "assert len(ev) > 100 and len(set(uids)) == len(uids)\n"
             "assert all(e.decoded('DTSTART').tzinfo is not None or 'VALUE' in e['DTSTART'].params for e in ev)\n"
             "print(len(ev))\n");
-        QProcess p;
-        p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, file});
-        QVERIFY(p.waitForFinished(60000));
-        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
-        QVERIFY(p.readAllStandardOutput().trimmed().toInt() > 100);
+        QProcess python;
+        python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, file});
+        QVERIFY(python.waitForFinished(120000));
+        QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
+        const int events = python.readAllStandardOutput().trimmed().toInt();
+        QVERIFY(events > (bookings ? bookings / 2 : 100));
+        QProcess ical;
+        ical.start(QStringLiteral(ICALCHECK_EXE), {file});
+        QVERIFY(ical.waitForFinished(120000));
+        const QByteArray said = ical.readAllStandardOutput().trimmed();
+        QVERIFY2(ical.exitCode() == 0, (said + '\n' + ical.readAllStandardError().left(4000)).constData());
+        QCOMPARE(said, QStringLiteral("%1 events, 0 errors").arg(events).toUtf8());
     }
 };
 
