@@ -413,7 +413,7 @@ void BookingChangeNotices(DbConn &c)
         }
         if (!functionMade)
             functionMade = c.tryExec(QStringLiteral(
-                "CREATE OR REPLACE FUNCTION qmp_booking_changed() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN "
+                "CREATE OR REPLACE FUNCTION qmp_booking_changed() RETURNS trigger LANGUAGE plpgsql SET search_path = public, pg_temp AS $f$ BEGIN "
                 "PERFORM pg_notify('qmp_booking_changed', TG_TABLE_NAME); RETURN NULL; END $f$"));
         c.tryExec(QStringLiteral("CREATE TRIGGER qmp_booking_changed AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON ") + name
                   + QStringLiteral(" FOR EACH STATEMENT EXECUTE FUNCTION qmp_booking_changed()"));
