@@ -1,9 +1,9 @@
 // qmpadmin lunar DATE...                                   lunar date of each day
 // qmpadmin lunar --month YYYY/MM [--site DIR] [--db CONN]  a month with lunar dates and day classes
 #include "CommandRegistry.h"
-#include "GoodDate.h"
-#include "LunarCalendar.h"
-#include "Site.h"
+#include "core/calendar/GoodDate.h"
+#include "core/calendar/LunarCalendar.h"
+#include "core/app/Site.h"
 #include <QDate>
 #include <QList>
 #include <cstdio>

@@ -4,16 +4,16 @@
 // read as text. Prints the medians, their ratio and the resident memory before and after.
 // With --db the database must hold the booking schema and halls (qmpadmin init / demo); the
 // benchmark adds its own booking group "209912-9999..." and removes it at the end.
-#include "BookingStore.h"
+#include "core/booking/BookingStore.h"
 #include "CommandRegistry.h"
 #include "qmpbench_support.h"
-#include "DeptNotes.h"
-#include "Connection.h"
-#include "DbConn.h"
-#include "DemoData.h"
-#include "Globals.h"
-#include "Schema.h"
-#include "fmQMP460.h"
+#include "core/booking_items/DeptNotes.h"
+#include "core/data/Connection.h"
+#include "core/data/DbConn.h"
+#include "demo/DemoData.h"
+#include "core/base/Globals.h"
+#include "core/data/Schema.h"
+#include "ui/booking/fmQMP460.h"
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSqlQuery>

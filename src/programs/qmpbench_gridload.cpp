@@ -1,15 +1,15 @@
 // qmpbench gridload [--db CONN] --rows N: the result list of the booking window
 // (60 columns) loaded through LoadFG into a grid, beside the floor: the same
 // query with every value read as text and nothing else.
-#include "BookingFormRules.h"
+#include "core/booking/BookingFormRules.h"
 #include "CommandRegistry.h"
-#include "Connection.h"
-#include "DbConn.h"
-#include "DemoData.h"
-#include "FlexGrid.h"
-#include "Globals.h"
-#include "Schema.h"
-#include "uiGridLoad.h"
+#include "core/data/Connection.h"
+#include "core/data/DbConn.h"
+#include "demo/DemoData.h"
+#include "ui/widgets/FlexGrid.h"
+#include "core/base/Globals.h"
+#include "core/data/Schema.h"
+#include "ui/widgets/uiGridLoad.h"
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSqlQuery>

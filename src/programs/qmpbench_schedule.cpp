@@ -5,12 +5,12 @@
 // is rolled back at the end, so a given database is left as it was.
 #include "CommandRegistry.h"
 #include "qmpbench_support.h"
-#include "Connection.h"
-#include "DbConn.h"
-#include "FlexGrid.h"
-#include "Globals.h"
-#include "Schema.h"
-#include "fmViewSchedule.h"
+#include "core/data/Connection.h"
+#include "core/data/DbConn.h"
+#include "ui/widgets/FlexGrid.h"
+#include "core/base/Globals.h"
+#include "core/data/Schema.h"
+#include "ui/queries/fmViewSchedule.h"
 #include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QSqlRecord>

@@ -6,13 +6,13 @@
 // back at the end, so a given database is left as it was.
 #include "CommandRegistry.h"
 #include "qmpbench_support.h"
-#include "Connection.h"
-#include "DbConn.h"
-#include "FlexGrid.h"
-#include "Globals.h"
-#include "Schema.h"
-#include "fmQryBook1.h"
-#include "fmQryBook2.h"
+#include "core/data/Connection.h"
+#include "core/data/DbConn.h"
+#include "ui/widgets/FlexGrid.h"
+#include "core/base/Globals.h"
+#include "core/data/Schema.h"
+#include "ui/queries/fmQryBook1.h"
+#include "ui/queries/fmQryBook2.h"
 #include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QSqlRecord>

@@ -2,10 +2,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include "DbConn.h"
-#include "Globals.h"
-#include "Connection.h"
-#include "DocPlaceholders.h"
+#include "core/data/DbConn.h"
+#include "core/base/Globals.h"
+#include "core/data/Connection.h"
+#include "core/documents/DocPlaceholders.h"
 #include <QDate>
 #include <cstdio>
 

@@ -5,13 +5,13 @@
 // window writes an event order from a workbook template: template file in, document file out.
 // Reports the median milliseconds per workbook and the ratio against the floor of the same
 // package: reading it, inflating every part, deflating it again and writing it.
-#include "BookingDocuments.h"
+#include "core/documents/BookingDocuments.h"
 #include "CommandRegistry.h"
-#include "DbConn.h"
-#include "DemoTemplates.h"
-#include "Globals.h"
-#include "OoxmlPackage.h"
-#include "Schema.h"
+#include "core/data/DbConn.h"
+#include "demo/DemoTemplates.h"
+#include "core/base/Globals.h"
+#include "core/documents/OoxmlPackage.h"
+#include "core/data/Schema.h"
 #include "qmpbench_support.h"
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,11 +1,11 @@
 // qmpfeed --site DIR [--listen ADDR:PORT]: the site's read-only feed service (calendar feeds and
 // the today board) over HTTP. It binds to 127.0.0.1:8460 unless the site INI ([FEED] Listen) or
 // --listen names another address, and writes its log to the site's LOG folder.
-#include "DbConn.h"
-#include "FeedService.h"
-#include "Globals.h"
-#include "Site.h"
-#include "Startup.h"
+#include "core/data/DbConn.h"
+#include "core/feeds/FeedService.h"
+#include "core/base/Globals.h"
+#include "core/app/Site.h"
+#include "core/app/Startup.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>

@@ -1,0 +1,21 @@
+#include "core/base/Globals.h"
+#include "core/data/DbConn.h"
+
+DbConn &gvCnnRef()
+{
+    // Never destroyed: it must outlive every user, and the driver registry is
+    // torn down before function-local statics would be.
+    static DbConn *cnn = new DbConn(QStringLiteral("gvCnn"));
+    return *cnn;
+}
+
+void qmp::ResetGlobals()
+{
+    gvIniFile.clear(); gvLogFile.clear(); gvErrFile.clear();
+    gvCustName.clear(); gvCalendar = QStringLiteral("YYYY/MM/DD"); gvDateSep = QStringLiteral("/");
+    gvLogoFile.clear(); gvAmtFmt = QStringLiteral("#,##0"); gvCntStr.clear();
+    gvUserID.clear(); gvWorkstation.clear(); gvGrpID.clear(); gvMenuCntStr.clear(); gvAFlag.clear();
+    gvAPID.clear(); gvDBPwd.clear(); gvDBType.clear();
+    gvNowFunc = QStringLiteral("getDate()"); gvDateQuote = QStringLiteral("'"); gvLikeChar = QStringLiteral("%");
+    gvRecAffected = 0; gvMsg.clear(); gvSQL.clear();
+}

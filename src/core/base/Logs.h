@@ -1,0 +1,34 @@
+#pragma once
+// The activity log, the error file with the common error reporters, and the
+// activity table xxAPLOG.
+#include "core/base/QmpError.h"
+#include <QDateTime>
+#include <QFileDevice>
+#include <QString>
+
+class DbConn;
+
+// Appends "YYYY-MM-DD HH:MM:SS => text" CR LF to file (default gvLogFile).
+void WriteLog(const QString &text, const QString &file = QString());
+
+// The reporters: error record always; ErrMsg and ErrMsgBox also beep and show the warning box.
+void ErrLog(const QString &proc, const QmpError &err);
+void ErrMsg(const QString &proc, const QmpError &err);
+int ErrMsgBox(const QString &proc, const QmpError &err);
+
+// Inserts one xxAPLOG row on cnn with cnn's own server clock (remark column only when a remark
+// is given); failures go to the error file.
+void WriteAPLog(DbConn &cnn, const QString &progID, const QString &actionID, const QString &logMsg,
+                const QString &remark = QString());
+// The same on the booking connection gvCnn.
+void WriteAPLog(const QString &progID, const QString &actionID, const QString &logMsg, const QString &remark = QString());
+
+namespace qmp {
+// The error record exactly as written to the error file (CR LF line ends, empty last line).
+QString ErrorRecord(const QString &proc, const QmpError &err, const QDateTime &when);
+// Deletes file when larger than limit bytes; a file of exactly limit bytes stays.
+void TrimLog(const QString &file, qint64 limit = 102400);
+// Files that hold customers' data (logs, error file, backups) are created rw-r----- (0640).
+inline constexpr QFileDevice::Permissions PrivateFilePermissions =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ReadGroup;
+}
