@@ -4,6 +4,7 @@
 #include "demo/DemoStock.h"
 #include "demo/DemoTemplates.h"
 #include "core/data/DbConn.h"
+#include "core/data/Messages.h"
 #include "core/base/Globals.h"
 #include "core/base/IniFile.h"
 #include "core/base/Logs.h"
@@ -18,9 +19,6 @@
 #include <QSet>
 #include <QSqlQuery>
 #include <vector>
-
-// The demo texts are a resource of the static core library, which must be registered by hand.
-static void initDemoResource() { Q_INIT_RESOURCE(demo); }
 
 namespace qmp {
 
@@ -170,21 +168,6 @@ QString familyOf(const QString &hall)
     return hall;
 }
 } // namespace
-
-void FillDemoMessages(DbConn &c)
-{
-    initDemoResource();
-    QFile f(QStringLiteral(":/demo/messages.tsv"));
-    if (!f.open(QIODevice::ReadOnly))
-        throw QmpError(53, QStringLiteral("demo message texts missing"));
-    DbTransaction tx(c);
-    for (const QString &line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const int tab = line.indexOf(QLatin1Char('\t'));
-        if (tab > 0)
-            insert(c, QStringLiteral("Msg"), {{"MsgID", line.left(tab)}, {"MsgText", line.mid(tab + 1).trimmed()}});
-    }
-    tx.commit();
-}
 
 void FillDemoRights(DbConn &c)
 {

@@ -23,8 +23,7 @@ bool CreateDemoSite(const QString &site, const DemoDatabases &dbs, QString *erro
 // Fills an empty booking database (schema already made) with the demo data of
 // the given day; seed makes it repeatable. Raises QmpError on failure.
 void FillDemoBookingDb(DbConn &c, const QDate &today, int bookings = 400, quint32 seed = 460);
-// Fills message, rights and stock databases.
-void FillDemoMessages(DbConn &c);
+// Fills rights and stock databases (the message texts: FillDemoMessages, core/data/Messages.h).
 void FillDemoRights(DbConn &c);
 void FillDemoStock(DbConn &c);
 }

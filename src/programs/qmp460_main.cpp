@@ -4,13 +4,14 @@
 #include "core/base/Globals.h"
 #include "core/app/LoginTicket.h"
 #include "core/base/Logs.h"
-#include "core/base/Messages.h"
+#include "core/data/Messages.h"
 #include "core/app/Rights.h"
 #include "core/app/Startup.h"
 #include "core/app/SingleInstance.h"
 #include "ui/booking/fmQMP460.h"
 #include "ui/booking/uiQueryButtons.h"
 #include "ui/app/uiApplication.h"
+#include "ui/widgets/FormPosition.h"
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>

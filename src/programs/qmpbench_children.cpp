@@ -14,6 +14,7 @@
 #include "core/base/Helpers.h"
 #include "core/base/QmpError.h"
 #include "core/booking_items/RentItems.h"
+#include "core/booking/BookingStore.h"
 #include "core/data/Schema.h"
 #include "ui/booking_items/uiDeptNoteTab.h"
 #include "ui/booking_items/uiRentTab.h"

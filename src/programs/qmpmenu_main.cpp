@@ -17,6 +17,7 @@
 #include "core/app/Startup.h"
 #include "ui/dialogs/frmLogin.h"
 #include "ui/app/uiApplication.h"
+#include "ui/widgets/FormPosition.h"
 #include "CommandRegistry.h"
 #include <QApplication>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 #include "core/data/Connection.h"
 #include "demo/DemoData.h"
-#include "core/base/Messages.h"
+#include "core/data/Messages.h"
 #include "core/app/Startup.h"
 #include "core/data/DbConn.h"
 #include "core/base/Globals.h"

@@ -1,6 +1,6 @@
 #include "core/app/SiteAdmin.h"
 #include "core/data/DbConn.h"
-#include "demo/DemoData.h"
+#include "core/data/Messages.h"
 #include "core/base/IniFile.h"
 #include "core/app/Passwords.h"
 #include "core/app/ServerLogins.h"

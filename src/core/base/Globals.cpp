@@ -1,13 +1,4 @@
 #include "core/base/Globals.h"
-#include "core/data/DbConn.h"
-
-DbConn &gvCnnRef()
-{
-    // Never destroyed: it must outlive every user, and the driver registry is
-    // torn down before function-local statics would be.
-    static DbConn *cnn = new DbConn(QStringLiteral("gvCnn"));
-    return *cnn;
-}
 
 void qmp::ResetGlobals()
 {

@@ -1,12 +1,10 @@
 #pragma once
-// The activity log, the error file with the common error reporters, and the
-// activity table xxAPLOG.
+// The activity log and the error file with the common error reporters (the activity table
+// xxAPLOG is written by core/data/APLog.h).
 #include "core/base/QmpError.h"
 #include <QDateTime>
 #include <QFileDevice>
 #include <QString>
-
-class DbConn;
 
 // Appends "YYYY-MM-DD HH:MM:SS => text" CR LF to file (default gvLogFile).
 void WriteLog(const QString &text, const QString &file = QString());
@@ -15,13 +13,6 @@ void WriteLog(const QString &text, const QString &file = QString());
 void ErrLog(const QString &proc, const QmpError &err);
 void ErrMsg(const QString &proc, const QmpError &err);
 int ErrMsgBox(const QString &proc, const QmpError &err);
-
-// Inserts one xxAPLOG row on cnn with cnn's own server clock (remark column only when a remark
-// is given); failures go to the error file.
-void WriteAPLog(DbConn &cnn, const QString &progID, const QString &actionID, const QString &logMsg,
-                const QString &remark = QString());
-// The same on the booking connection gvCnn.
-void WriteAPLog(const QString &progID, const QString &actionID, const QString &logMsg, const QString &remark = QString());
 
 namespace qmp {
 // The error record exactly as written to the error file (CR LF line ends, empty last line).

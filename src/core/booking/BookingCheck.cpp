@@ -1,6 +1,7 @@
 #include "core/booking/BookingCheck.h"
 #include "core/data/DbConn.h"
 #include "core/base/Logs.h"
+#include "core/data/APLog.h"
 #include "core/data/Numbering.h"
 #include "core/data/fdCUST.h"
 #include "core/base/QmpError.h"

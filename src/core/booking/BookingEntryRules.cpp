@@ -1,7 +1,7 @@
 #include "core/booking/BookingEntryRules.h"
 #include "core/data/DbConn.h"
 #include "core/base/Helpers.h"
-#include "core/base/Messages.h"
+#include "core/data/Messages.h"
 #include <QHash>
 #include <QRegularExpression>
 #include <QSqlQuery>

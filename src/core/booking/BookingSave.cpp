@@ -6,6 +6,7 @@
 #include "core/base/Globals.h"
 #include "core/base/Helpers.h"
 #include "core/base/Logs.h"
+#include "core/data/APLog.h"
 #include "core/data/Numbering.h"
 #include "core/base/QmpError.h"
 #include "core/data/fdRSVTRITEM.h"

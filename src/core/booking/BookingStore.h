@@ -3,6 +3,7 @@
 // its equipment and dishes, the other halls of its group, the code lists that the
 // result list and the print command look up, and the set menus of the menu page.
 // Every function works on the connection it is given.
+#include "core/data/GridRows.h"
 #include <QHash>
 #include <QSqlRecord>
 #include <QString>
@@ -14,12 +15,6 @@ class DbConn;
 
 namespace qmp {
 
-// A statement for a grid loader, with its bound values.
-struct GridQuery
-{
-    QString sql;
-    QVariantList params;
-};
 
 // The booking with this code: every RSVBOOK column (names compare without regard to case); none when missing.
 std::optional<QSqlRecord> LoadBooking(DbConn &cnn, const QString &code);

@@ -2,7 +2,7 @@
 // The department notes of a booking: the rows of the note grid (fgDeptNote) as plain
 // records, the lead-time rule and the due date it gives, the note templates (RSVPRE),
 // the department list, detaching a deleted note and the writer of the list.
-#include "core/booking/BookingStore.h"
+#include "core/data/GridRows.h"
 #include <QDate>
 #include <QString>
 #include <QStringList>

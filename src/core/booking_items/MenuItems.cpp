@@ -1,5 +1,5 @@
 #include "core/booking_items/MenuItems.h"
-#include "core/queries/BookingQuery.h"
+#include "core/data/Connection.h"
 #include "core/booking_items/Cost.h"
 #include "core/data/DbConn.h"
 #include <QSet>

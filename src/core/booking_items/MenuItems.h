@@ -4,7 +4,7 @@
 // move, renumber, memo, name search) work on these rows so that the menu page only
 // moves rows between its grids and these functions; the reads work on the
 // connection they are given.
-#include "core/booking/BookingStore.h"
+#include "core/data/GridRows.h"
 #include <QHash>
 #include <QString>
 #include <QStringList>

@@ -3,7 +3,7 @@
 // records, the number rules of its quantity, price and amount cells, the equipment
 // catalogue reads (single items, templates, suppliers) and the writer of the list.
 // Every function works on the connection it is given; nothing here knows a widget.
-#include "core/booking/BookingStore.h"
+#include "core/data/GridRows.h"
 #include <QString>
 #include <QStringList>
 #include <optional>

@@ -129,3 +129,17 @@ bool DelByRNo(DbConn &cnn, const QString &table, qint64 rno)
         return true;
     });
 }
+
+namespace qmp {
+QString LikeLiteral(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + 4);
+    for (const QChar ch : text) {
+        if (ch == QChar(kLikeEscape) || ch == u'%' || ch == u'_' || (gvLikeChar.size() == 1 && ch == gvLikeChar.at(0)))
+            out += QChar(kLikeEscape);
+        out += ch;
+    }
+    return out;
+}
+}

@@ -28,4 +28,8 @@ bool SameServer(const QString &a, const QString &b);
 bool IsBusyError(const QmpError &e);
 struct KindSettings { QString dbType, nowFunc, dateQuote, likeChar; };
 KindSettings SettingsForKind(const QString &kind);
+// The escape character of the LIKE patterns (written " ESCAPE '!'" after the pattern's mark).
+inline constexpr char16_t kLikeEscape = u'!';
+// text with the escape character, "%", "_" and gvLikeChar escaped, so that it matches itself.
+QString LikeLiteral(const QString &text);
 }

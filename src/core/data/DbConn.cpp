@@ -1,4 +1,5 @@
 #include "core/data/DbConn.h"
+#include "core/base/Globals.h"
 #include "core/base/QmpError.h"
 #include <QDateTime>
 #include <QFileInfo>
@@ -544,4 +545,13 @@ QString qmp::DbErrorText(const QSqlError &e)
     if (t.isEmpty()) return d;
     if (!d.isEmpty() && !t.contains(d)) t += QStringLiteral(" (") + d + QStringLiteral(")");
     return t;
+}
+
+// The desk's connection (declared with the other run-time values in Globals.h) is made here, where
+// DbConn is known. Never destroyed: it must outlive every user, and the driver registry is torn
+// down before function-local statics would be.
+DbConn &gvCnnRef()
+{
+    static DbConn *cnn = new DbConn(QStringLiteral("gvCnn"));
+    return *cnn;
 }

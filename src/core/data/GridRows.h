@@ -4,6 +4,7 @@
 // rows; code without a window (the document command) reads a booking's lists the same way.
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <QVector>
 
 class QSqlField;
@@ -11,6 +12,13 @@ class QSqlQuery;
 class QVariant;
 
 namespace qmp {
+
+// A statement for a grid loader, with its bound values.
+struct GridQuery
+{
+    QString sql;
+    QVariantList params;
+};
 
 // Reads every remaining record. With formatDates, date fields are shown in the site's display
 // form (FileDate and UpdDate apart); otherwise date columns read "yyyy/MM/dd" and date-time

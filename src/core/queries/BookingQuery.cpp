@@ -114,18 +114,6 @@ QString displayValue(const QVariant &v)
 
 } // namespace
 
-QString LikeLiteral(const QString &text)
-{
-    QString out;
-    out.reserve(text.size() + 4);
-    for (const QChar ch : text) {
-        if (ch == QChar(kLikeEscape) || ch == u'%' || ch == u'_' || (gvLikeChar.size() == 1 && ch == gvLikeChar.at(0)))
-            out += QChar(kLikeEscape);
-        out += ch;
-    }
-    return out;
-}
-
 QString BookingCondition::display() const
 {
     // The clause holds no "?" but its placeholders: its words come from the code only.

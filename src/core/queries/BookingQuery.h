@@ -4,6 +4,7 @@
 // values bound to them. Typed text only ever becomes a bound value, so it can
 // never change the statement; LIKE patterns escape the wildcards typed by the
 // user, so "%" and "_" in a box match themselves.
+#include "core/data/Connection.h"
 #include <QDate>
 #include <QHash>
 #include <QString>
@@ -35,11 +36,6 @@ struct BookingCondition
 
 // The texts of the query window's boxes, keyed by control name ("txtDateB", "cboBookDate", ...).
 using QueryBoxes = QHash<QString, QString>;
-
-// The escape character of the LIKE patterns built here.
-inline constexpr char16_t kLikeEscape = u'!';
-// text with the escape character, "%", "_" and gvLikeChar escaped, so that it matches itself.
-QString LikeLiteral(const QString &text);
 
 // The condition of the boxes. Rows are joined by the word of their drop-down ("AND" or
 // "OR"; empty or anything else = "AND"); a trailing joining word is dropped. Date boxes

@@ -4,7 +4,7 @@
 // booking fills the cells of the slots it spans with its title and short booking number,
 // coloured by its status. Also the page rows these grids print as: a run of adjacent
 // cells with the same text becomes one wide cell, 27 data rows to a page.
-#include "core/booking/BookingStore.h"
+#include "core/data/GridRows.h"
 #include "core/booking/DayViews.h"
 #include <QDate>
 #include <QHash>

@@ -1,7 +1,7 @@
 #pragma once
 // The update log of one booking: its department notes with their due dates and the
 // history of changes the activity table xxAPLog holds for it.
-#include "core/booking/BookingStore.h"
+#include "core/data/GridRows.h"
 #include <QDate>
 #include <QString>
 

@@ -10,8 +10,3 @@ void SetupUiApplication(QApplication &app);
 // Qt's Traditional Chinese translations (Debian's qt6-translations-l10n); false when not installed.
 bool LoadQtTranslations(QApplication &app);
 }
-
-// Bottom-right corner of the screen, leaving 375 twips for the task bar.
-void SetFormPosBR(QWidget *w);
-// Centre of the screen (same task-bar allowance).
-void SetFormCenter(QWidget *w);

@@ -14,7 +14,7 @@
 #include "core/base/Globals.h"
 #include "core/base/Helpers.h"
 #include "core/base/Logs.h"
-#include "core/base/Messages.h"
+#include "core/data/Messages.h"
 #include "ui/booking/fmQMP460.h"
 #include "ui/booking/uiBookingFields.h"
 #include "ui/booking/uiBookingPage.h"

@@ -7,7 +7,7 @@
 #include "ui/widgets/FlexGridModel.h"
 #include "core/base/Helpers.h"
 #include "core/base/Logs.h"
-#include "core/base/Messages.h"
+#include "core/data/Messages.h"
 #include "core/app/Startup.h"
 #include "core/calendar/LunarCalendar.h"
 #include "ui/booking/fmQMP460.h"

@@ -8,7 +8,7 @@
 #include "core/base/Globals.h"
 #include "core/base/Logs.h"
 #include "core/catalogue/MenuCatalogue.h"
-#include "core/base/Messages.h"
+#include "core/data/Messages.h"
 #include "core/base/QmpError.h"
 #include "core/base/UserSettings.h"
 #include "ui/catalogue/fmQMP160.h"

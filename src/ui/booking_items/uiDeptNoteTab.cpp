@@ -4,7 +4,7 @@
 #include "ui/widgets/FlexGridModel.h"
 #include "core/base/Globals.h"
 #include "core/base/Helpers.h"
-#include "core/base/Messages.h"
+#include "core/data/Messages.h"
 #include "core/base/QmpError.h"
 #include "ui/widgets/uiGridLoad.h"
 #include "ui/widgets/uiPageParts.h"

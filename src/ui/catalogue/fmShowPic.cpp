@@ -1,6 +1,6 @@
 #include "ui/catalogue/fmShowPic.h"
 #include "core/base/DialogService.h"
-#include "ui/app/uiApplication.h"
+#include "ui/widgets/FormPosition.h"
 #include <QEvent>
 #include <QFileInfo>
 #include <QLabel>

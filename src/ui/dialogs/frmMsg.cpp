@@ -2,7 +2,7 @@
 #include "core/base/DialogService.h"
 #include "core/base/Globals.h"
 #include "core/base/Logs.h"
-#include "ui/app/uiApplication.h"
+#include "ui/widgets/FormPosition.h"
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>

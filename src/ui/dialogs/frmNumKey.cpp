@@ -1,6 +1,6 @@
 #include "ui/dialogs/frmNumKey.h"
 #include "core/base/Logs.h"
-#include "ui/app/uiApplication.h"
+#include "ui/widgets/FormPosition.h"
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>

@@ -2,7 +2,7 @@
 #include "core/data/DbConn.h"
 #include "ui/widgets/FlexGrid.h"
 #include "core/base/Logs.h"
-#include "ui/app/uiApplication.h"
+#include "ui/widgets/FormPosition.h"
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFrame>

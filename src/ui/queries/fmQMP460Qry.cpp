@@ -4,10 +4,10 @@
 #include "core/base/Globals.h"
 #include "core/base/Helpers.h"
 #include "core/base/Logs.h"
-#include "core/base/Messages.h"
+#include "core/data/Messages.h"
 #include "core/app/Startup.h"
 #include "ui/dialogs/frmPickBase.h"
-#include "ui/app/uiApplication.h"
+#include "ui/widgets/FormPosition.h"
 #include "ui/widgets/uiEdit.h"
 #include <QApplication>
 #include <QCloseEvent>

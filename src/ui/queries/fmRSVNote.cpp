@@ -5,7 +5,7 @@
 #include "core/base/Globals.h"
 #include "core/base/Helpers.h"
 #include "core/base/Logs.h"
-#include "ui/app/uiApplication.h"
+#include "ui/widgets/FormPosition.h"
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -4,7 +4,7 @@
 #include "core/base/Logs.h"
 #include "ui/widgets/PageDocument.h"
 #include "ui/dialogs/frmPrint.h"
-#include "ui/app/uiApplication.h"
+#include "ui/widgets/FormPosition.h"
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QScreen>

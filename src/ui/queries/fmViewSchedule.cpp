@@ -6,7 +6,7 @@
 #include "ui/widgets/PageDocument.h"
 #include "core/queries/StatusGrid.h"
 #include "ui/queries/fmPrintSchedule.h"
-#include "ui/app/uiApplication.h"
+#include "ui/widgets/FormPosition.h"
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QLayout>

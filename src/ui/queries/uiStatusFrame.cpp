@@ -6,7 +6,7 @@
 #include "ui/widgets/PageDocument.h"
 #include "core/queries/StatusGrid.h"
 #include "ui/dialogs/frmPrint.h"
-#include "ui/app/uiApplication.h"
+#include "ui/widgets/FormPosition.h"
 #include "ui/widgets/uiEdit.h"
 #include "ui/dialogs/uiPrintGrid.h"
 #include <QApplication>

@@ -2,7 +2,8 @@
 #include "core/data/DbConn.h"
 #include "core/base/Globals.h"
 #include "core/base/Logs.h"
-#include "core/base/Messages.h"
+#include "core/data/APLog.h"
+#include "core/data/Messages.h"
 #include "core/data/Schema.h"
 #include "core/app/Startup.h"
 #include "TestSupport.h"
@@ -244,8 +245,8 @@ private slots:
         QMP_OPEN_DB(kind);
         gvUserID = QStringLiteral("sales1");
         gvWorkstation = QStringLiteral("WS-01");
-        WriteAPLog(QStringLiteral("QMP460"), QStringLiteral("202608-0001"), QStringLiteral("新增"));
-        WriteAPLog(QStringLiteral("QMP460"), QStringLiteral("202608-0001"), QStringLiteral("修改"), QStringLiteral("桌數 10 -> 12; it's"));
+        WriteAPLog(gvCnn, QStringLiteral("QMP460"), QStringLiteral("202608-0001"), QStringLiteral("新增"));
+        WriteAPLog(gvCnn, QStringLiteral("QMP460"), QStringLiteral("202608-0001"), QStringLiteral("修改"), QStringLiteral("桌數 10 -> 12; it's"));
         QSqlQuery q = gvCnn.query(QStringLiteral("SELECT UserID, LoginWS, ProgID, ActionID, LogMsg, Remark, FileDate FROM xxAPLOG ORDER BY RNo"));
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toString(), QStringLiteral("sales1"));
@@ -260,7 +261,7 @@ private slots:
         QFile::remove(gvErrFile);
         QMP_REQUIRE_THROWAWAY(gvCnn);
         gvCnn.exec(QStringLiteral("DROP TABLE xxAPLOG"));
-        WriteAPLog(QStringLiteral("QMP460"), QStringLiteral("x"), QStringLiteral("y"));
+        WriteAPLog(gvCnn, QStringLiteral("QMP460"), QStringLiteral("x"), QStringLiteral("y"));
         QVERIFY(readAll(gvErrFile).contains("(WriteAPLog)"));
     }
 };

@@ -2,7 +2,7 @@
 // given, no demo data; a folder that already holds a site is refused.
 #include "core/data/DbConn.h"
 #include "core/base/Globals.h"
-#include "core/base/Messages.h"
+#include "core/data/Messages.h"
 #include "core/app/Passwords.h"
 #include "core/base/QmpError.h"
 #include "core/app/Site.h"

@@ -5,6 +5,7 @@
 #include "core/base/Globals.h"
 #include "core/base/Helpers.h"
 #include "core/booking_items/RentItems.h"
+#include "core/booking/BookingStore.h"
 #include "TestSupport.h"
 #include <QSqlQuery>
 #include <QTest>

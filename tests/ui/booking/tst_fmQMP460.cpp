@@ -4,7 +4,7 @@
 #include "demo/DemoData.h"
 #include "ui/widgets/FlexGrid.h"
 #include "core/base/Globals.h"
-#include "core/base/Messages.h"
+#include "core/data/Messages.h"
 #include "core/data/Schema.h"
 #include "core/app/Startup.h"
 #include "TestSupport.h"

@@ -6,7 +6,7 @@
 #include "demo/DemoData.h"
 #include "core/base/Globals.h"
 #include "core/base/IniFile.h"
-#include "core/base/Messages.h"
+#include "core/data/Messages.h"
 #include "core/app/Passwords.h"
 #include "core/app/Rights.h"
 #include "core/data/Schema.h"

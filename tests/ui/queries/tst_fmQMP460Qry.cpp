@@ -8,7 +8,7 @@
 #include "core/base/Globals.h"
 #include "core/base/Helpers.h"
 #include "core/base/Logs.h"
-#include "core/base/Messages.h"
+#include "core/data/Messages.h"
 #include "core/data/Schema.h"
 #include "core/app/Startup.h"
 #include "TestSupport.h"

@@ -10,6 +10,7 @@
 #include "core/base/Globals.h"
 #include "core/base/Helpers.h"
 #include "core/base/Logs.h"
+#include "core/data/APLog.h"
 #include "ui/widgets/PageDocument.h"
 #include "QueryFixture.h"
 #include "TestSupport.h"
@@ -333,7 +334,7 @@ private slots:
         QCOMPARE(w.fgDeptNote()->textMatrix(1, 2), QStringLiteral("12/13"));
         QCOMPARE(w.fgDeptNote()->textMatrix(1, 5), QStringLiteral("確認菜單"));
         QVERIFY(w.fgDeptNote()->colHidden(0) && !w.fgDeptNote()->colHidden(5));
-        WriteAPLog(QStringLiteral("QMP460"), b.code, QStringLiteral("修改"), QStringLiteral("桌數 10->12"));
+        WriteAPLog(gvCnn, QStringLiteral("QMP460"), b.code, QStringLiteral("修改"), QStringLiteral("桌數 10->12"));
         w.Fill(b.code);
         QCOMPARE(w.fgUpdateLog()->rows(), 2);
         QCOMPARE(w.fgUpdateLog()->textMatrix(1, 1), QStringLiteral("修改"));
@@ -402,7 +403,7 @@ private slots:
         QSqlQuery withNotes = gvCnn.query(QStringLiteral("SELECT RsvCode FROM DEPTNOTE ORDER BY RsvCode"));
         QVERIFY(withNotes.next());
         const QString code = withNotes.value(0).toString();
-        WriteAPLog(QStringLiteral("QMP460"), code, QStringLiteral("修改"), QStringLiteral("桌數: 20 -> 24"));
+        WriteAPLog(gvCnn, QStringLiteral("QMP460"), code, QStringLiteral("修改"), QStringLiteral("桌數: 20 -> 24"));
         fmUpdateLog u;
         u.Fill(code);
         grab(&u, QStringLiteral("fmUpdateLog"));

@@ -1,11 +1,15 @@
-#include "core/base/Messages.h"
+#include "core/data/Messages.h"
 #include "core/data/DbConn.h"
 #include "core/base/DialogService.h"
 #include "core/base/Globals.h"
 #include "core/base/IniFile.h"
 #include "core/base/Logs.h"
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
+
+// The message texts are a resource of the static core library, which must be registered by hand.
+static void initMessageResource() { Q_INIT_RESOURCE(demo); }
 
 static DbConn &msgCnn()
 {
@@ -43,6 +47,21 @@ bool InitMsgDB()
 }
 
 void qmp::CloseMsgDB() { msgCnn().close(); }
+
+void qmp::FillDemoMessages(DbConn &c)
+{
+    initMessageResource();
+    QFile f(QStringLiteral(":/demo/messages.tsv"));
+    if (!f.open(QIODevice::ReadOnly))
+        throw QmpError(53, QStringLiteral("demo message texts missing"));
+    DbTransaction tx(c);
+    for (const QString &line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const int tab = line.indexOf(QLatin1Char('\t'));
+        if (tab > 0)
+            c.exec(QStringLiteral("INSERT INTO Msg (MsgID, MsgText) VALUES (?, ?)"), {line.left(tab), line.mid(tab + 1).trimmed()});
+    }
+    tx.commit();
+}
 
 QString qmp::SubstituteMsg(QString text, const OptStr &p1, const OptStr &p2, const OptStr &p3)
 {
