@@ -96,7 +96,7 @@ int runDocuments(const QStringList &args)
     int failed = 0;
     QStringList written, writtenCodes;
     {
-        qmp::DocumentBatch batch(setup);
+        qmp::DocumentBatch batch(gvCnn, setup);
         for (qsizetype i = 0; i < codes.size(); ++i) {
             const qmp::DocBatchItem item = batch.write(codes[i]);
             const QString head = QStringLiteral("[%1/%2] %3 ").arg(i + 1).arg(codes.size()).arg(item.code);

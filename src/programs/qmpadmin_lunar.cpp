@@ -35,7 +35,7 @@ int printMonth(const QStringList &args)
     if (withClasses) {
         if (!qmp::OpenSiteDb(site, db))
             return 1;
-        if (!qmp::ReadMonthGoodDays(year, month, days)) {
+        if (!qmp::ReadMonthGoodDays(year, month, days, gvCnn)) {
             std::fprintf(stderr, "qmpadmin lunar: %s\n", qUtf8Printable(gvMsg));
             return 1;
         }

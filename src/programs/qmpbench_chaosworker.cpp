@@ -86,7 +86,7 @@ public:
     bool pickList(const PickRequest &request, PickResult &result) override
     {
         result = PickResult();
-        const QList<QStringList> offered = qmp::PickRows(request);
+        const QList<QStringList> offered = qmp::PickRows(gvCnn, request);
         if (rows.isEmpty() || offered.isEmpty())
             return request.form == PickRequest::Form::Code && !offered.isEmpty();
         const int row = rows.takeFirst() % int(offered.size());

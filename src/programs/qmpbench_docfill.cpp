@@ -51,7 +51,7 @@ int runDocfill(const QStringList &args)
     const QByteArray templateBytes = pkg.saveToData();
 
     const qmp::DocSnapshot snapshot = bench::EventBooking(dishes);
-    qmp::BookingDocuments docs(snapshot, {tmp.path(), tmp.path()}, {}, QStringLiteral("sales1"));
+    qmp::BookingDocuments docs(gvCnn, snapshot, {tmp.path(), tmp.path()}, {}, QStringLiteral("sales1"));
     std::vector<double> fill, floor;
     QByteArray last;
     for (int i = 0; i < runs; ++i) {

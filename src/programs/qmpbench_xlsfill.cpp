@@ -90,7 +90,7 @@ int runXlsfill(const QStringList &args)
     const qmp::DocSnapshot snapshot = bench::EventBooking(30);
     QString lastStatus;
     const qmp::DocHost host{[&](const QString &s) { lastStatus = s; }, [](bool) {}};
-    qmp::BookingDocuments docs(snapshot, {tmp.path() + QLatin1Char('/'), tmp.path() + QLatin1Char('/')}, host, QStringLiteral("sales1"));
+    qmp::BookingDocuments docs(gvCnn, snapshot, {tmp.path() + QLatin1Char('/'), tmp.path() + QLatin1Char('/')}, host, QStringLiteral("sales1"));
     const QString output = tmp.filePath(QStringLiteral("out/EO80.xlsx")), floorFile = tmp.filePath(QStringLiteral("floor.xlsx"));
     std::vector<double> fill, floor;
     for (int i = 0; i < runs; ++i) {

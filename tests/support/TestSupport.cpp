@@ -112,7 +112,7 @@ bool ScriptedDialogs::pickList(const PickRequest &request, PickResult &result)
     // A query that fails is reported as the windows report it, and nothing is shown.
     bool loaded = false;
     const QList<QStringList> rows = qmp::Guard(QStringLiteral("FGLoad_NoRedraw\r\npvSQL:") + request.sql, Reporter::Msg, [&] {
-        QList<QStringList> r = qmp::PickRows(request);
+        QList<QStringList> r = qmp::PickRows(gvCnn, request);
         loaded = true;
         return r;
     });

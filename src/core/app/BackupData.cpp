@@ -249,11 +249,6 @@ bool SaveRST2CSV(QSqlQuery &rs, const QString &path, bool append, const QString 
     });
 }
 
-bool BackupRsv(const QString &oldFile, const QString &newFile)
-{
-    return BackupRsv(gvCnn, oldFile, newFile);
-}
-
 bool BackupRsv(DbConn &cnn, const QString &oldFile, const QString &newFile)
 {
     return qmp::Guard(QStringLiteral("bmBackupData_BackupRsv"), Reporter::Msg, [&] {

@@ -19,11 +19,10 @@ QString GetBackPath(const QString &folder = QString());
 bool GetBakFileName(const QVariant &eventDate, const QString &rsvCode, const QString &backPath, QString &fileName);
 // The part of the file name (without folder and extension) after the first "_"; false when there is none.
 bool GetRsvCodeFromFile(const QString &file, QString &rsvCode);
-// Writes the booking of newFile's code to newFile on gvCnn / on cnn. The new copy replaces a file
+// Writes the booking of newFile's code to newFile on cnn. The new copy replaces a file
 // of that name only once it is complete, so a failure leaves the previous copy; then the copy of
 // the previous name (oldFile, may be empty) is removed, or renamed to <name>_YYYYMMDD.bak when it
 // cannot be. Files are created rw-r-----. True when the new copy was written.
-bool BackupRsv(const QString &oldFile, const QString &newFile);
 bool BackupRsv(DbConn &cnn, const QString &oldFile, const QString &newFile);
 // Writes the heading line and every row of rs (positioned before its first row) to path,
 // appending or replacing the file. Column names and kinds come from the schema: from table when

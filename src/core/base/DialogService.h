@@ -52,7 +52,7 @@ struct PickRequest
     Form form = Form::Combo;
     QString sql;                          // query (Combo, Pick, Code)
     QVariantList params;                  // its bound values
-    DbConn *cnn = nullptr;                // Pick: the connection (none = gvCnn)
+    DbConn *cnn = nullptr;                // the connection of the query (none = the desk's)
     std::optional<DlgRecordSet> rst;      // record set (Combo record mode, PickF1, Select)
     QList<QStringList> rows;              // PickF2: the rows the caller puts into the list
     std::optional<QString> label1;        // heading of column 0, when given (even empty)

@@ -49,7 +49,7 @@ struct CalMonth
 // (missing entries are unlisted days); colors are the A, B and C class colours.
 CalMonth LayoutMonth(QDate date, const QList<GoodDay> &goodDays, const std::array<int, 3> &colors);
 // LayoutMonth with the day classes read from CGoodDate in one query.
-bool ReadCalMonth(QDate date, const std::array<int, 3> &colors, CalMonth &out, DbConn &cnn = gvCnn);
+bool ReadCalMonth(QDate date, const std::array<int, 3> &colors, CalMonth &out, DbConn &cnn);
 
 // ---- day tip and notes ------------------------------------------------------
 
@@ -57,7 +57,7 @@ bool ReadCalMonth(QDate date, const std::array<int, 3> &colors, CalMonth &out, D
 QString HallSortKey(const QVariant &areaNo, const QVariant &tblNo);
 struct HallEntry { QString name; QString key; };
 // Every hall of TblInfo with its sort key, in table order.
-std::vector<HallEntry> ReadHallList(DbConn &cnn = gvCnn);
+std::vector<HallEntry> ReadHallList(DbConn &cnn);
 
 struct TipRow
 {
@@ -67,9 +67,9 @@ struct TipRow
 };
 // The bookings of the day for the tip, sorted by the sort key; byClick selects the
 // click order (hall first) and colours, otherwise the hover order (time slot first).
-std::vector<TipRow> ReadDayTip(QDate day, bool byClick, const QHash<QString, QString> &hallKeys, DbConn &cnn = gvCnn);
+std::vector<TipRow> ReadDayTip(QDate day, bool byClick, const QHash<QString, QString> &hallKeys, DbConn &cnn);
 // The texts of the day's notes in entry order.
-QStringList ReadDayNotes(QDate day, DbConn &cnn = gvCnn);
+QStringList ReadDayNotes(QDate day, DbConn &cnn);
 
 // ---- day grid -----------------------------------------------------------------
 
@@ -82,12 +82,12 @@ struct HallNode
 };
 // The halls of types R and T without a parent, each followed by its sub-halls (Remark =
 // the parent's name), recursively; a hall is never listed twice (a loop of parents ends).
-std::vector<HallNode> ReadHallTree(DbConn &cnn = gvCnn);
+std::vector<HallNode> ReadHallTree(DbConn &cnn);
 // The family of the hall at index in the tree: its ancestors (nearest first), the hall itself,
 // then its descendants depth first (FindChild order). Empty for an index outside the tree.
 QStringList TreeFamily(const std::vector<HallNode> &halls, int index);
 // Time-slot codes (code type "BookTime") in code order: their start times "HH:MM".
-QStringList ReadTimeSlots(DbConn &cnn = gvCnn);
+QStringList ReadTimeSlots(DbConn &cnn);
 // Slot column of a time: the slot that starts at it, or the slot it falls inside of
 // (later than its start, earlier than the next slot's start); -1 when none.
 int SlotIndex(const QStringList &slotCodes, const QString &time);
@@ -151,8 +151,8 @@ struct DayView
 // Places the bookings of the day in the halls (QryData) and lists the rest, then the
 // bookings cancelled from that day (AddToHoldList). back is the grid's back colour.
 void QryData(QDate day, const std::vector<HallNode> &halls, const QStringList &slotCodes, const QString &custApp,
-             quint32 back, DayView &out, DbConn &cnn = gvCnn);
+             quint32 back, DayView &out, DbConn &cnn);
 // Appends the bookings cancelled from the day (their DocDate) to the hold list.
-void AddToHoldList(QDate day, quint32 back, std::vector<HoldRow> &hold, DbConn &cnn = gvCnn);
+void AddToHoldList(QDate day, quint32 back, std::vector<HoldRow> &hold, DbConn &cnn);
 
 }

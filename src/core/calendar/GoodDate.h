@@ -26,9 +26,9 @@ QChar GoodDateLetter(const QString &remark);
 // The days from..to (both included) in one query: days[i] is the day from + i. A day
 // with several rows takes the first one entered. On failure the common handler reports,
 // gvMsg holds the reason and the result is false (days then all unlisted).
-bool ReadGoodDays(QDate from, QDate to, QList<GoodDay> &days, DbConn &cnn = gvCnn);
+bool ReadGoodDays(QDate from, QDate to, QList<GoodDay> &days, DbConn &cnn);
 // The days of one month: days[0] is the 1st.
-bool ReadMonthGoodDays(int year, int month, QList<GoodDay> &days, DbConn &cnn = gvCnn);
+bool ReadMonthGoodDays(int year, int month, QList<GoodDay> &days, DbConn &cnn);
 // Day class of one date ("C" when unlisted, with an empty remark, or when the read fails).
-QChar GoodDateClass(QDate date, DbConn &cnn = gvCnn);
+QChar GoodDateClass(QDate date, DbConn &cnn);
 }

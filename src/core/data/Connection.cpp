@@ -66,7 +66,7 @@ bool ConnectADO(const QString &connStr, DbConn &cnn)
 void SetDBType(DbConn *cnn, const QString &kind)
 {
     qmp::Guard(QStringLiteral("basADODB_SetDBType"), Reporter::Msg, [&] {
-        DbConn &c = cnn ? *cnn : gvCnn;
+        DbConn &c = *cnn;
         QString k = qmp::DetectDBKind(c.provider(), c.connectionString());
         if (!kind.isEmpty())
             k = kind;
@@ -79,21 +79,16 @@ void SetDBType(DbConn *cnn, const QString &kind)
     });
 }
 
-bool getCodeDscp(const QString &codeType, const QString &code, QString &dscp)
+bool getCodeDscp(DbConn &cnn, const QString &codeType, const QString &code, QString &dscp)
 {
     return qmp::Guard(QStringLiteral("getCodeDscp"), Reporter::Msg, [&] {
-        QSqlQuery q = gvCnn.query(QStringLiteral("Select *  from xxCODE  WHERE CodeType = ?   AND Code = ?"),
-                                  {codeType.trimmed(), code.trimmed()});
+        QSqlQuery q = cnn.query(QStringLiteral("Select *  from xxCODE  WHERE CodeType = ?   AND Code = ?"),
+                                {codeType.trimmed(), code.trimmed()});
         if (!q.next())
             return false;
         dscp = q.value(QStringLiteral("Dscp")).toString();
         return true;
     });
-}
-
-bool DelByRNo(const QString &table, qint64 rno)
-{
-    return DelByRNo(gvCnn, table, rno);
 }
 
 bool DelByRNo(DbConn &cnn, const QString &table, qint64 rno)

@@ -1,19 +1,19 @@
 #pragma once
-// The booking database connection (gvCnn), the database-kind settings and the
-// small shared SQL operations. Opening gvCnn from the hand-off, with its message
-// boxes, is start-up's work (InitGCNT, Startup.h).
+// Opening a connection, the database-kind settings and the small shared SQL operations, each on
+// the connection it is given. Opening the desk's connection gvCnn from the hand-off, with its
+// message boxes, is start-up's work (InitGCNT, Startup.h).
 #include <QString>
 
 class DbConn;
 struct QmpError;
 
 bool ConnectADO(const QString &connStr, DbConn &cnn);
-// Sets gvDBType, gvNowFunc, gvDateQuote and gvLikeChar for a connection (none = gvCnn); kind overrides the detection.
-void SetDBType(DbConn *cnn = nullptr, const QString &kind = QString());
-bool getCodeDscp(const QString &codeType, const QString &code, QString &dscp);
-// Deletes the row of table with record number rno on gvCnn / on cnn: true only when exactly one
-// row went; otherwise nothing is deleted (gvRecAffected says how many matched, gvMsg why).
-bool DelByRNo(const QString &table, qint64 rno);
+// Sets gvDBType, gvNowFunc, gvDateQuote and gvLikeChar for a connection; kind overrides the detection.
+void SetDBType(DbConn *cnn, const QString &kind = QString());
+// The description (Dscp) of a code of xxCODE on cnn; false when there is none.
+bool getCodeDscp(DbConn &cnn, const QString &codeType, const QString &code, QString &dscp);
+// Deletes the row of table with record number rno on cnn: true only when exactly one row went;
+// otherwise nothing is deleted (gvRecAffected says how many matched, gvMsg why).
 bool DelByRNo(DbConn &cnn, const QString &table, qint64 rno);
 
 namespace qmp {

@@ -3,6 +3,7 @@
 #include "core/data/DbConn.h"
 #include "core/base/Globals.h"
 #include "core/base/Logs.h"
+#include "core/data/APLog.h"
 #include <QDateTime>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -113,21 +114,6 @@ QString qmp::NumberingPath()
     if (gvDBType == u"PG_SQL") return QStringLiteral("getNo_PGSQL");
     if (gvDBType == u"SQLITE" || gvDBType == u"ACCESS") return QStringLiteral("getNoMDB");
     return QStringLiteral("getNoNext");
-}
-
-bool getNoNext(const QString &noCode, const QString &noBy, QString &noStr, qint64 *noNext)
-{
-    return noNextOn(gvCnn, noCode.trimmed(), noBy.trimmed(), noStr, noNext);
-}
-
-bool getNoMDB(const QString &noCode, const QString &noBy, qint64 &noNext, QString *noStr)
-{
-    return noMDBOn(gvCnn, noCode.trimmed(), noBy.trimmed(), noNext, noStr);
-}
-
-bool getXXNo(const QString &noCode, const QString &noBy, qint64 &pnonext, QString &pnonextstr)
-{
-    return getXXNo(gvCnn, noCode, noBy, pnonext, pnonextstr);
 }
 
 bool getXXNo(DbConn &cnn, const QString &noCode, const QString &noBy, qint64 &pnonext, QString &pnonextstr)

@@ -14,15 +14,11 @@
 
 class DbConn;
 
-// Next number of the counter on gvCnn. On failure gvMsg = "編號程序錯誤-NoCode:<code>/NoBy:<group>",
-// one xxAPLOG row names the path that failed ("getNo_PGSQL", "getNoMDB", "getNoNext"), and false.
-bool getXXNo(const QString &noCode, const QString &noBy, qint64 &pnonext, QString &pnonextstr);
-// The same on another connection of this process (each thread its own connection).
+// Next number of the counter on cnn (each thread its own connection). On failure gvMsg =
+// "編號程序錯誤-NoCode:<code>/NoBy:<group>", one xxAPLOG row names the path that failed
+// ("getNo_PGSQL": the server's procedure getNoNext; "getNoMDB": the counter row of xxNO read and
+// advanced under the write lock; "getNoNext"), and false.
 bool getXXNo(DbConn &cnn, const QString &noCode, const QString &noBy, qint64 &pnonext, QString &pnonextstr);
-// Server path: the database's procedure getNoNext, read as a row (pnonext, pnonextstr).
-bool getNoNext(const QString &noCode, const QString &noBy, QString &noStr, qint64 *noNext = nullptr);
-// File-database path: the counter row of xxNO read and advanced under the write lock.
-bool getNoMDB(const QString &noCode, const QString &noBy, qint64 &noNext, QString *noStr = nullptr);
 
 namespace qmp {
 // What a desk is told when the embedded database file stays locked by another desk's write.

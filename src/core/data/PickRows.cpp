@@ -6,7 +6,7 @@
 
 namespace qmp {
 
-QList<QStringList> PickRows(const PickRequest &r)
+QList<QStringList> PickRows(DbConn &cnn, const PickRequest &r)
 {
     using Form = PickRequest::Form;
     QList<QStringList> out;
@@ -25,7 +25,7 @@ QList<QStringList> PickRows(const PickRequest &r)
     }
     if (r.sql.isEmpty())
         return out;
-    DbConn &c = r.cnn ? *r.cnn : gvCnn;
+    DbConn &c = r.cnn ? *r.cnn : cnn;
     QSqlQuery q = c.query(r.sql, r.params);
     const int n = q.record().count();
     while (q.next()) {

@@ -11,8 +11,8 @@ namespace qmp {
 // The data rows the pick list of the request lists, as cell texts in field order (without
 // the grid's empty last column): the caller's rows (frmPickF2), the record set (frmCombo in
 // record mode: code and description; frmPickF1: the first field; frmSelect: every field), or
-// the query run with its bound values on the request's connection (gvCnn when none is given).
-// A failing query raises QmpError.
-QList<QStringList> PickRows(const PickRequest &request);
+// the query run with its bound values on the request's connection (cnn when the request names
+// none). A failing query raises QmpError.
+QList<QStringList> PickRows(DbConn &cnn, const PickRequest &request);
 
 }

@@ -234,9 +234,6 @@ void CreateSchema(DbConn &c, SchemaSet set)
 
 } // namespace qmp
 
-void UpgradeRsvBookA() { UpgradeRsvBookA(gvCnn); }
-void UpgradeRsvBookB() { UpgradeRsvBookB(gvCnn); }
-void WidenItemCode() { WidenItemCode(gvCnn); }
 
 namespace {
 // Adds a column and fills its rows in one transaction: the fill runs only when the column was

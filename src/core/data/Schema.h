@@ -50,6 +50,3 @@ void UpgradeRsvBookB(DbConn &c);   // CfmDate .. RefMan, then WidenItemCode
 // PostgreSQL: RSVBOOK.UpdDate, the booking's version, kept to the millisecond (timestamp(3)).
 void PreciseBookingVersion(DbConn &c);
 void WidenItemCode(DbConn &c);     // ITEMCODE to 12 characters in TRSETITEM and RSVTRITEM, when narrower
-void UpgradeRsvBookA();
-void UpgradeRsvBookB();
-void WidenItemCode();

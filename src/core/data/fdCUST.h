@@ -65,4 +65,4 @@ struct CustRecord
 };
 
 // Inserts rec; on success rec.RNo holds the new record number. False with the reason in gvMsg.
-bool ADD_CUST(CustRecord &rec, DbConn &cnn = gvCnn);
+bool ADD_CUST(CustRecord &rec, DbConn &cnn);

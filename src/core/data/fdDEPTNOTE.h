@@ -21,7 +21,7 @@ struct DeptNoteRecord
 };
 
 // Inserts rec; on success rec.RNo holds the new record number. False with the reason in gvMsg.
-bool ADD_DEPTNOTE(DeptNoteRecord &rec, DbConn &cnn = gvCnn);
+bool ADD_DEPTNOTE(DeptNoteRecord &rec, DbConn &cnn);
 // Updates the row rec.RNo (FileDate stays, UpdDate = now); a missing row changes nothing and
 // returns false (affected = 0, the reason in gvMsg).
-bool UPD_DEPTNOTE(const DeptNoteRecord &rec, DbConn &cnn = gvCnn, int *affected = nullptr);
+bool UPD_DEPTNOTE(const DeptNoteRecord &rec, DbConn &cnn, int *affected = nullptr);

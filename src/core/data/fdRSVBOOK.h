@@ -94,9 +94,9 @@ struct RsvBookRecord
 };
 
 // Inserts rec; on success rec.RNo holds the new record number. False with the reason in gvMsg.
-bool ADD_RSVBOOK(RsvBookRecord &rec, DbConn &cnn = gvCnn);
+bool ADD_RSVBOOK(RsvBookRecord &rec, DbConn &cnn);
 // Updates the row rec.RNo. UserID, StoreID, RoomNo, TestingNo, TestingP, APPNo and TimeCapsule are
 // not written: the booking window neither shows nor sets them, so the stored values stay. FileDate
 // stays, UpdDate = now. A record number that no longer exists (deleted by another workstation)
 // changes nothing and returns false (affected = 0, the reason in gvMsg).
-bool UPD_RSVBOOK(const RsvBookRecord &rec, DbConn &cnn = gvCnn, int *affected = nullptr);
+bool UPD_RSVBOOK(const RsvBookRecord &rec, DbConn &cnn, int *affected = nullptr);

@@ -19,4 +19,4 @@ struct RsvNoteRecord
 };
 
 // Inserts rec; on success rec.RNo holds the new record number. False with the reason in gvMsg.
-bool ADD_RSVNote(RsvNoteRecord &rec, DbConn &cnn = gvCnn);
+bool ADD_RSVNote(RsvNoteRecord &rec, DbConn &cnn);

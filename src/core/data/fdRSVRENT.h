@@ -25,4 +25,4 @@ struct RsvRentRecord
 };
 
 // Inserts rec; on success rec.RNo holds the new record number. False with the reason in gvMsg.
-bool ADD_RSVRENT(RsvRentRecord &rec, DbConn &cnn = gvCnn);
+bool ADD_RSVRENT(RsvRentRecord &rec, DbConn &cnn);

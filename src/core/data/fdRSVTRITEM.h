@@ -24,4 +24,4 @@ struct RsvTrItemRecord
 };
 
 // Inserts rec; on success rec.RNo holds the new record number. False with the reason in gvMsg.
-bool ADD_RSVTRITEM(RsvTrItemRecord &rec, DbConn &cnn = gvCnn);
+bool ADD_RSVTRITEM(RsvTrItemRecord &rec, DbConn &cnn);

@@ -20,4 +20,4 @@ struct TrSetRecord
 };
 
 // Inserts rec; on success rec.RNo holds the new record number. False with the reason in gvMsg.
-bool ADD_TRSET(TrSetRecord &rec, DbConn &cnn = gvCnn);
+bool ADD_TRSET(TrSetRecord &rec, DbConn &cnn);

@@ -24,4 +24,4 @@ struct TrSetItemRecord
 };
 
 // Inserts rec; on success rec.RNo holds the new record number. False with the reason in gvMsg.
-bool ADD_TRSETITEM(TrSetItemRecord &rec, DbConn &cnn = gvCnn);
+bool ADD_TRSETITEM(TrSetItemRecord &rec, DbConn &cnn);

@@ -81,8 +81,8 @@ DocFolders qmp::DeskDocFolders(const QString &docPathParam)
     return {data, docPathParam.isEmpty() ? gvProgDir + QStringLiteral("/../DAT") : docPathParam};
 }
 
-BookingDocuments::BookingDocuments(const DocSnapshot &snapshot, const DocFolders &folders, const DocHost &host, const QString &userId)
-    : m_s(snapshot), m_folders(folders), m_host(host), m_userId(userId), m_tags(m_s, &gvCnn, userId)
+BookingDocuments::BookingDocuments(DbConn &cnn, const DocSnapshot &snapshot, const DocFolders &folders, const DocHost &host, const QString &userId)
+    : m_cnn(cnn), m_s(snapshot), m_folders(folders), m_host(host), m_userId(userId), m_tags(m_s, &m_cnn, userId)
 {
     if (!m_host.status)
         m_host.status = [](const QString &) {};
@@ -361,7 +361,7 @@ bool BookingDocuments::WriteDocByTF(const QString &rsvCode, const QString &templ
         if (dscpSize == 0)
             dscpSize = 10;
         const QString font = name.mid(8).trimmed();
-        if (gvCnn.scalar(QStringLiteral("select count(*) from rsvbook where rsvcode = ?"), {rsvCode.trimmed()}).toInt() == 0) {
+        if (m_cnn.scalar(QStringLiteral("select count(*) from rsvbook where rsvcode = ?"), {rsvCode.trimmed()}).toInt() == 0) {
             SureRequest r;
             r.msg = QStringLiteral("訂席編號不存在:") + rsvCode;
             r.title = QStringLiteral("訊息視窗");
@@ -392,7 +392,7 @@ bool BookingDocuments::WriteDocByTF(const QString &rsvCode, const QString &templ
                 continue;
             m_tags.ChangeTextWord(doc, QString::fromLatin1(tag));
         }
-        QSqlQuery q = gvCnn.query(QStringLiteral("select ItemName, DscpName, ItemType from RSVTRITEM where rsvcode = ?  order by itemno "),
+        QSqlQuery q = m_cnn.query(QStringLiteral("select ItemName, DscpName, ItemType from RSVTRITEM where rsvcode = ?  order by itemno "),
                                   {rsvCode.trimmed()});
         doc.homeKey();
         if (doc.find(QStringLiteral("[rsvitemA]"))) {
@@ -447,7 +447,7 @@ QString BookingDocuments::pickTemplate(const QString &codeType, const QString &e
 {
     if (!templateName.isEmpty())
         return templateName;
-    if (gvCnn.scalar(QStringLiteral("Select count(*) From xxCode WHERE CodeType = ?"), {codeType}).toInt() == 0) {
+    if (m_cnn.scalar(QStringLiteral("Select count(*) From xxCode WHERE CodeType = ?"), {codeType}).toInt() == 0) {
         m_host.status(emptyMsg);
         return QString();
     }
@@ -695,7 +695,7 @@ DocResult BookingDocuments::PrintTableCard()
                     continue;
                 if (!foreignNames.contains(dish[menu::ColName]))
                     foreignNames.insert(dish[menu::ColName],
-                                        gvCnn.scalar(QStringLiteral("select foreignname from trsetitem  Where itemname = ?"), {dish[menu::ColName].trimmed()})
+                                        m_cnn.scalar(QStringLiteral("select foreignname from trsetitem  Where itemname = ?"), {dish[menu::ColName].trimmed()})
                                             .toString());
                 const QString f = foreignNames.value(dish[menu::ColName]);
                 if (f.trimmed().isEmpty())

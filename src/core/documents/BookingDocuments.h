@@ -52,7 +52,7 @@ struct DocResult
 class BookingDocuments
 {
 public:
-    BookingDocuments(const DocSnapshot &snapshot, const DocFolders &folders, const DocHost &host, const QString &userId);
+    BookingDocuments(DbConn &cnn, const DocSnapshot &snapshot, const DocFolders &folders, const DocHost &host, const QString &userId);
     // The placeholder engine refers to this object's snapshot: no copies.
     BookingDocuments(const BookingDocuments &) = delete;
     BookingDocuments &operator=(const BookingDocuments &) = delete;
@@ -139,6 +139,7 @@ private:
     void typeAt(WordDocument &doc, const QString &text, const QString &font = QString(), double size = 0) const;
     void typeDishParagraphs(WordDocument &doc, const menu::DishList &dishes) const;
 
+    DbConn &m_cnn;                // the bookings' connection
     const DocSnapshot m_s;        // the booking as the window showed it when the button was pressed
     DocFolders m_folders;
     DocHost m_host;

@@ -36,6 +36,7 @@ QVector<QStringList> GridRowsOf(DbConn &cnn, const GridQuery &gq)
 class DocumentBatch::Answers : public DialogService
 {
 public:
+    explicit Answers(DbConn &cnn) : m_cnn(cnn) {}
     QStringList shown;
 
     int messageBox(Icon, const QString &, const QString &text, Buttons buttons, Button defaultButton) override
@@ -54,7 +55,7 @@ public:
     bool pickList(const PickRequest &request, PickResult &result) override
     {
         result = PickResult();
-        const QList<QStringList> rows = PickRows(request);
+        const QList<QStringList> rows = PickRows(m_cnn, request);
         if (rows.isEmpty())
             return false;
         result.picked = true;
@@ -63,6 +64,9 @@ public:
         result.dscp = rows[0].value(1);
         return true;
     }
+
+private:
+    DbConn &m_cnn;
 };
 
 std::optional<DocKind> qmp::DocKindNamed(const QString &name)
@@ -129,7 +133,7 @@ std::optional<DocSnapshot> qmp::StoredSnapshot(DbConn &cnn, const QString &code)
     return s;
 }
 
-DocumentBatch::DocumentBatch(const DocBatchSetup &setup) : m_setup(setup)
+DocumentBatch::DocumentBatch(DbConn &cnn, const DocBatchSetup &setup) : m_cnn(cnn), m_setup(setup)
 {
     // A template given as a file is read where it lies; a name, where the button reads its templates.
     const QString t = m_setup.templateFile.trimmed();
@@ -144,7 +148,7 @@ DocumentBatch::DocumentBatch(const DocBatchSetup &setup) : m_setup(setup)
     const QString ext = GetFileExt(m_templateName).toLower();
     if (m_setup.kind == DocKind::Menu && (ext == u"doc" || ext == u"docx"))
         m_templateName = GetFileNameNoExt(m_templateName);
-    auto answers = std::make_unique<Answers>();
+    auto answers = std::make_unique<Answers>(m_cnn);
     m_answers = answers.get();
     SetDialogService(std::move(answers));
 }
@@ -161,14 +165,14 @@ DocBatchItem DocumentBatch::write(const QString &code)
     m_answers->shown.clear();
     auto reason = [&] { return m_answers->shown.isEmpty() ? QStringLiteral("沒有寫入文件") : m_answers->shown.last(); };
     try {
-        const std::optional<DocSnapshot> snapshot = StoredSnapshot(gvCnn, item.code);
+        const std::optional<DocSnapshot> snapshot = StoredSnapshot(m_cnn, item.code);
         if (!snapshot) {
             item.reason = QStringLiteral("訂席編號不存在:") + item.code;
             return item;
         }
         DocHost host;
         host.status = [this](const QString &m) { m_answers->shown << m; };
-        BookingDocuments docs(*snapshot, m_setup.folders, host, m_setup.userId);
+        BookingDocuments docs(m_cnn, *snapshot, m_setup.folders, host, m_setup.userId);
         docs.outputDir = m_setup.outputDir;
         docs.templateName = m_templateName;
         docs.openWritten = false;

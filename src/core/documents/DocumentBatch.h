@@ -59,17 +59,18 @@ class DocumentBatch
 public:
     // Installs the dialog service that answers the buttons' questions for the run; the console
     // service of the command-line programs takes over again when the batch ends.
-    explicit DocumentBatch(const DocBatchSetup &setup);
+    DocumentBatch(DbConn &cnn, const DocBatchSetup &setup);
     ~DocumentBatch();
     DocumentBatch(const DocumentBatch &) = delete;
     DocumentBatch &operator=(const DocumentBatch &) = delete;
 
-    // Writes the document of one booking through the button of the kind (on the desk's
-    // connection, as the buttons work).
+    // Writes the document of one booking through the button of the kind (on the batch's
+    // connection, as the buttons work on the desk's).
     DocBatchItem write(const QString &code);
 
 private:
     class Answers;
+    DbConn &m_cnn;
     DocBatchSetup m_setup;
     QString m_templateName;
     Answers *m_answers = nullptr;   // owned by the dialog service holder while the batch runs

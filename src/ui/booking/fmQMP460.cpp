@@ -225,10 +225,10 @@ bool fmQMP460::InitForm()
     return Guard(QStringLiteral("InitForm"), Reporter::Msg, [&] {
         // Old databases gain the booking columns added over the years; the second schema
         // step reads QMPUpdate and TAmt_Service, so the parameters come in between.
-        UpgradeRsvBookA();
+        UpgradeRsvBookA(gvCnn);
         m_params = ReadFormParams();
         m_policy = FormPolicy(gvGrpID, gvUserID, gvAFlag == u"Y", m_params);
-        UpgradeRsvBookB();
+        UpgradeRsvBookB(gvCnn);
         // Only administrators type the cancellation date and reason.
         if (m_policy.editsCancelFields())
             for (const char *f : {"txtCancelDate", "txtCancelRmk"})

@@ -64,7 +64,7 @@ DocResult uiBookingDocuments::Run(fmQMP460 *form, Kind kind)
         else
             QApplication::restoreOverrideCursor();
     };
-    BookingDocuments docs(snapshot, DeskDocFolders(form->params().docPath), host, gvUserID);
+    BookingDocuments docs(gvCnn, snapshot, DeskDocFolders(form->params().docPath), host, gvUserID);
     auto checked = [form](const char *name) {
         const QCheckBox *c = form->control<QCheckBox>(QString::fromLatin1(name));
         return c && c->isChecked();

@@ -228,7 +228,7 @@ bool uiCalendarPages::BuildGrids()
         m_tipByClick = mouseFix.trimmed().toUpper() == u"Y" || m_w->params().custApp == u"VX";
 
         // Hall list with the sort keys of the day tip.
-        const std::vector<HallEntry> list = ReadHallList();
+        const std::vector<HallEntry> list = ReadHallList(gvCnn);
         m_tblList->setFormatString(QStringLiteral("廳別|排序"));
         m_tblList->setRows(1);
         QVector<QStringList> rows;
@@ -240,8 +240,8 @@ bool uiCalendarPages::BuildGrids()
         }
         m_tblList->appendRows(rows);
 
-        m_slots = ReadTimeSlots();
-        m_halls = ReadHallTree();
+        m_slots = ReadTimeSlots(gvCnn);
+        m_halls = ReadHallTree(gvCnn);
         QString head = QStringLiteral("<廳別|<區");
         for (const QString &s : m_slots)
             head += QStringLiteral("|^") + s;
@@ -313,7 +313,7 @@ void uiCalendarPages::DoCalendar(QDate date)
         m_cal->setFormatString(QStringLiteral("^週日|^週一|^週二|^週三|^週四|^週五|^週六"));
         m_cal->setRows(7);
         CalMonth m;
-        ReadCalMonth(date, m_w->params().goodDateColor, m);
+        ReadCalMonth(date, m_w->params().goodDateColor, m, gvCnn);
         m_month = m;
         m_cal->setTag(m.tag());
         m_cal->setCellBackColor(1, 0, 6, 6, kBack);
@@ -408,7 +408,7 @@ void uiCalendarPages::ShowDayTip(int row, int col, bool byClick)
         last = stored;
         const QDate date(m_month.year, m_month.month, day);
         if (!byClick) {
-            const QStringList notes = ReadDayNotes(date);
+            const QStringList notes = ReadDayNotes(date, gvCnn);
             m_note->setRows(0);
             QVector<QStringList> rows;
             for (const QString &n : notes)
@@ -416,7 +416,7 @@ void uiCalendarPages::ShowDayTip(int row, int col, bool byClick)
             m_note->appendRows(rows);
             m_note->setVisible(!notes.isEmpty());
         }
-        const std::vector<TipRow> tip = ReadDayTip(date, byClick, m_hallKeys);
+        const std::vector<TipRow> tip = ReadDayTip(date, byClick, m_hallKeys, gvCnn);
         m_tip->setRedraw(false);
         m_tip->setRows(1);
         QVector<QStringList> rows;
@@ -565,7 +565,7 @@ bool uiCalendarPages::DispTblBook(const QString &date)
         m_list2->setCellBackColor(1, 0, m_list2->rows() - 1, m_list2->cols() - 1, FlexGrid::NoColor);
         m_list->outline(0);   // sub-halls show under a hall that has a booking in one of them
 
-        QryData(day, m_halls, m_slots, m_w->params().custApp, kBack, m_day);
+        QryData(day, m_halls, m_slots, m_w->params().custApp, kBack, m_day, gvCnn);
         for (int i = 0; i < m_day.plan.halls(); ++i)
             for (int s = 0; s < int(m_slots.size()); ++s) {
                 const SlotCell &cell = m_day.plan.cell(i, s);

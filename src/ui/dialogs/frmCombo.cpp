@@ -1,4 +1,5 @@
 #include "ui/dialogs/frmCombo.h"
+#include "core/base/Globals.h"
 #include "ui/widgets/FlexGrid.h"
 #include "core/base/Logs.h"
 #include "core/data/PickRows.h"
@@ -41,7 +42,7 @@ void frmCombo::Prepare(const PickRequest &r)
     fgCode->setTextMatrix(0, 1, QStringLiteral("說明"));
     if (m_rstMode) {
         QStringList rows;
-        for (const QStringList &cells : qmp::PickRows(r))
+        for (const QStringList &cells : qmp::PickRows(gvCnn, r))
             rows << cells.join(QLatin1Char('\t'));
         fgCode->appendTabRows(rows);
         fgCode->setRedraw(true);

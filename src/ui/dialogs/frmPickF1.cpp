@@ -1,4 +1,5 @@
 #include "ui/dialogs/frmPickF1.h"
+#include "core/base/Globals.h"
 #include "ui/widgets/FlexGrid.h"
 #include "core/base/Logs.h"
 #include "core/data/PickRows.h"
@@ -30,7 +31,7 @@ bool frmPickF1::Prepare(const PickRequest &r)
     setWindowTitle(r.windowTitle());
     fgCode->setRows(0);
     QStringList rows;
-    for (const QStringList &cells : qmp::PickRows(r))
+    for (const QStringList &cells : qmp::PickRows(gvCnn, r))
         rows << cells.value(0);
     fgCode->appendTabRows(rows);
     if (fgCode->rows() == 0)

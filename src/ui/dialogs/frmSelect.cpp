@@ -1,4 +1,5 @@
 #include "ui/dialogs/frmSelect.h"
+#include "core/base/Globals.h"
 #include "ui/widgets/FlexGrid.h"
 #include "core/base/Logs.h"
 #include "core/data/PickRows.h"
@@ -41,7 +42,7 @@ bool frmSelect::Prepare(const PickRequest &r)
         fgCode->setColFormat(i, QString());
     }
     QVector<QStringList> rows;
-    for (const QStringList &cells : qmp::PickRows(r))
+    for (const QStringList &cells : qmp::PickRows(gvCnn, r))
         rows.push_back(cells + QStringList{QString()});
     fgCode->appendRows(std::move(rows));
     fgCode->setRedraw(true);

@@ -63,7 +63,7 @@ class tst_backup : public QObject
         r.RsvCount = 12;
         r.CfmDate = QDateTime(QDate(2020, 12, 1), QTime(14, 30, 5));
         r.TimeB = QStringLiteral("11:30");
-        if (!ADD_RSVBOOK(r))
+        if (!ADD_RSVBOOK(r, gvCnn))
             return false;
         if (!children)
             return true;
@@ -77,7 +77,7 @@ class tst_backup : public QObject
         note.DeptNo = QStringLiteral("NOTE");
         note.DeptName = QStringLiteral("NOTE");
         note.DeptRmk = QStringLiteral("請準備, 兩張#桌");
-        return ADD_RSVTRITEM(item) && ADD_DEPTNOTE(note);
+        return ADD_RSVTRITEM(item, gvCnn) && ADD_DEPTNOTE(note, gvCnn);
     }
 
 private slots:
@@ -171,7 +171,7 @@ private slots:
         QString file;
         QVERIFY(GetBakFileName(QDate(2020, 12, 25), QStringLiteral("202012-0001"), dir + QStringLiteral("/bak-") + kind, file));
         QVERIFY(!QFileInfo::exists(GetPath(file))); // the month folder is made on the way
-        QVERIFY(BackupRsv(QString(), file));
+        QVERIFY(BackupRsv(gvCnn, QString(), file));
         QVERIFY(dialogs->asked.isEmpty());
 
         const QStringList lines = crlfLines(file);
@@ -212,17 +212,17 @@ private slots:
         QMP_OPEN_DB(kind);
         QVERIFY(addBooking(QStringLiteral("202012-0002"), false));
         const QString file = dir + QStringLiteral("/alone-") + kind + QStringLiteral("/202012/BD20201225_202012-0002.txt");
-        QVERIFY(BackupRsv(QString(), file));
+        QVERIFY(BackupRsv(gvCnn, QString(), file));
         const QStringList lines = crlfLines(file);
         QCOMPARE(lines.size(), 3);
         QCOMPARE(lines[0], QStringLiteral("TABLECSV_RSVBOOK"));
 
         // A code that is not in the database: no file, false.
         const QString none = dir + QStringLiteral("/alone-") + kind + QStringLiteral("/202012/BD20201225_202012-9999.txt");
-        QVERIFY(!BackupRsv(QString(), none));
+        QVERIFY(!BackupRsv(gvCnn, QString(), none));
         QVERIFY(!QFileInfo::exists(none));
-        QVERIFY(!BackupRsv(QString(), QStringLiteral("   ")));
-        QVERIFY(!BackupRsv(QString(), dir + QStringLiteral("/nounderscore.txt")));
+        QVERIFY(!BackupRsv(gvCnn, QString(), QStringLiteral("   ")));
+        QVERIFY(!BackupRsv(gvCnn, QString(), dir + QStringLiteral("/nounderscore.txt")));
         QVERIFY(dialogs->asked.isEmpty());
     }
 
@@ -234,15 +234,15 @@ private slots:
         QVERIFY(addBooking(QStringLiteral("202012-0003"), true));
         const QString folder = dir + QStringLiteral("/again-") + kind + QStringLiteral("/202012/");
         const QString file = folder + QStringLiteral("BD20201225_202012-0003.txt");
-        QVERIFY(BackupRsv(QString(), file));
+        QVERIFY(BackupRsv(gvCnn, QString(), file));
         const QByteArray first = readBytes(file);
-        QVERIFY(BackupRsv(file, file));
+        QVERIFY(BackupRsv(gvCnn, file, file));
         QCOMPARE(readBytes(file), first);
 
         // Moved to another day: the old copy goes, the new one is written.
         gvCnn.exec(QStringLiteral("UPDATE RSVBOOK SET BookDate = ? WHERE RsvCode = ?"), {QDate(2020, 12, 26), QStringLiteral("202012-0003")});
         const QString moved = folder + QStringLiteral("BD20201226_202012-0003.txt");
-        QVERIFY(BackupRsv(file, moved));
+        QVERIFY(BackupRsv(gvCnn, file, moved));
         QVERIFY(!QFileInfo::exists(file));
         QVERIFY(readBytes(moved).contains("'2020/12/26 00:00:00'"));
         QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 1);
@@ -265,7 +265,7 @@ private slots:
         }
         // The previous copy is open in another program: it cannot be deleted.
         qmp::SetBackupRemover([&](const QString &f) { return f == oldFile ? false : QFile::remove(f); });
-        QVERIFY(BackupRsv(oldFile, newFile));
+        QVERIFY(BackupRsv(gvCnn, oldFile, newFile));
         QVERIFY(!QFileInfo::exists(oldFile));
         QCOMPARE(readBytes(bak), QByteArray("previous copy"));
         QVERIFY(readBytes(newFile).startsWith("TABLECSV_RSVBOOK\r\n"));
@@ -283,25 +283,25 @@ private slots:
         const QString folder = dir + QStringLiteral("/keep-") + kind + QStringLiteral("/202012/");
         const QString file = folder + QStringLiteral("BD20201225_202012-0005.txt");
         const QString moved = folder + QStringLiteral("BD20201226_202012-0005.txt");
-        QVERIFY(BackupRsv(QString(), file));
+        QVERIFY(BackupRsv(gvCnn, QString(), file));
         const QByteArray first = readBytes(file);
         QVERIFY(first.contains("TABLECSV_DEPTNOTE"));
 
         // The dishes' table cannot be read: the error is told once, the copy stays whole.
         gvCnn.exec(QStringLiteral("ALTER TABLE RSVTRITEM RENAME TO RSVTRITEM_AWAY"));
-        QVERIFY(!BackupRsv(file, file));
+        QVERIFY(!BackupRsv(gvCnn, file, file));
         QCOMPARE(dialogs->asked.size(), 1);
         QCOMPARE(readBytes(file), first);
-        QVERIFY(!BackupRsv(file, moved));
+        QVERIFY(!BackupRsv(gvCnn, file, moved));
         QCOMPARE(readBytes(file), first);
         QVERIFY(!QFileInfo::exists(moved));
         gvCnn.exec(QStringLiteral("ALTER TABLE RSVTRITEM_AWAY RENAME TO RSVTRITEM"));
 
         // The booking deleted by another workstation: nothing to write, the copy stays.
         gvCnn.exec(QStringLiteral("DELETE FROM RSVBOOK WHERE RsvCode = ?"), {QStringLiteral("202012-0005")});
-        QVERIFY(!BackupRsv(file, file));
+        QVERIFY(!BackupRsv(gvCnn, file, file));
         QCOMPARE(readBytes(file), first);
-        QVERIFY(!BackupRsv(file, moved));
+        QVERIFY(!BackupRsv(gvCnn, file, moved));
         QCOMPARE(readBytes(file), first);
         QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QFileInfo(file).fileName()});
     }
@@ -314,7 +314,7 @@ private slots:
         const QString file = dir + QStringLiteral("/perm/202012/BD20201225_202012-0006.txt");
         const QString csv = dir + QStringLiteral("/perm/list.csv");
         const QString text = dir + QStringLiteral("/perm/text.txt");
-        QVERIFY(BackupRsv(QString(), file));
+        QVERIFY(BackupRsv(gvCnn, QString(), file));
         QSqlQuery q = gvCnn.query(QStringLiteral("SELECT RsvCode, CorpName FROM RSVBOOK"));
         QVERIFY(SaveRST2CSV(q, csv));
         QVERIFY(WriteTEXT(QStringLiteral("x"), text));

@@ -93,7 +93,7 @@ private slots:
             gvCnn.exec(QStringLiteral("INSERT INTO CGoodDate (GoodDate, Remark) VALUES (?, ?)"),
                        {QDate(2020, 6, day), QString::fromUtf8(remark)});
         CalMonth m;
-        QVERIFY(ReadCalMonth(QDate(2020, 6, 21), kColors, m));
+        QVERIFY(ReadCalMonth(QDate(2020, 6, 21), kColors, m, gvCnn));
         struct Want { int day; quint32 back, fore; const char *text; };
         const Want want[] = {{1, 0x0000FF, 0xFF0000, " 1(A)"}, {2, 0x008000, 0xFF0000, " 2(B)"}, {3, 0xFF0000, 0xFF0000, " 3(C)"},
                              {4, 0x00FFFF, 0x0000FF, " 4"}, {5, 0x00FFFF, 0x0000FF, " 5"}, {6, 0xFFFFFF, 0x000000, " 6"}};
@@ -185,7 +185,7 @@ private slots:
         addHall(QStringLiteral("倉庫"), QStringLiteral("X"), QStringLiteral("A"), 9, QString());     // not a hall type
         addHall(QStringLiteral("甲"), QStringLiteral("R"), QStringLiteral("E"), 1, QStringLiteral("乙")); // parents in a loop
         addHall(QStringLiteral("乙"), QStringLiteral("R"), QStringLiteral("E"), 2, QStringLiteral("甲"));
-        const std::vector<HallNode> t = ReadHallTree();
+        const std::vector<HallNode> t = ReadHallTree(gvCnn);
         QStringList names;
         QList<int> levels, parents;
         for (const HallNode &h : t) {
@@ -215,7 +215,7 @@ private slots:
         addCode(QStringLiteral("RsvType"), QStringLiteral("2"), QStringLiteral("確認"), QStringLiteral("r"));
         addCode(QStringLiteral("RsvType"), QStringLiteral("4"), QStringLiteral("候補"), QStringLiteral("C"));
         addCode(QStringLiteral("RsvType"), QStringLiteral("6"), QStringLiteral("取消"), QStringLiteral("G"));
-        QCOMPARE(ReadTimeSlots(), kSlots);
+        QCOMPARE(ReadTimeSlots(gvCnn), kSlots);
         const QDate day(2026, 12, 20);
         const QString booked = QStringLiteral("已訂"), sure = QStringLiteral("確認");
         addBooking({QStringLiteral("202612-0001"), QStringLiteral("國際廳"), booked, "10:00", "14:00", day});
@@ -229,10 +229,10 @@ private slots:
                     QDate(2009, 12, 12), day});                                                                 // cancelled from the day
         addBooking({QStringLiteral("202612-0009"), QStringLiteral("金龍廳"), booked, "12:00", "14:00", day.addDays(1)}); // another day
 
-        const std::vector<HallNode> halls = ReadHallTree();
+        const std::vector<HallNode> halls = ReadHallTree(gvCnn);
         QCOMPARE(int(halls.size()), 3);
         DayView v;
-        QryData(day, halls, kSlots, QString(), 0xFFFFFF, v);
+        QryData(day, halls, kSlots, QString(), 0xFFFFFF, v, gvCnn);
         // 國際廳 (row 0): 0001 over 10:00..14:00 in the booked colour.
         for (int s = 0; s < kSlots.size(); ++s) {
             const bool in = s >= 1 && s <= 3;
@@ -272,7 +272,7 @@ private slots:
         QCOMPARE(v.hold[5].color, 0xC0FFC0u);
 
         // A day without bookings gives an empty plan and list.
-        QryData(day.addDays(5), halls, kSlots, QString(), 0xFFFFFF, v);
+        QryData(day.addDays(5), halls, kSlots, QString(), 0xFFFFFF, v, gvCnn);
         QVERIFY(v.hold.empty());
         QVERIFY(v.placedHalls.isEmpty());
     }
@@ -301,7 +301,7 @@ private slots:
         gvCnn.exec(QStringLiteral("INSERT INTO RSVNote (BookDate, NoteText) VALUES (?, ?)"), {day, QStringLiteral("平安夜加派人手")});
         gvCnn.exec(QStringLiteral("INSERT INTO RSVNote (BookDate, NoteText) VALUES (?, ?)"), {day, QStringLiteral("十點進貨")});
         QHash<QString, QString> keys;
-        for (const HallEntry &h : ReadHallList())
+        for (const HallEntry &h : ReadHallList(gvCnn))
             keys.insert(h.name, h.key);
         QCOMPARE(keys.value(QStringLiteral("金龍廳")), QStringLiteral("02003"));
 
@@ -310,9 +310,9 @@ private slots:
             for (const TipRow &r : rows) l << r.cells[0];
             return l;
         };
-        const std::vector<TipRow> hover = ReadDayTip(day, false, keys);
+        const std::vector<TipRow> hover = ReadDayTip(day, false, keys, gvCnn);
         QCOMPARE(codes(hover), (QStringList{"C1", "A1", "B1"}));   // by time slot first
-        const std::vector<TipRow> click = ReadDayTip(day, true, keys);
+        const std::vector<TipRow> click = ReadDayTip(day, true, keys, gvCnn);
         QCOMPARE(codes(click), (QStringList{"B1", "A1", "C1"}));   // by hall key first; unknown hall last
         QCOMPARE(hover[1].cells.size(), 14);
         QCOMPARE(hover[1].cells[12], QStringLiteral("已送廚房"));
@@ -322,8 +322,8 @@ private slots:
         QCOMPARE(click[2].color, 0x00FFFFu);
         QCOMPARE(hover[1].color, 0xFFFF00u);
         QCOMPARE(hover[2].color, 0xFF00FFu);
-        QCOMPARE(ReadDayNotes(day), (QStringList{"平安夜加派人手", "十點進貨"}));
-        QVERIFY(ReadDayTip(day.addDays(2), false, keys).empty());
+        QCOMPARE(ReadDayNotes(day, gvCnn), (QStringList{"平安夜加派人手", "十點進貨"}));
+        QVERIFY(ReadDayTip(day.addDays(2), false, keys, gvCnn).empty());
     }
 };
 

@@ -6,7 +6,7 @@
 #include "core/booking/BookingShortcuts.h"
 #include "core/data/DbConn.h"
 #include "core/base/Globals.h"
-#include "core/base/Messages.h"
+#include "core/data/Messages.h"
 #include "core/data/PickRows.h"
 #include "TestSupport.h"
 #include <QDir>
@@ -388,10 +388,10 @@ private slots:
                    {QStringLiteral("倉庫"), QStringLiteral("X"), QStringLiteral("1"), QStringLiteral("1")});
         // The status list reads the code type in any letter case, ordered by code, one column.
         const CodePick status = *CodePickOf(QStringLiteral("txtRsvType"));
-        QCOMPARE(PickRows(PickRequest::Combo(status.sql, status.params)),
+        QCOMPARE(PickRows(gvCnn, PickRequest::Combo(status.sql, status.params)),
                  (QList<QStringList>{{QStringLiteral("已訂")}, {QStringLiteral("確認")}}));
         const CodePick halls = *CodePickOf(QStringLiteral("txtTblName"));
-        QCOMPARE(PickRows(PickRequest::Combo(halls.sql, halls.params)), (QList<QStringList>{{QStringLiteral("牡丹廳")}}));
+        QCOMPARE(PickRows(gvCnn, PickRequest::Combo(halls.sql, halls.params)), (QList<QStringList>{{QStringLiteral("牡丹廳")}}));
 
         addCustomer(QStringLiteral("C001"), QStringLiteral("50%折扣行"));
         addCustomer(QStringLiteral("C002"), QStringLiteral("50元折扣"));
@@ -408,7 +408,7 @@ private slots:
         };
         for (const Case &c : cases) {
             const CustLookup l = CustomerLookup(c.t, c.typed);
-            QCOMPARE(PickRows(PickRequest::Pick(l.sql, l.params)), c.rows);
+            QCOMPARE(PickRows(gvCnn, PickRequest::Pick(l.sql, l.params)), c.rows);
         }
         // The lists over the bookings and the e-mail list run too.
         for (CustTrigger t : {CustTrigger::ContactLabel, CustTrigger::MobilLabel, CustTrigger::TelLabel, CustTrigger::EMailLabel}) {

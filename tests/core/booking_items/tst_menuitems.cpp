@@ -57,7 +57,7 @@ void addDish(const QString &code, int no, const QString &name, const QString &ki
     r.ImgFile = img;
     r.Remark = remark;
     r.ItemCode = itemCode;
-    QVERIFY2(ADD_TRSETITEM(r), qPrintable(gvMsg));
+    QVERIFY2(ADD_TRSETITEM(r, gvCnn), qPrintable(gvMsg));
 }
 }
 
@@ -238,7 +238,7 @@ private slots:
             r.ItemName = n;
             r.ItemType = n.startsWith(u' ') ? QStringLiteral("S2") : QString();
             r.DscpName = QStringLiteral("少辣");
-            QVERIFY2(ADD_RSVTRITEM(r), qPrintable(gvMsg));
+            QVERIFY2(ADD_RSVTRITEM(r, gvCnn), qPrintable(gvMsg));
         }
         const DishList past = BookingDishesWithPictures(gvCnn, code);
         QCOMPARE(past.size(), 3);
@@ -253,7 +253,7 @@ private slots:
             n.DeptNo = QString::fromUtf8(no_);
             n.DeptName = QString::fromUtf8(name);
             n.DeptRmk = QString::fromUtf8(rmk);
-            QVERIFY2(ADD_DEPTNOTE(n), qPrintable(gvMsg));
+            QVERIFY2(ADD_DEPTNOTE(n, gvCnn), qPrintable(gvMsg));
         }
         QCOMPARE(GeneralNoteOf(gvCnn, code), QStringLiteral("新娘吃素 100%"));
 

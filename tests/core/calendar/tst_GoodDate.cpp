@@ -34,7 +34,7 @@ private slots:
         addRow(QDate(2024, 7, 1), u"A"_qs);           // day after the month
 
         QList<GoodDay> days;
-        QVERIFY(qmp::ReadMonthGoodDays(2024, 6, days));
+        QVERIFY(qmp::ReadMonthGoodDays(2024, 6, days, gvCnn));
         QCOMPARE(days.size(), 30);
         QString classes, listed;
         for (const GoodDay &g : days) {
@@ -48,13 +48,13 @@ private slots:
         QCOMPARE(days[0].letter, QChar(u'A'));
         QVERIFY(days[14].letter.isNull());
 
-        QCOMPARE(qmp::GoodDateClass(QDate(2024, 6, 1)), QChar(u'A'));
-        QCOMPARE(qmp::GoodDateClass(QDate(2024, 6, 3)), QChar(u'C'));
-        QCOMPARE(qmp::GoodDateClass(QDate(2024, 7, 1)), QChar(u'A'));
+        QCOMPARE(qmp::GoodDateClass(QDate(2024, 6, 1), gvCnn), QChar(u'A'));
+        QCOMPARE(qmp::GoodDateClass(QDate(2024, 6, 3), gvCnn), QChar(u'C'));
+        QCOMPARE(qmp::GoodDateClass(QDate(2024, 7, 1), gvCnn), QChar(u'A'));
 
         // February of a leap year: 29 days, the 29th included.
         addRow(QDate(2024, 2, 29), u"B"_qs);
-        QVERIFY(qmp::ReadMonthGoodDays(2024, 2, days));
+        QVERIFY(qmp::ReadMonthGoodDays(2024, 2, days, gvCnn));
         QCOMPARE(days.size(), 29);
         QCOMPARE(days[28].dayClass(), QChar(u'B'));
     }
@@ -69,7 +69,7 @@ private slots:
         gvCnn.exec(u"DROP TABLE CGoodDate"_qs);
         QList<GoodDay> days;
         gvMsg.clear();
-        QVERIFY(!qmp::ReadMonthGoodDays(2024, 6, days));
+        QVERIFY(!qmp::ReadMonthGoodDays(2024, 6, days, gvCnn));
         QVERIFY(!gvMsg.isEmpty());
         QCOMPARE(dlg->asked.size(), 1);  // reported once through the common handler
         QCOMPARE(days.size(), 30);

@@ -33,7 +33,7 @@ qint64 addSet(const QString &code, const QString &name = QString())
     r.PriceCode = code;
     r.SetName = name;
     r.Price = 1000;
-    if (!ADD_TRSET(r))
+    if (!ADD_TRSET(r, gvCnn))
         return -1;
     return r.RNo;
 }
@@ -46,7 +46,7 @@ qint64 addDish(const QString &code, int no, const QString &name, const QString &
     r.ItemName = name;
     r.ImgFile = img;
     r.KPtype = QStringLiteral("K1");
-    if (!ADD_TRSETITEM(r))
+    if (!ADD_TRSETITEM(r, gvCnn))
         return -1;
     return r.RNo;
 }
@@ -335,8 +335,8 @@ private slots:
             gvCnn.exec(QStringLiteral("ALTER TABLE TRSETITEM ALTER COLUMN ITEMCODE TYPE varchar(6)"));
             gvCnn.exec(QStringLiteral("ALTER TABLE RSVTRITEM ALTER COLUMN ITEMCODE TYPE varchar(6)"));
         }
-        WidenItemCode();
-        WidenItemCode();   // running it again changes nothing and raises nothing
+        WidenItemCode(gvCnn);
+        WidenItemCode(gvCnn);   // running it again changes nothing and raises nothing
         if (gvCnn.isPg()) {
             for (const char *t : {"trsetitem", "rsvtritem"})
                 QCOMPARE(gvCnn.scalar(QStringLiteral("SELECT character_maximum_length FROM information_schema.columns "

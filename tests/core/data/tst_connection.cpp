@@ -392,36 +392,36 @@ private slots:
                    {QStringLiteral("RsvType"), QStringLiteral("1"), QStringLiteral("已訂"), QStringLiteral("G")});
         gvCnn.exec(QStringLiteral("INSERT INTO xxCode (CodeType, Code, Dscp) VALUES (?, ?, NULL)"), {QStringLiteral("ROOM"), QStringLiteral("1201")});
         QString d = QStringLiteral("unchanged");
-        QVERIFY(getCodeDscp(QStringLiteral("RSVType"), QStringLiteral("1"), d)); // the code type ignores letter case
+        QVERIFY(getCodeDscp(gvCnn, QStringLiteral("RSVType"), QStringLiteral("1"), d)); // the code type ignores letter case
         QCOMPARE(d, QStringLiteral("已訂"));
-        QVERIFY(getCodeDscp(QStringLiteral("ROOM"), QStringLiteral(" 1201 "), d));
+        QVERIFY(getCodeDscp(gvCnn, QStringLiteral("ROOM"), QStringLiteral(" 1201 "), d));
         QCOMPARE(d, QString());
         d = QStringLiteral("unchanged");
-        QVERIFY(!getCodeDscp(QStringLiteral("RsvType"), QStringLiteral("' OR '1'='1"), d));
+        QVERIFY(!getCodeDscp(gvCnn, QStringLiteral("RsvType"), QStringLiteral("' OR '1'='1"), d));
         QCOMPARE(d, QStringLiteral("unchanged"));
 
         const qint64 rno = gvCnn.scalar(QStringLiteral("SELECT max(RNo) FROM xxCode")).toLongLong();
-        QVERIFY(!DelByRNo(QStringLiteral("xxCode"), 0));
-        QVERIFY(DelByRNo(QStringLiteral("xxCode"), rno));
+        QVERIFY(!DelByRNo(gvCnn, QStringLiteral("xxCode"), 0));
+        QVERIFY(DelByRNo(gvCnn, QStringLiteral("xxCode"), rno));
         QCOMPARE(gvRecAffected, 1);
-        QVERIFY(!DelByRNo(QStringLiteral("xxCode"), rno)); // already gone
+        QVERIFY(!DelByRNo(gvCnn, QStringLiteral("xxCode"), rno)); // already gone
         QCOMPARE(gvRecAffected, 0);
         gvCnn.exec(QStringLiteral("CREATE TABLE dupes (RNo integer)"));
         gvCnn.exec(QStringLiteral("INSERT INTO dupes (RNo) VALUES (5), (5)"));
-        QVERIFY(!DelByRNo(QStringLiteral("dupes"), 5));
+        QVERIFY(!DelByRNo(gvCnn, QStringLiteral("dupes"), 5));
         QCOMPARE(gvRecAffected, 2);
         // Refused as a whole: neither row went, on its own or inside a caller's transaction.
         QCOMPARE(gvCnn.scalar(QStringLiteral("SELECT count(*) FROM dupes")).toInt(), 2);
         gvCnn.exec(QStringLiteral("INSERT INTO dupes (RNo) VALUES (6)"));
         {
             DbTransaction tx(gvCnn);
-            QVERIFY(!DelByRNo(QStringLiteral("dupes"), 5));
-            QVERIFY(DelByRNo(QStringLiteral("dupes"), 6));
+            QVERIFY(!DelByRNo(gvCnn, QStringLiteral("dupes"), 5));
+            QVERIFY(DelByRNo(gvCnn, QStringLiteral("dupes"), 6));
             tx.commit();
         }
         QCOMPARE(gvCnn.scalar(QStringLiteral("SELECT count(*) FROM dupes WHERE RNo = 5")).toInt(), 2);
         QCOMPARE(gvCnn.scalar(QStringLiteral("SELECT count(*) FROM dupes WHERE RNo = 6")).toInt(), 0);
-        QVERIFY(!DelByRNo(QStringLiteral("xxCode; DROP TABLE xxPARAM"), 1));
+        QVERIFY(!DelByRNo(gvCnn, QStringLiteral("xxCode; DROP TABLE xxPARAM"), 1));
         QVERIFY(gvCnn.tryExec(QStringLiteral("SELECT count(*) FROM xxPARAM")));
     }
 };

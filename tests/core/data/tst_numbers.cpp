@@ -39,20 +39,20 @@ private slots:
         QMP_OPEN_DB(kind);
         qint64 n = 0;
         QString s;
-        QVERIFY(getXXNo(QStringLiteral("TR"), QStringLiteral("202008"), n, s));
+        QVERIFY(getXXNo(gvCnn, QStringLiteral("TR"), QStringLiteral("202008"), n, s));
         QCOMPARE(n, 1);
         QCOMPARE(s, QStringLiteral("202008-001"));
         QCOMPARE(stored(QStringLiteral("TR"), QStringLiteral("202008")), 2);
-        QVERIFY(getXXNo(QStringLiteral("TR"), QStringLiteral("202008"), n, s));
+        QVERIFY(getXXNo(gvCnn, QStringLiteral("TR"), QStringLiteral("202008"), n, s));
         QCOMPARE(n, 2);
         QCOMPARE(s, QStringLiteral("202008-002"));
         // Another group and another code are counters of their own.
-        QVERIFY(getXXNo(QStringLiteral("TR"), QStringLiteral("202009"), n, s));
+        QVERIFY(getXXNo(gvCnn, QStringLiteral("TR"), QStringLiteral("202009"), n, s));
         QCOMPARE(n, 1);
-        QVERIFY(getXXNo(QStringLiteral("C"), QStringLiteral("0200813"), n, s));
+        QVERIFY(getXXNo(gvCnn, QStringLiteral("C"), QStringLiteral("0200813"), n, s));
         QCOMPARE(n, 1);
         QCOMPARE(s, QStringLiteral("0200813-001"));
-        QVERIFY(getXXNo(QStringLiteral("TR"), QStringLiteral("202008"), n, s));
+        QVERIFY(getXXNo(gvCnn, QStringLiteral("TR"), QStringLiteral("202008"), n, s));
         QCOMPARE(n, 3);
         QCOMPARE(gvCnn.scalar(QStringLiteral("Select count(*) From xxNO")).toInt(), 3);
         QVERIFY(dialogs->asked.isEmpty());
@@ -70,7 +70,7 @@ private slots:
         for (qsizetype i = 0; i < expected.size(); ++i) {
             qint64 n = 0;
             QString s;
-            QVERIFY(getXXNo(QStringLiteral("C"), QStringLiteral("0200813"), n, s));
+            QVERIFY(getXXNo(gvCnn, QStringLiteral("C"), QStringLiteral("0200813"), n, s));
             QCOMPARE(n, 998 + i);
             QCOMPARE(s, expected[i]);
         }
@@ -85,19 +85,19 @@ private slots:
         QMP_OPEN_DB(kind);
         qint64 n = 0;
         QString s;
-        QVERIFY(getXXNo(QStringLiteral("TR"), QStringLiteral("202008"), n, s));
+        QVERIFY(getXXNo(gvCnn, QStringLiteral("TR"), QStringLiteral("202008"), n, s));
         {
             DbTransaction tx(gvCnn); // a booking save that fails after drawing its code
-            QVERIFY(getXXNo(QStringLiteral("TR"), QStringLiteral("202008"), n, s));
+            QVERIFY(getXXNo(gvCnn, QStringLiteral("TR"), QStringLiteral("202008"), n, s));
             QCOMPARE(n, 2);
             QVERIFY(gvCnn.inTransaction());
         }
         QVERIFY(!gvCnn.inTransaction());
-        QVERIFY(getXXNo(QStringLiteral("TR"), QStringLiteral("202008"), n, s));
+        QVERIFY(getXXNo(gvCnn, QStringLiteral("TR"), QStringLiteral("202008"), n, s));
         QCOMPARE(n, 2); // the number went back with the booking
         {
             DbTransaction tx(gvCnn);
-            QVERIFY(getXXNo(QStringLiteral("TR"), QStringLiteral("202008"), n, s));
+            QVERIFY(getXXNo(gvCnn, QStringLiteral("TR"), QStringLiteral("202008"), n, s));
             tx.commit();
         }
         QCOMPARE(stored(QStringLiteral("TR"), QStringLiteral("202008")), 4);
@@ -131,7 +131,7 @@ private slots:
         QCOMPARE(qmp::NumberingPath(), actionID);
         qint64 n = -7;
         QString s = QStringLiteral("unchanged");
-        QVERIFY(!getXXNo(QStringLiteral("TR"), QStringLiteral("202008"), n, s));
+        QVERIFY(!getXXNo(gvCnn, QStringLiteral("TR"), QStringLiteral("202008"), n, s));
         QCOMPARE(gvMsg, QStringLiteral("編號程序錯誤-NoCode:TR/NoBy:202008"));
         QCOMPARE(n, -7);
         QCOMPARE(s, QStringLiteral("unchanged"));

@@ -110,8 +110,8 @@ private slots:
         QFETCH(QString, kind);
         openOldDatabase(kind);
         if (QTest::currentTestFailed()) return;
-        UpgradeRsvBookA();
-        UpgradeRsvBookB();
+        UpgradeRsvBookA(gvCnn);
+        UpgradeRsvBookB(gvCnn);
         for (const char *col : {"FeeOver", "FeeClean", "FeeLow", "FeePlace", "SignDate", "ComeFrom", "OptionRmk", "CancelRmk",
                                 "BirthDate", "BirthDate2", "EMail2", "TimeCapsule", "APPNo", "CfmDate", "CfmUserID", "CancelDate",
                                 "CancelUserID", "FeePlaceNet", "PaperOut", "UpdUserID", "RefMan"})
@@ -138,9 +138,9 @@ private slots:
         // The second start only probes: nothing logged, nothing refilled.
         gvCnn.exec(QStringLiteral("UPDATE RSVBOOK SET FeeOver = 5 WHERE RNo = 1"));
         const int logSize = readLog().size();
-        UpgradeRsvBookA();
-        UpgradeRsvBookB();
-        WidenItemCode();
+        UpgradeRsvBookA(gvCnn);
+        UpgradeRsvBookB(gvCnn);
+        WidenItemCode(gvCnn);
         QCOMPARE(readLog().size(), logSize);
         QCOMPARE(gvCnn.scalar(QStringLiteral("SELECT FeeOver FROM RSVBOOK WHERE RNo = 1")).toDouble(), 5.0);
     }
@@ -162,8 +162,8 @@ private slots:
         const QString clerk = testdb::ConnStrOf(clerkInfo);
         QVERIFY(gvCnn.open(clerk));
         SetDBType(&gvCnn);
-        UpgradeRsvBookA();
-        UpgradeRsvBookB();
+        UpgradeRsvBookA(gvCnn);
+        UpgradeRsvBookB(gvCnn);
         const QString log = readLog();
         for (const char *col : {"FeeOver", "ComeFrom", "CancelRmk", "APPNo", "SignDate"})
             QVERIFY2(log.contains(QStringLiteral("無法建立欄位(") + QLatin1String(col) + QLatin1Char(')')), col);
@@ -194,7 +194,7 @@ private slots:
         clerk.replace(QStringLiteral("User ID=postgres"), QStringLiteral("User ID=") + role);
         QVERIFY(gvCnn.open(clerk));
         QVERIFY(!qmp::ColumnExists(gvCnn, QStringLiteral("FeeOver")));
-        UpgradeRsvBookA();
+        UpgradeRsvBookA(gvCnn);
         QVERIFY(gvCnn.open(owner));
         QSqlQuery q = gvCnn.query(QStringLiteral("SELECT FeeOver, ComeFrom FROM RSVBOOK ORDER BY RNo"));
         int rows = 0;
@@ -218,8 +218,8 @@ private slots:
         QMP_OPEN_DB(QStringLiteral("pg"));
         gvCnn.exec(QStringLiteral("ALTER TABLE TRSETITEM ALTER COLUMN ITEMCODE TYPE varchar(6)"));
         gvCnn.exec(QStringLiteral("ALTER TABLE RSVTRITEM ALTER COLUMN ITEMCODE TYPE varchar(20)"));
-        UpgradeRsvBookA();
-        UpgradeRsvBookB();
+        UpgradeRsvBookA(gvCnn);
+        UpgradeRsvBookB(gvCnn);
         auto width = [](const char *table) {
             return gvCnn.scalar(QStringLiteral("SELECT character_maximum_length FROM information_schema.columns "
                                                "WHERE table_schema = current_schema() AND table_name = ? AND column_name = 'itemcode'"),

@@ -135,7 +135,7 @@ private slots:
         for (const auto &[month, next] : counters) {
             qint64 n = 0;
             QString code;
-            QVERIFY(getXXNo(QStringLiteral("TR"), month, n, code));
+            QVERIFY(getXXNo(gvCnn, QStringLiteral("TR"), month, n, code));
             QCOMPARE(n, next);
         }
         // A new row gets a number above every number the source ever gave.

@@ -129,7 +129,7 @@ private slots:
         r.PaperOut = QStringLiteral("3.6");                     // a whole-number column
         r.Remark = QStringLiteral("it's  ");
         r.TimeB = QStringLiteral("11:30");
-        QVERIFY(ADD_RSVBOOK(r));
+        QVERIFY(ADD_RSVBOOK(r, gvCnn));
         QVERIFY(r.RNo > 0);
         const QVariantMap m = row(QStringLiteral("RSVBOOK"), r.RNo);
         QCOMPARE(m.value("rsvcode").toString(), QStringLiteral("202008-0001"));
@@ -154,7 +154,7 @@ private slots:
         // The next insert gets the next record number, read on the same connection.
         RsvBookRecord second;
         second.RSVCODE = QStringLiteral("202008-0002");
-        QVERIFY(ADD_RSVBOOK(second));
+        QVERIFY(ADD_RSVBOOK(second, gvCnn));
         QVERIFY(second.RNo > r.RNo);
         QCOMPARE(row(QStringLiteral("RSVBOOK"), second.RNo).value("rsvcode").toString(), QStringLiteral("202008-0002"));
         QVERIFY(dialogs->asked.isEmpty());
@@ -175,7 +175,7 @@ private slots:
             r.*field = v;
             sent.insert(QString::fromLatin1(col).toLower(), v);
         }
-        QVERIFY2(ADD_RSVBOOK(r), qPrintable(gvMsg));
+        QVERIFY2(ADD_RSVBOOK(r, gvCnn), qPrintable(gvMsg));
         const QVariantMap m = row(QStringLiteral("RSVBOOK"), r.RNo);
         for (auto it = sent.cbegin(); it != sent.cend(); ++it)
             QVERIFY2(m.value(it.key()).toString() == it.value(), qPrintable(it.key()));
@@ -190,13 +190,13 @@ private slots:
         RsvBookRecord good;
         good.RSVCODE = QStringLiteral("202008-0001");
         good.CorpName = QStringLiteral("原來的客戶");
-        QVERIFY(ADD_RSVBOOK(good));
+        QVERIFY(ADD_RSVBOOK(good, gvCnn));
         const QString before = snapshot();
 
         RsvBookRecord r;
         for (const auto &[col, field] : bookTexts())
             r.*field = hostile(2000);
-        QVERIFY(!ADD_RSVBOOK(r));
+        QVERIFY(!ADD_RSVBOOK(r, gvCnn));
         QVERIFY(gvMsg.contains(QStringLiteral("TimeCode"))); // the first column that does not fit
         QVERIFY(gvMsg.contains(QStringLiteral("10")));
         QCOMPARE(r.RNo, 0);
@@ -206,13 +206,13 @@ private slots:
         // An update that does not fit changes nothing either.
         RsvBookRecord upd = good;
         upd.CorpName = hostile(200); // CorpName holds 100
-        QVERIFY(!UPD_RSVBOOK(upd));
+        QVERIFY(!UPD_RSVBOOK(upd, gvCnn));
         QVERIFY(gvMsg.contains(QStringLiteral("CorpName")));
 
         // A NUL character cannot be stored on every kind: refused alike.
         RsvBookRecord nul;
         nul.Remark = QStringLiteral("a") + QChar(0) + QStringLiteral("b");
-        QVERIFY(!ADD_RSVBOOK(nul));
+        QVERIFY(!ADD_RSVBOOK(nul, gvCnn));
         QCOMPARE(snapshot(), before);
         QVERIFY(gvCnn.isOpen());
     }
@@ -234,7 +234,7 @@ private slots:
         r.TestingNo = QStringLiteral("T-12");
         r.TestingP = QStringLiteral("8位");
         r.KeepDay = 7;
-        QVERIFY(ADD_RSVBOOK(r));
+        QVERIFY(ADD_RSVBOOK(r, gvCnn));
         const QVariantMap added = row(QStringLiteral("RSVBOOK"), r.RNo);
 
         // The record built from the window: those five are not set.
@@ -272,10 +272,10 @@ private slots:
         QMP_OPEN_DB(kind);
         RsvBookRecord r;
         r.RSVCODE = QStringLiteral("202008-0001");
-        QVERIFY(ADD_RSVBOOK(r));
+        QVERIFY(ADD_RSVBOOK(r, gvCnn));
         DeptNoteRecord d;
         d.RsvCode = QStringLiteral("202008-0001");
-        QVERIFY(ADD_DEPTNOTE(d));
+        QVERIFY(ADD_DEPTNOTE(d, gvCnn));
         const QString before = snapshot();
         RsvBookRecord gone;
         gone.RNo = r.RNo + 100;
@@ -325,11 +325,11 @@ private slots:
         b.BookDate = QDate(2020, 8, 13);
         b.RSVCODE = QStringLiteral("202008-0001");
         b.Amt = 1200;
-        QVERIFY(ADD_RSVBOOK(b));
+        QVERIFY(ADD_RSVBOOK(b, gvCnn));
         DeptNoteRecord d;
         d.RsvCode = b.RSVCODE;
         d.PreDay = 3;
-        QVERIFY(ADD_DEPTNOTE(d));
+        QVERIFY(ADD_DEPTNOTE(d, gvCnn));
         const QString before = snapshot();
         const QHash<QString, QVariant RsvBookRecord::*> bookFields = {
             {"RsvDate", &RsvBookRecord::RsvDate}, {"BookDate", &RsvBookRecord::BookDate}, {"CfmDate", &RsvBookRecord::CfmDate},
@@ -338,11 +338,11 @@ private slots:
         if (column == u"PreDay") {
             DeptNoteRecord n = d;
             n.PreDay = typed;
-            ok = update ? UPD_DEPTNOTE(n) : ADD_DEPTNOTE(n);
+            ok = update ? UPD_DEPTNOTE(n, gvCnn) : ADD_DEPTNOTE(n, gvCnn);
         } else {
             RsvBookRecord r = b;
             r.*bookFields.value(column) = typed;
-            ok = update ? UPD_RSVBOOK(r) : ADD_RSVBOOK(r);
+            ok = update ? UPD_RSVBOOK(r, gvCnn) : ADD_RSVBOOK(r, gvCnn);
         }
         QVERIFY(!ok);
         QVERIFY2(gvMsg.contains(column) && gvMsg.contains(typed), qPrintable(gvMsg));
@@ -394,7 +394,7 @@ private slots:
         d.DeptName = QStringLiteral("廚房");
         d.DeptRmk = QStringLiteral("素食兩桌");
         d.UserID = QStringLiteral("creator");
-        QVERIFY(ADD_DEPTNOTE(d));
+        QVERIFY(ADD_DEPTNOTE(d, gvCnn));
         const QVariantMap added = row(QStringLiteral("DEPTNOTE"), d.RNo);
         QCOMPARE(added.value("preday").toDouble(), 3.0);
         d.RsvCode = QStringLiteral("202008-0001B"); // a deleted note keeps its row with "B"
@@ -437,7 +437,7 @@ private:
                 r.CustName = QStringLiteral("王大明");
                 r.LastDate = QStringLiteral("2020/08/13");
                 r.CSales = QStringLiteral("業務一");
-                const bool ok = ADD_CUST(r);
+                const bool ok = ADD_CUST(r, gvCnn);
                 rno = r.RNo;
                 return ok;
             };
@@ -453,7 +453,7 @@ private:
                 r.ItemNo = QStringLiteral("2");
                 r.ItemName = QStringLiteral("紅燒魚翅  ");
                 r.ItemCode = QStringLiteral("AB-123456789");
-                const bool ok = ADD_RSVTRITEM(r);
+                const bool ok = ADD_RSVTRITEM(r, gvCnn);
                 rno = r.RNo;
                 return ok;
             };
@@ -470,7 +470,7 @@ private:
                 r.RentQty = QStringLiteral("2台");
                 r.RentPrice = 1500;
                 r.RentAmt = QStringLiteral("3,000");
-                const bool ok = ADD_RSVRENT(r);
+                const bool ok = ADD_RSVRENT(r, gvCnn);
                 rno = r.RNo;
                 return ok;
             };
@@ -484,7 +484,7 @@ private:
                 r.BookDate = QStringLiteral("2020/08/13");
                 r.RecDate = QString();
                 r.NoteText = QStringLiteral("廳外施工; 請改走側門");
-                const bool ok = ADD_RSVNote(r);
+                const bool ok = ADD_RSVNote(r, gvCnn);
                 rno = r.RNo;
                 return ok;
             };
@@ -497,7 +497,7 @@ private:
                 r.PriceCode = QStringLiteral("AA");
                 r.SetDscp = QStringLiteral("每席特價");
                 r.Price = 0;
-                const bool ok = ADD_TRSET(r);
+                const bool ok = ADD_TRSET(r, gvCnn);
                 rno = r.RNo;
                 return ok;
             };
@@ -510,7 +510,7 @@ private:
                 r.PriceCode = QStringLiteral("AA");
                 r.ItemNo = 3;
                 r.KPtype = QStringLiteral("K1");
-                const bool ok = ADD_TRSETITEM(r);
+                const bool ok = ADD_TRSETITEM(r, gvCnn);
                 rno = r.RNo;
                 return ok;
             };
@@ -550,15 +550,15 @@ private slots:
             DbTransaction tx(gvCnn);
             RsvBookRecord r;
             r.RSVCODE = QStringLiteral("202008-0001");
-            QVERIFY(ADD_RSVBOOK(r));
+            QVERIFY(ADD_RSVBOOK(r, gvCnn));
             RsvTrItemRecord item;
             item.RSVCODE = r.RSVCODE;
             item.ItemName = QStringLiteral("x");
-            QVERIFY(ADD_RSVTRITEM(item));
+            QVERIFY(ADD_RSVTRITEM(item, gvCnn));
             QVERIFY(item.RNo > 0);
             RsvRentRecord rent;
             rent.RSVCODE = QStringLiteral("202008-0001-too-long-for-the-column");
-            QVERIFY(!ADD_RSVRENT(rent)); // the save stops here and is rolled back
+            QVERIFY(!ADD_RSVRENT(rent, gvCnn)); // the save stops here and is rolled back
         }
         QCOMPARE(gvCnn.scalar(QStringLiteral("SELECT count(*) FROM RSVBOOK")).toInt(), 0);
         QCOMPARE(gvCnn.scalar(QStringLiteral("SELECT count(*) FROM RSVTRITEM")).toInt(), 0);

@@ -78,7 +78,7 @@ class tst_BookingDocuments : public QObject
     {
         DocHost host;
         host.status = [this](const QString &m) { m_status << m; };
-        return BookingDocuments(s, {m_dat, m_dat}, host, QStringLiteral("sales1"));
+        return BookingDocuments(gvCnn, s, {m_dat, m_dat}, host, QStringLiteral("sales1"));
     }
     // A fresh booking database of the kind, a data folder with the demo templates, clean recorders.
     bool setUpKind(const QString &kind)

@@ -321,7 +321,7 @@ private slots:
         QFETCH(QString, kind);
         QVERIFY(setUpKind(kind));
         const DocSnapshot s = Booking();
-        BookingDocuments docs(s, {m_dat, m_dat}, host(), QStringLiteral("sales1"));
+        BookingDocuments docs(gvCnn, s, {m_dat, m_dat}, host(), QStringLiteral("sales1"));
         const QString rows = QStringLiteral("<row r=\"1\">") + S(1, 1, 0) + S(1, 2, 1) + QStringLiteral("</row><row r=\"2\">") + S(2, 1, 2) +
                              QStringLiteral("<c r=\"B2\"><v>7</v></c></row><row r=\"3\">") + S(3, 3, 0) + QStringLiteral("</row>");
         QVERIFY(MakeXlsx({{QStringLiteral("確認單"), rows, QString()}}, {QStringLiteral("[RSVCODE]-[TBLS]"), QStringLiteral("[NOSUCHTAG]"), QStringLiteral("[TITLEPRINT]")})
@@ -389,7 +389,7 @@ private slots:
     {
         QVERIFY(setUpKind(QStringLiteral("sqlite")));
         DocSnapshot s = Booking();
-        BookingDocuments docs(s, {m_dat, m_dat}, host(), QStringLiteral("sales1"));
+        BookingDocuments docs(gvCnn, s, {m_dat, m_dat}, host(), QStringLiteral("sales1"));
         const int deep = 100000;
         auto nested = [&](const char *open, const char *close) {
             QByteArray x;
@@ -442,7 +442,7 @@ private slots:
             rows += QStringLiteral("</row>");
         }
         QVERIFY(MakeXlsx({{QStringLiteral("確認單"), rows, QString()}}, {}).save(m_dat + QStringLiteral("HOSTILE.xlsx")));
-        BookingDocuments named(s, {m_dat, m_dat}, host(), QStringLiteral("sales1"));
+        BookingDocuments named(gvCnn, s, {m_dat, m_dat}, host(), QStringLiteral("sales1"));
         QElapsedTimer t;
         t.start();
         QVERIFY(named.WriteExcel(m_dat + QStringLiteral("HOSTILE.xlsx"), m_dat + QStringLiteral("hostile.xlsx"), 80, 80, 0));
@@ -461,7 +461,7 @@ private slots:
         QString error;
         QVERIFY2(WriteDemoTemplates(m_dat, &error), qPrintable(error));
         const DocSnapshot s = Booking();
-        BookingDocuments docs(s, {m_dat, m_dat}, host(), QStringLiteral("sales1"));
+        BookingDocuments docs(gvCnn, s, {m_dat, m_dat}, host(), QStringLiteral("sales1"));
         gvCnn.exec(QStringLiteral("delete from xxPARAM where ParamID = ?"), {QStringLiteral("KitchenList")});
         gvCnn.exec(QStringLiteral("insert into xxPARAM (ParamID, ParamValue) values (?, ?)"), {QStringLiteral("KitchenList"), QStringLiteral("KL01.xlsx")});
         DocResult r = docs.PrintKitchenOrder();
@@ -490,7 +490,7 @@ private slots:
         QVERIFY(setUpKind(QStringLiteral("sqlite")));
         DocSnapshot s = Booking();
         s.dishes.insert(1, menu::MakeDishRow({QStringLiteral("9"), QStringLiteral("喜宴套餐"), QString(), QString(), QStringLiteral("S1")}));
-        BookingDocuments docs(s, {m_dat, m_dat}, host(), QStringLiteral("sales1"));
+        BookingDocuments docs(gvCnn, s, {m_dat, m_dat}, host(), QStringLiteral("sales1"));
         QVERIFY(MakeXlsx({{QStringLiteral("桌卡"), S(1, 1, 0), QString()}}, {QStringLiteral("[RSVCODE]")}).save(m_dat + QStringLiteral("TC02.xlsx")));
         const DocResult r = docs.WriteTCardByXLS(QStringLiteral("TC02.xlsx"));
         QVERIFY(r.written);
@@ -512,7 +512,7 @@ private slots:
         QString error;
         QVERIFY2(WriteDemoTemplates(m_dat, &error), qPrintable(error));
         const DocSnapshot s = Booking();
-        BookingDocuments docs(s, {m_dat, m_dat}, host(), QStringLiteral("sales1"));
+        BookingDocuments docs(gvCnn, s, {m_dat, m_dat}, host(), QStringLiteral("sales1"));
         QVERIFY(docs.WriteExcel(m_dat + QStringLiteral("EO02.xlsx"), m_dat + QStringLiteral("eo.xlsx"), 80, 80, 0));
         SpreadsheetDocument book;
         QVERIFY(book.open(m_dat + QStringLiteral("eo.xlsx")));

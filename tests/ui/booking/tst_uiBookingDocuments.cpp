@@ -13,6 +13,7 @@
 #include "core/base/Globals.h"
 #include "core/base/Launcher.h"
 #include "TestSupport.h"
+#include "WindowFixture.h"
 #include "ui/widgets/PageDocument.h"
 #include "core/base/UserSettings.h"
 #include "core/documents/WordDocument.h"
@@ -39,16 +40,13 @@ class tst_uiBookingDocuments : public QObject
 private slots:
     void initTestCase()
     {
-        SetupUiApplication(*qApp);
-        qputenv("QMP_SETTINGS", (testdb::TempDir() + QStringLiteral("/settings.ini")).toLocal8Bit());
+        testdb::StartWindowTest();
         dialogs = InstallScriptedDialogs();
         SetLauncherService(std::make_unique<RecordingLauncher>(&opened));
-        QVERIFY(!testdb::MakeProgramFolder().isEmpty());
-        QMP_OPEN_DB(QStringLiteral("sqlite"));
-        FillDemoBookingDb(gvCnn, QDate(2026, 12, 13), 120);
-        QVERIFY(QDir().mkpath(gvProgDir + QStringLiteral("/../DAT")));
-        QVERIFY(WriteDemoTemplates(gvProgDir + QStringLiteral("/../DAT")));
-        gvIniFile = gvProgDir + QStringLiteral("/../DAT/IDPARAM.INI");
+        testdb::DemoDesk desk;
+        desk.kind = QStringLiteral("sqlite");
+        desk.templates = true;
+        QMP_OPEN_DEMO_DESK(desk);
     }
 
     void everyButtonMakesItsDocument()

@@ -67,7 +67,7 @@ class tst_uiMenuPage : public QObject
         r.Remark = remark;
         r.ImgFile = img;
         r.DscpName = QStringLiteral("說明") + name;
-        QVERIFY2(ADD_TRSETITEM(r), qPrintable(gvMsg));
+        QVERIFY2(ADD_TRSETITEM(r, gvCnn), qPrintable(gvMsg));
     }
 
     void fill()
@@ -77,7 +77,7 @@ class tst_uiMenuPage : public QObject
             s.PriceCode = QString::fromUtf8(code);
             s.SetName = QString::fromUtf8(name);
             s.Price = 12000;
-            QVERIFY2(ADD_TRSET(s), qPrintable(gvMsg));
+            QVERIFY2(ADD_TRSET(s, gvCnn), qPrintable(gvMsg));
         }
         addDish("A", 1, "冷盤", "S1");
         addDish("A", 2, "海蜇", "S2", "", "", "jelly.png");

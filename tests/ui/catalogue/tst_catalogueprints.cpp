@@ -34,7 +34,7 @@ void AddDish(const QString &code, int no, const QString &name, const QString &fo
     r.ItemNo = no;
     r.ItemName = name;
     r.ForeignName = foreign;
-    QVERIFY(ADD_TRSETITEM(r));
+    QVERIFY(ADD_TRSETITEM(r, gvCnn));
 }
 } // namespace
 
@@ -68,7 +68,7 @@ private slots:
         set.PriceCode = QStringLiteral("A1");
         set.SetName = QStringLiteral("滿漢全席");
         set.SetDscp = QStringLiteral("十二道菜");
-        QVERIFY(ADD_TRSET(set));
+        QVERIFY(ADD_TRSET(set, gvCnn));
         AddDish(QStringLiteral("A1"), 1, QStringLiteral("龍蝦沙拉"));
         AddDish(QStringLiteral("A1"), 2, QStringLiteral("魚翅"), QStringLiteral(" t1 "));
         AddDish(QStringLiteral("A1"), 3, QStringLiteral("北京烤鴨"));

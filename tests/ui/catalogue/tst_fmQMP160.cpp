@@ -35,7 +35,7 @@ qint64 addSet(const QString &code, const QString &name, double price)
     r.SetDscp = QStringLiteral("十二道菜");
     r.SetType = QStringLiteral("中式");
     r.Price = price;
-    return ADD_TRSET(r) ? r.RNo : -1;
+    return ADD_TRSET(r, gvCnn) ? r.RNo : -1;
 }
 
 qint64 addDish(const QString &code, int no, const QString &name, const QString &dscp = QString(), const QString &img = QString())
@@ -47,7 +47,7 @@ qint64 addDish(const QString &code, int no, const QString &name, const QString &
     r.DscpName = dscp;
     r.ImgFile = img;
     r.KPtype = QStringLiteral("K1");
-    return ADD_TRSETITEM(r) ? r.RNo : -1;
+    return ADD_TRSETITEM(r, gvCnn) ? r.RNo : -1;
 }
 
 QVariant field(const QString &table, const QString &column, qint64 rno)
