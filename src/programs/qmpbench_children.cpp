@@ -20,24 +20,11 @@
 #include "ui/booking_items/uiRentTab.h"
 #include <QElapsedTimer>
 #include <QRandomGenerator>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 
 namespace {
-qint64 readAll(const qmp::GridQuery &q)
-{
-    qint64 cells = 0;
-    QSqlQuery r = gvCnn.query(q.sql, q.params);
-    const int n = r.record().count();
-    while (r.next())
-        for (int i = 0; i < n; ++i)
-            cells += r.value(i).toString().size() >= 0;
-    return cells;
-}
-
 int runChildren(const QStringList &args)
 {
     const int rows = qmp::OptionValue(args, QStringLiteral("--rows"), QStringLiteral("200")).toInt();
@@ -93,8 +80,8 @@ int runChildren(const QStringList &args)
     noteTab.show();
     const qmp::GridQuery rq = qmp::RentRowsOf(code), nq = qmp::DeptNotesOf(code);
     // Warm both sides once.
-    readAll(rq);
-    readAll(nq);
+    bench::ReadAll(gvCnn, rq.sql, rq.params);
+    bench::ReadAll(gvCnn, nq.sql, nq.params);
     rentTab.DataDisp(code);
     noteTab.DispDeptNote(code, bookDate);
 
@@ -102,8 +89,8 @@ int runChildren(const QStringList &args)
     QElapsedTimer t;
     for (int i = 0; i < runs; ++i) {
         t.start();
-        readAll(rq);
-        readAll(nq);
+        bench::ReadAll(gvCnn, rq.sql, rq.params);
+        bench::ReadAll(gvCnn, nq.sql, nq.params);
         const double f = t.nsecsElapsed() / 1e6;
         t.restart();
         rentTab.DataDisp(code);

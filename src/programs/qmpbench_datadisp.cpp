@@ -114,20 +114,11 @@ int runDataDisp(const QStringList &args)
     const qmp::GridQuery rent = qmp::RentRowsOf(kCode);
     const qmp::GridQuery dishes = qmp::DishRowsOf(kCode);
     const qmp::GridQuery notes = qmp::DeptNotesOf(kCode);
-    auto readAll = [](const QString &sql, const QVariantList &params) {
-        QSqlQuery q = gvCnn.query(sql, params);
-        const int n = q.record().count();
-        qint64 cells = 0;
-        while (q.next())
-            for (int i = 0; i < n; ++i)
-                cells += q.value(i).toString().size() >= 0;
-        return cells;
-    };
     auto floorOnce = [&] {
-        qint64 cells = readAll(QStringLiteral("SELECT * FROM RSVBOOK WHERE RsvCode = ?"), {kCode});
-        cells += readAll(rent.sql, rent.params);
-        cells += readAll(dishes.sql, dishes.params);
-        cells += readAll(notes.sql, notes.params);
+        qint64 cells = bench::ReadAll(gvCnn, QStringLiteral("SELECT * FROM RSVBOOK WHERE RsvCode = ?"), {kCode});
+        cells += bench::ReadAll(gvCnn, rent.sql, rent.params);
+        cells += bench::ReadAll(gvCnn, dishes.sql, dishes.params);
+        cells += bench::ReadAll(gvCnn, notes.sql, notes.params);
         cells += qmp::OtherHallsOfGroup(gvCnn, kCode).size();
         return cells;
     };

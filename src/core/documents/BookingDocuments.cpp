@@ -493,7 +493,7 @@ DocResult BookingDocuments::PrintEventOrder()
         auto count = [&] {
             if (!counts)
                 return;
-            gvCnn.exec(QStringLiteral("UPDATE RSVBOOK SET PaperOut = COALESCE(PaperOut, 0) + 1, UpdDate = ") + VersionNowExpr(gvCnn) + QStringLiteral(", UpdUserID = ?   WHERE RSVCODE = ?"), {gvUserID, rsv});
+            m_cnn.exec(QStringLiteral("UPDATE RSVBOOK SET PaperOut = COALESCE(PaperOut, 0) + 1, UpdDate = ") + VersionNowExpr(m_cnn) + QStringLiteral(", UpdUserID = ?   WHERE RSVCODE = ?"), {gvUserID, rsv});
             res.paperOutCounted = true;
         };
         if (name.startsWith(QLatin1String("TF"), Qt::CaseInsensitive)) {
@@ -586,19 +586,27 @@ DocResult BookingDocuments::menuFrame(const QString &proc, const QString &templa
     return res;
 }
 
-QString BookingDocuments::menuTemplateCode(bool needDishes, const QString &codeType)
+BookingDocuments::TemplatePick BookingDocuments::pickTemplateFile(const QString &codeType)
 {
-    return menuChecks(needDishes) ? pickTemplate(codeType, QStringLiteral("請指定檔名")) : QString();
+    TemplatePick t;
+    if (!menuChecks(codeType != u"QMPDOOR"))
+        return t;
+    t.code = pickTemplate(codeType, QStringLiteral("請指定檔名"));
+    if (t.code.isEmpty())
+        return t;
+    const QString ext = GetFileExt(t.code).toUpper();
+    if (codeType == u"QMPTCARD" && (ext == u"XLS" || ext == u"XLSX"))
+        return t;
+    t.file = templateFileOf(IsWordExt(t.code) ? GetFileNameNoExt(t.code) : t.code);
+    return t;
 }
 
 DocResult BookingDocuments::PrintVerticalMenu()
 {
-    const QString code = menuTemplateCode(true, QStringLiteral("QMPTM"));
-    if (code.isEmpty())
+    const TemplatePick t = pickTemplateFile(QStringLiteral("QMPTM"));
+    if (t.file.isEmpty())
         return {};
-    const QString file = templateFileOf(code);
-    if (file.isEmpty())
-        return {};
+    const QString &file = t.file;
     const QString output = customerOutput(outputFolder(m_folders.dataDir), QStringLiteral("_菜單.doc"), file);
     static const char *const meals[3] = {"早上", "中午", "晚上"};
     const QString date = m_s.box(QStringLiteral("txtBookDate")), hall = m_s.box(QStringLiteral("txtTblName"));
@@ -643,15 +651,14 @@ DocResult BookingDocuments::PrintVerticalMenu()
 
 DocResult BookingDocuments::PrintTableCard()
 {
-    const QString code = menuTemplateCode(true, QStringLiteral("QMPTCARD"));
-    if (code.isEmpty())
+    const TemplatePick t = pickTemplateFile(QStringLiteral("QMPTCARD"));
+    if (t.code.isEmpty())
         return {};
-    const QString ext = GetFileExt(code).toUpper();
-    if (ext == u"XLS" || ext == u"XLSX")
-        return WriteTCardByXLS(code);
-    const QString file = templateFileOf(IsWordExt(code) ? GetFileNameNoExt(code) : code);
-    if (file.isEmpty())
-        return {};
+    if (t.file.isEmpty()) {
+        const QString ext = GetFileExt(t.code).toUpper();
+        return ext == u"XLS" || ext == u"XLSX" ? WriteTCardByXLS(t.code) : DocResult{};
+    }
+    const QString &file = t.file;
     const QString output = customerOutput(EventOrderFolder(), QStringLiteral("桌卡.doc"), file);
     static const char *const meals[3] = {"晨宴", "午宴", "晚宴"};
     const QString meal = mealWord(meals);
@@ -756,12 +763,10 @@ DocResult BookingDocuments::PrintWesternMenu()
 
 DocResult BookingDocuments::PrintStandSign()
 {
-    const QString code = menuTemplateCode(false, QStringLiteral("QMPDOOR"));
-    if (code.isEmpty())
+    const TemplatePick t = pickTemplateFile(QStringLiteral("QMPDOOR"));
+    if (t.file.isEmpty())
         return {};
-    const QString file = templateFileOf(IsWordExt(code) ? GetFileNameNoExt(code) : code);
-    if (file.isEmpty())
-        return {};
+    const QString &file = t.file;
     const QString output = customerOutput(EventOrderFolder(), QStringLiteral("立牌.doc"), file);
     auto fill = [&](WordDocument &doc) {
         auto put = [&](const char *marker, const QString &text) {

@@ -127,8 +127,16 @@ private:
     bool menuChecks(bool needDishes);
     // The template picked from the code list of a type; empty when there is none or the user left.
     QString pickTemplate(const QString &codeType, const QString &emptyMsg);
-    // The checks of a menu, card or sign button, then its template picked by code.
-    QString menuTemplateCode(bool needDishes, const QString &codeType);
+    // The template of the menu (code type QMPTM), card (QMPTCARD) and sign (QMPDOOR) buttons: the
+    // button's checks (the dishes, for the menu and the card), the code picked from the type's list,
+    // then the code's Word template in the template folder (a code may carry its Word extension).
+    // code empty: the command stops. file empty with a code: none found, after
+    // "指定範本檔名並不存在" — except a sheet code (.xls/.xlsx) of the card, left to the caller.
+    struct TemplatePick
+    {
+        QString code, file;
+    };
+    TemplatePick pickTemplateFile(const QString &codeType);
     // The template file of a name in the template folder; empty after "指定範本檔名並不存在".
     QString templateFileOf(const QString &name) const;
     // An output named by the event date and the customer, in the template's family.

@@ -8,6 +8,7 @@
 #include "core/data/Schema.h"
 #include "core/app/Startup.h"
 #include "TestSupport.h"
+#include "WindowFixture.h"
 #include "core/base/UserSettings.h"
 #include "ui/booking/fmQMP460.h"
 #include "ui/dialogs/frmPrint.h"
@@ -36,12 +37,7 @@ class tst_fmQMP460 : public QObject
 
     std::unique_ptr<fmQMP460> openWindow(const QString &group = QStringLiteral("SALES"), const QString &addRight = QStringLiteral("Y"))
     {
-        gvGrpID = group;
-        gvAFlag = addRight;
-        gvUserID = QStringLiteral("sales1");
-        auto w = std::make_unique<fmQMP460>();
-        w->InitForm();
-        return w;
+        return testdb::OpenDeskWindow(group, addRight);
     }
     bool visible(fmQMP460 &w, const char *name) { return !w.control(QString::fromLatin1(name))->isHidden(); }
     bool enabled(fmQMP460 &w, const char *name) { return w.control(QString::fromLatin1(name))->isEnabled(); }
@@ -49,19 +45,11 @@ class tst_fmQMP460 : public QObject
 private slots:
     void initTestCase()
     {
-        SetupUiApplication(*qApp);
-        // The user's settings stay inside the test's folder.
-        qputenv("QMP_SETTINGS", (testdb::TempDir() + QStringLiteral("/settings.ini")).toLocal8Bit());
+        testdb::StartWindowTest();
         dialogs = InstallScriptedDialogs();
-        shots = qEnvironmentVariable("QMP_SHOTS", testdb::TempDir() + QStringLiteral("/shots"));
-        QDir().mkpath(shots);
+        shots = testdb::ShotsFolder();
         // A site of the test's own: BIN (program folder, message texts) and DAT (templates).
-        QVERIFY(!testdb::MakeProgramFolder().isEmpty());
-        if (testdb::RunKind() == u"pg" && !testdb::PgWanted())
-            QSKIP("no PostgreSQL test server");
-        QMP_OPEN_DB(testdb::RunKind());
-        FillDemoBookingDb(gvCnn, QDate(2026, 12, 13), 120);
-        QDir().mkpath(testdb::TempDir() + QStringLiteral("/DAT"));
+        QMP_OPEN_DEMO_DESK(testdb::DemoDesk());
     }
     void init() { dialogs->asked.clear(); }
 

@@ -10,6 +10,7 @@
 #include "core/data/Schema.h"
 #include "core/app/Startup.h"
 #include "TestSupport.h"
+#include "WindowFixture.h"
 #include "ui/booking/fmQMP460.h"
 #include "ui/app/uiApplication.h"
 #include "ui/booking/uiMenuPage.h"
@@ -39,27 +40,14 @@ class tst_fmQMP460Menu : public QObject
     ScriptedDialogs *dialogs = nullptr;
     QString bookingCode;
 
-    std::unique_ptr<fmQMP460> openWindow(const QString &group)
-    {
-        gvGrpID = group;
-        gvAFlag = QStringLiteral("Y");
-        gvUserID = QStringLiteral("sales1");
-        auto w = std::make_unique<fmQMP460>();
-        w->InitForm();
-        return w;
-    }
+    std::unique_ptr<fmQMP460> openWindow(const QString &group) { return testdb::OpenDeskWindow(group); }
 
 private slots:
     void initTestCase()
     {
-        SetupUiApplication(*qApp);
-        qputenv("QMP_SETTINGS", (testdb::TempDir() + QStringLiteral("/settings.ini")).toLocal8Bit());
+        testdb::StartWindowTest();
         dialogs = InstallScriptedDialogs();
-        QVERIFY(!testdb::MakeProgramFolder().isEmpty());
-        if (testdb::RunKind() == u"pg" && !testdb::PgWanted())
-            QSKIP("no PostgreSQL test server");
-        QMP_OPEN_DB(testdb::RunKind());
-        FillDemoBookingDb(gvCnn, QDate(2026, 12, 13), 120);
+        QMP_OPEN_DEMO_DESK(testdb::DemoDesk());
         // The stock database of the same kind, with the demo's recipes.
         const QString stockConn = testdb::NewDatabase(testdb::RunKind());
         QVERIFY(!stockConn.isEmpty());

@@ -11,9 +11,10 @@
 #include "ui/widgets/FlexGrid.h"
 #include "core/base/Globals.h"
 #include "core/base/Helpers.h"
-#include "core/base/Messages.h"
+#include "core/data/Messages.h"
 #include "core/app/Startup.h"
 #include "TestSupport.h"
+#include "WindowFixture.h"
 #include "ui/app/QtDialogService.h"
 #include "ui/booking/fmQMP460.h"
 #include "ui/dialogs/frmCombo.h"
@@ -141,11 +142,7 @@ class tst_fmQMP460Save : public QObject
 
     std::unique_ptr<fmQMP460> openWindow(const QString &addRight = QStringLiteral("Y"))
     {
-        gvGrpID = QStringLiteral("SALES");
-        gvAFlag = addRight;
-        gvUserID = QStringLiteral("sales1");
-        auto w = std::make_unique<fmQMP460>();
-        w->InitForm();
+        auto w = testdb::OpenDeskWindow(QStringLiteral("SALES"), addRight);
         w->resize(1280, 860);
         return w;
     }
@@ -222,23 +219,16 @@ class tst_fmQMP460Save : public QObject
 private slots:
     void initTestCase()
     {
-        SetupUiApplication(*qApp);
-        qputenv("QMP_SETTINGS", (testdb::TempDir() + QStringLiteral("/settings.ini")).toLocal8Bit());
+        testdb::StartWindowTest();
         {
             auto d = std::make_unique<TxDialogs>();
             dialogs = d.get();
             SetDialogService(std::move(d));
         }
-        shots = qEnvironmentVariable("QMP_SHOTS", testdb::TempDir() + QStringLiteral("/shots"));
-        QDir().mkpath(shots);
+        shots = testdb::ShotsFolder();
         backups = testdb::TempDir() + QStringLiteral("/QMPBAK");
         SetDefaultBackPath(backups);
-        QVERIFY(!testdb::MakeProgramFolder().isEmpty());
-        if (testdb::RunKind() == u"pg" && !testdb::PgWanted())
-            QSKIP("no PostgreSQL test server");
-        QMP_OPEN_DB(testdb::RunKind());
-        FillDemoBookingDb(gvCnn, QDate(2026, 12, 13), 120);
-        QDir().mkpath(testdb::TempDir() + QStringLiteral("/DAT"));
+        QMP_OPEN_DEMO_DESK(testdb::DemoDesk());
         QCOMPARE(gvCnn.scalar(QStringLiteral("SELECT COUNT(*) FROM RSVBOOK WHERE BookDate = ?"), {kDay}).toInt(), 0);
     }
     void init()

@@ -11,6 +11,7 @@
 #include "core/base/Launcher.h"
 #include "core/app/Startup.h"
 #include "TestSupport.h"
+#include "WindowFixture.h"
 #include "ui/booking/fmQMP460.h"
 #include "ui/app/uiApplication.h"
 #include "ui/booking/uiBookingFields.h"
@@ -48,12 +49,7 @@ class tst_uiBookingPage : public QObject
 
     std::unique_ptr<fmQMP460> openWindow(const QString &group = QStringLiteral("SALES"))
     {
-        gvGrpID = group;
-        gvAFlag = QStringLiteral("Y");
-        gvUserID = QStringLiteral("sales1");
-        auto w = std::make_unique<fmQMP460>();
-        w->InitForm();
-        return w;
+        return testdb::OpenDeskWindow(group);
     }
     // The window shown on the booking page in the given mode, active, with the fields' tab of field shown.
     std::unique_ptr<fmQMP460> bookingWindow(FormMode mode)
@@ -96,18 +92,11 @@ class tst_uiBookingPage : public QObject
 private slots:
     void initTestCase()
     {
-        SetupUiApplication(*qApp);
-        qputenv("QMP_SETTINGS", (testdb::TempDir() + QStringLiteral("/settings.ini")).toLocal8Bit());
+        testdb::StartWindowTest();
         dialogs = InstallScriptedDialogs();
         SetLauncherService(std::make_unique<RecordingLauncher>(&opened));
-        shots = qEnvironmentVariable("QMP_SHOTS", testdb::TempDir() + QStringLiteral("/shots"));
-        QDir().mkpath(shots);
-        QVERIFY(!testdb::MakeProgramFolder().isEmpty());
-        if (testdb::RunKind() == u"pg" && !testdb::PgWanted())
-            QSKIP("no PostgreSQL test server");
-        QMP_OPEN_DB(testdb::RunKind());
-        FillDemoBookingDb(gvCnn, QDate(2026, 12, 13), 120);
-        QDir().mkpath(testdb::TempDir() + QStringLiteral("/DAT"));
+        shots = testdb::ShotsFolder();
+        QMP_OPEN_DEMO_DESK(testdb::DemoDesk());
         addCustomer(QStringLiteral("Z900"), QStringLiteral("台中港務公司"), QStringLiteral("林大同"));
         addCustomer(QStringLiteral("Z901"), QStringLiteral("台中港務分局"), QString());
     }

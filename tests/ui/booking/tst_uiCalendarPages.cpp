@@ -12,6 +12,7 @@
 #include "core/base/Helpers.h"
 #include "core/calendar/LunarCalendar.h"
 #include "TestSupport.h"
+#include "WindowFixture.h"
 #include "ui/booking/fmQMP460.h"
 #include "ui/app/uiApplication.h"
 #include "ui/booking/uiCalendarPages.h"
@@ -49,12 +50,9 @@ class tst_uiCalendarPages : public QObject
 
     std::unique_ptr<fmQMP460> openWindow()
     {
-        gvGrpID = QStringLiteral("SALES");
-        gvAFlag = QStringLiteral("Y");
-        gvUserID = QStringLiteral("sales1");
-        auto w = std::make_unique<fmQMP460>();
-        w->resize(1280, 860);
-        if (!w->InitForm())
+        bool ready = false;
+        auto w = testdb::OpenDeskWindow(QStringLiteral("SALES"), QStringLiteral("Y"), QSize(1280, 860), &ready);
+        if (!ready)
             return nullptr;
         w->show();
         QApplication::processEvents();
@@ -74,16 +72,13 @@ class tst_uiCalendarPages : public QObject
 private slots:
     void initTestCase()
     {
-        SetupUiApplication(*qApp);
+        testdb::StartWindowTest();
         dialogs = InstallScriptedDialogs();
-        shots = qEnvironmentVariable("QMP_SHOTS", testdb::TempDir() + QStringLiteral("/shots"));
-        QDir().mkpath(shots);
-        QVERIFY(!testdb::MakeProgramFolder().isEmpty());
-        if (testdb::RunKind() == u"pg" && !testdb::PgWanted())
-            QSKIP("no PostgreSQL test server");
-        QMP_OPEN_DB(testdb::RunKind());
-        FillDemoBookingDb(gvCnn, QDate::currentDate(), 400);
-        QDir().mkpath(testdb::TempDir() + QStringLiteral("/DAT"));
+        shots = testdb::ShotsFolder();
+        testdb::DemoDesk desk;
+        desk.today = QDate::currentDate();
+        desk.bookings = 400;
+        QMP_OPEN_DEMO_DESK(desk);
         QSqlQuery q = gvCnn.query(QStringLiteral("SELECT BookDate, count(*) FROM RSVBOOK WHERE RsvType <> ? GROUP BY BookDate ORDER BY 2 DESC, 1"),
                                   {QStringLiteral("取消")});
         QVERIFY(q.next());

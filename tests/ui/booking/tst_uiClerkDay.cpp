@@ -21,6 +21,7 @@
 #include "core/booking_items/RentItems.h"
 #include "core/data/Schema.h"
 #include "TestSupport.h"
+#include "WindowFixture.h"
 #include "ui/booking/fmQMP460.h"
 #include "ui/queries/fmQMP460Qry.h"
 #include "ui/dialogs/frmPrint.h"
@@ -161,20 +162,13 @@ class tst_uiClerkDay : public QObject
 private slots:
     void initTestCase()
     {
-        SetupUiApplication(*qApp);
-        qputenv("QMP_SETTINGS", (testdb::TempDir() + QStringLiteral("/settings.ini")).toLocal8Bit());
+        testdb::StartWindowTest();
         dialogs = InstallScriptedDialogs();
         SetLauncherService(std::make_unique<RecordingLauncher>(&opened));
-        shots = qEnvironmentVariable("QMP_SHOTS", testdb::TempDir() + QStringLiteral("/shots"));
-        QDir().mkpath(shots);
-        QVERIFY(!testdb::MakeProgramFolder().isEmpty());
-        if (testdb::RunKind() == u"pg" && !testdb::PgWanted())
-            QSKIP("no PostgreSQL test server");
-        QMP_OPEN_DB(testdb::RunKind());
-        FillDemoBookingDb(gvCnn, QDate(2026, 12, 13), 120);
-        QVERIFY(QDir().mkpath(gvProgDir + QStringLiteral("/../DAT")));
-        QVERIFY(WriteDemoTemplates(gvProgDir + QStringLiteral("/../DAT")));
-        gvIniFile = gvProgDir + QStringLiteral("/../DAT/IDPARAM.INI");
+        shots = testdb::ShotsFolder();
+        testdb::DemoDesk desk;
+        desk.templates = true;
+        QMP_OPEN_DEMO_DESK(desk);
         // The site's rights database with the demo users: the supervisor approves with "admin460".
         const QString rights = testdb::NewDatabase(testdb::RunKind());
         QVERIFY(!rights.isEmpty());

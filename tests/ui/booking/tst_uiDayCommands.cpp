@@ -13,6 +13,7 @@
 #include "core/base/Helpers.h"
 #include "ModalRun.h"
 #include "TestSupport.h"
+#include "WindowFixture.h"
 #include "ui/booking/fmQMP460.h"
 #include "ui/queries/fmQryBook3.h"
 #include "ui/queries/fmTblDisp.h"
@@ -140,24 +141,18 @@ class tst_uiDayCommands : public QObject
 private slots:
     void initTestCase()
     {
-        SetupUiApplication(*qApp);
+        testdb::StartWindowTest();
         auto d = std::make_unique<HookedDialogs>();
         dialogs = d.get();
         SetDialogService(std::move(d));
-        shots = qEnvironmentVariable("QMP_SHOTS", testdb::TempDir() + QStringLiteral("/shots"));
-        QDir().mkpath(shots);
-        QVERIFY(!testdb::MakeProgramFolder().isEmpty());
-        if (testdb::RunKind() == u"pg" && !testdb::PgWanted())
-            QSKIP("no PostgreSQL test server");
-        QMP_OPEN_DB(testdb::RunKind());
-        FillDemoBookingDb(gvCnn, QDate::currentDate(), 50);
-        QDir().mkpath(testdb::TempDir() + QStringLiteral("/DAT"));
-        gvGrpID = QStringLiteral("SALES");
-        gvAFlag = QStringLiteral("Y");
-        gvUserID = QStringLiteral("sales1");
-        w = std::make_unique<fmQMP460>();
-        w->resize(1280, 860);
-        QVERIFY(w->InitForm());
+        shots = testdb::ShotsFolder();
+        testdb::DemoDesk desk;
+        desk.today = QDate::currentDate();
+        desk.bookings = 50;
+        QMP_OPEN_DEMO_DESK(desk);
+        bool ready = false;
+        w = testdb::OpenDeskWindow(QStringLiteral("SALES"), QStringLiteral("Y"), QSize(1280, 860), &ready);
+        QVERIFY(ready);
         w->show();
         QApplication::processEvents();
         // Two halls that stand alone: top level, no sub-hall, no parent.
