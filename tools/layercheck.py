@@ -29,6 +29,13 @@ FORBIDDEN = {
 }
 
 
+# The layer picture, bottom first: within a circle of these folders, an include from a lower one
+# into a higher one is what closes it. A circle through a folder not named here lists all its includes.
+LAYERS = ['core/base', 'core/data', 'core/app', 'core/calendar', 'core/booking_items', 'core/booking', 'core/queries',
+          'core/documents', 'core/catalogue', 'core/feeds', 'demo', 'ui/widgets', 'ui/dialogs', 'ui/app',
+          'ui/booking_items', 'ui/documents', 'ui/catalogue', 'ui/queries', 'ui/booking', 'programs']
+
+
 def tier(folder):
     return folder.split('/')[0]
 
@@ -154,8 +161,9 @@ def check(src, qt_includes=()):
     for group in circles(edges):
         members = set(group)
         faults.append('circle of folders: %s' % ' '.join(group))
+        ranked = all(m in LAYERS for m in members)
         for (a, b), uses in sorted(edges.items()):
-            if a in members and b in members:
+            if a in members and b in members and (not ranked or LAYERS.index(a) < LAYERS.index(b)):
                 for where, text in uses:
                     faults.append('%s: %s -> %s ("%s") closes the circle' % (where, a, b, text))
     return faults

@@ -48,9 +48,18 @@ class PlantedTree(unittest.TestCase):
         self.plant('core/base/Logs.cpp', '#include "core/base/Globals.h"\n\n#include "core/data/DbConn.h"\n')
         found = self.faults()
         self.assertIn('circle of folders: core/base core/data', found)
-        self.assertIn('src/core/base/Logs.cpp:3: core/base -> core/data ("core/data/DbConn.h") closes the circle', found)
-        self.assertIn('src/core/data/DbConn.h:2: core/data -> core/base ("core/base/Globals.h") closes the circle', found)
+        # Both folders are in the layer picture: only the upward include is named.
+        self.assertEqual([f for f in found if 'closes the circle' in f],
+                         ['src/core/base/Logs.cpp:3: core/base -> core/data ("core/data/DbConn.h") closes the circle'])
         self.assertEqual(layercheck.main(['--src', self.src, '--qt-include', self.qt]), 1)
+
+    def test_circle_outside_the_picture_names_every_include_on_it(self):
+        self.plant('core/rooms/Room.h', '#pragma once\n#include "core/halls/Hall.h"\n')
+        self.plant('core/halls/Hall.h', '#pragma once\n#include "core/rooms/Room.h"\n')
+        found = self.faults()
+        self.assertIn('circle of folders: core/halls core/rooms', found)
+        self.assertIn('src/core/rooms/Room.h:2: core/rooms -> core/halls ("core/halls/Hall.h") closes the circle', found)
+        self.assertIn('src/core/halls/Hall.h:2: core/halls -> core/rooms ("core/rooms/Room.h") closes the circle', found)
 
     def test_three_folder_circle(self):
         self.plant('core/calendar/Day.h', '#pragma once\n#include "core/booking/Save.h"\n')
@@ -58,7 +67,9 @@ class PlantedTree(unittest.TestCase):
         self.plant('core/queries/Find.h', '#pragma once\n#include "core/calendar/Day.h"\n')
         found = self.faults()
         self.assertIn('circle of folders: core/booking core/calendar core/queries', found)
-        self.assertEqual(sum('closes the circle' in f for f in found), 3)
+        self.assertCountEqual([f for f in found if 'closes the circle' in f],
+                              ['src/core/calendar/Day.h:2: core/calendar -> core/booking ("core/booking/Save.h") closes the circle',
+                               'src/core/booking/Save.h:2: core/booking -> core/queries ("core/queries/Find.h") closes the circle'])
 
     def test_core_may_not_include_widgets_or_ui(self):
         self.plant('core/booking/Check.cpp', '#include <QDialog>\n#include <QtWidgets/QLabel>\n#include <QString>\n'
