@@ -1,7 +1,7 @@
 // The catalogue window's prints: the card's dishes and character positions, the card printer
 // that is not installed (message and preview), the printer choice and the order box kept per
 // user, the set menu list, the ingredient form and the Word menu.
-#include "../documents/DocTestUtil.h"
+#include "DocTestUtil.h"
 #include "core/catalogue/CataloguePrints.h"
 #include "core/data/DbConn.h"
 #include "ui/widgets/FlexGrid.h"
