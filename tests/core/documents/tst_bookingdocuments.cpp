@@ -346,6 +346,20 @@ private slots:
         text = Joined(r.output);
         QVERIFY(text.contains(QStringLiteral("紅豆湯圓\nXO醬炒龍蝦球\n鴻運八寶拼盤")));
         QVERIFY(text.contains(QStringLiteral("王林兩家聯姻喜宴暨答謝宴席  20桌  12800元 牡丹廳 2020/08/13 晚上")));
+        // A code written with its Word extension names the same template (as for the card and the
+        // sign); a sheet code is the card's alone: the menu finds no template for it.
+        for (const char *code : {"TM01.docx", "TM01.xlsx"})
+            gvCnn.exec(QStringLiteral("insert into xxCode (CodeType, Code, Dscp) values (?, ?, ?)"),
+                       {QStringLiteral("QMPTM"), QString::fromLatin1(code), QStringLiteral("範本")});
+        m_dialogs->pickAnswers << ScriptedDialogs::PickAnswer::byValue(QStringLiteral("TM01.docx"));
+        r = d.PrintVerticalMenu();
+        QVERIFY(r.written);
+        QCOMPARE(r.output, m_dat + QStringLiteral("200813王大明_菜單.docx"));
+        QVERIFY(Joined(r.output).contains(QStringLiteral("紅豆湯圓\nXO醬炒龍蝦球\n鴻運八寶拼盤")));
+        m_dialogs->pickAnswers << ScriptedDialogs::PickAnswer::byValue(QStringLiteral("TM01.xlsx"));
+        QVERIFY(!d.PrintVerticalMenu().written);
+        QCOMPARE(m_dialogs->askedOf(QStringLiteral("msg")).last().text, QStringLiteral("指定範本檔名並不存在"));
+        QVERIFY(m_dialogs->pickMisses.isEmpty());
 
         // Table card with three list markers and no "TB_3": the list three times.
         WriteDocx(m_dat + QStringLiteral("TC03.docx"), P(QStringLiteral("TB_0")) + P(QStringLiteral("TB_2")) + P(QStringLiteral("BM_I01")) +
