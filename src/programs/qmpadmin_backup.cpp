@@ -3,8 +3,8 @@
 // qmpadmin restore --site DIR --from FILE [--db CONN] [--key-file FILE] [--yes]: puts them back, after
 // a confirmation; CONN is the administrator's connection for a site on a server.
 #include "CommandRegistry.h"
-#include "QmpError.h"
-#include "SiteBackup.h"
+#include "core/base/QmpError.h"
+#include "core/app/SiteBackup.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QTextStream>

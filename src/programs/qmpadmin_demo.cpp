@@ -1,7 +1,7 @@
 // qmpadmin demo --site DIR [--db CONN] [--msg-db CONN] [--rights-db CONN] [--stock-db CONN]
 #include "CommandRegistry.h"
-#include "DemoData.h"
-#include "Globals.h"
+#include "demo/DemoData.h"
+#include "core/base/Globals.h"
 #include <QDir>
 #include <cstdio>
 

@@ -4,15 +4,15 @@
 // its hall, or for one booking, with the desk's own document buttons; with --pdf LibreOffice
 // turns all of them into PDF in one run. A line per booking; a booking whose document fails is
 // named with the reason and the others go on. Exit status 0 only when every document was written.
-#include "BookingFormRules.h"
+#include "core/booking/BookingFormRules.h"
 #include "CommandRegistry.h"
-#include "DocumentBatch.h"
-#include "Globals.h"
-#include "Helpers.h"
-#include "LegacyConvert.h"
-#include "QmpError.h"
-#include "Site.h"
-#include "Startup.h"
+#include "core/documents/DocumentBatch.h"
+#include "core/base/Globals.h"
+#include "core/base/Helpers.h"
+#include "core/documents/LegacyConvert.h"
+#include "core/base/QmpError.h"
+#include "core/app/Site.h"
+#include "core/app/Startup.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -96,7 +96,7 @@ int runDocuments(const QStringList &args)
     int failed = 0;
     QStringList written, writtenCodes;
     {
-        qmp::DocumentBatch batch(setup);
+        qmp::DocumentBatch batch(gvCnn, setup);
         for (qsizetype i = 0; i < codes.size(); ++i) {
             const qmp::DocBatchItem item = batch.write(codes[i]);
             const QString head = QStringLiteral("[%1/%2] %3 ").arg(i + 1).arg(codes.size()).arg(item.code);

@@ -3,12 +3,12 @@
 // qmpadmin feed --site DIR [--db CONN] --list             names of the live tokens
 // qmpadmin feed --site DIR [--db CONN] --ics PATH         prints a feed (all, hall/NAME, sales/USER)
 // qmpadmin feed --site DIR [--db CONN] --board [DATE]     prints the today board (DATE YYYY-MM-DD)
-#include "CalendarFeed.h"
+#include "core/feeds/CalendarFeed.h"
 #include "CommandRegistry.h"
-#include "FeedTokens.h"
-#include "Globals.h"
-#include "Site.h"
-#include "TodayBoard.h"
+#include "core/feeds/FeedTokens.h"
+#include "core/base/Globals.h"
+#include "core/app/Site.h"
+#include "core/feeds/TodayBoard.h"
 #include <QDateTime>
 #include <cstdio>
 

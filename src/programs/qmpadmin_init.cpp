@@ -1,8 +1,8 @@
 // qmpadmin init --db CONN [--set booking|msg|rights|stock]
 #include "CommandRegistry.h"
-#include "DbConn.h"
-#include "Logs.h"
-#include "Schema.h"
+#include "core/data/DbConn.h"
+#include "core/base/Logs.h"
+#include "core/data/Schema.h"
 #include <cstdio>
 
 static int runInit(const QStringList &args)

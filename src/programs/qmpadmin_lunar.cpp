@@ -1,9 +1,9 @@
 // qmpadmin lunar DATE...                                   lunar date of each day
 // qmpadmin lunar --month YYYY/MM [--site DIR] [--db CONN]  a month with lunar dates and day classes
 #include "CommandRegistry.h"
-#include "GoodDate.h"
-#include "LunarCalendar.h"
-#include "Site.h"
+#include "core/calendar/GoodDate.h"
+#include "core/calendar/LunarCalendar.h"
+#include "core/app/Site.h"
 #include <QDate>
 #include <QList>
 #include <cstdio>
@@ -35,7 +35,7 @@ int printMonth(const QStringList &args)
     if (withClasses) {
         if (!qmp::OpenSiteDb(site, db))
             return 1;
-        if (!qmp::ReadMonthGoodDays(year, month, days)) {
+        if (!qmp::ReadMonthGoodDays(year, month, days, gvCnn)) {
             std::fprintf(stderr, "qmpadmin lunar: %s\n", qUtf8Printable(gvMsg));
             return 1;
         }

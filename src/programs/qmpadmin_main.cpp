@@ -1,7 +1,7 @@
 // qmpadmin: command line for administrators (schema, demo site, users, look-ups).
 #include "CommandRegistry.h"
-#include "Globals.h"
-#include "Startup.h"
+#include "core/base/Globals.h"
+#include "core/app/Startup.h"
 #include <QCoreApplication>
 
 int main(int argc, char **argv)

@@ -6,11 +6,11 @@
 // names one, and after the move the site's IDPARAM.INI names the target (the previous entries
 // kept as comments) — or --desk-conn, the same database as the desks' role reaches it.
 #include "CommandRegistry.h"
-#include "DbConn.h"
-#include "Globals.h"
-#include "QmpError.h"
-#include "Site.h"
-#include "SiteAdmin.h"
+#include "core/data/DbConn.h"
+#include "core/base/Globals.h"
+#include "core/base/QmpError.h"
+#include "core/app/Site.h"
+#include "core/app/SiteAdmin.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <cstdio>

@@ -5,10 +5,10 @@
 // database. The two passwords are read from standard input (administrator's first), never
 // from the command line.
 #include "CommandRegistry.h"
-#include "DbConn.h"
-#include "Passwords.h"
-#include "QmpError.h"
-#include "SiteAdmin.h"
+#include "core/data/DbConn.h"
+#include "core/app/Passwords.h"
+#include "core/base/QmpError.h"
+#include "core/app/SiteAdmin.h"
 #include <cstdio>
 #include <unistd.h>
 

@@ -1,9 +1,9 @@
 // qmpadmin site --new DIR [--name HOTEL] [--db CONN]: an empty site for a real hotel (schemas,
 // message texts, one user ADMIN whose password is read from standard input).
 #include "CommandRegistry.h"
-#include "Passwords.h"
-#include "QmpError.h"
-#include "SiteAdmin.h"
+#include "core/app/Passwords.h"
+#include "core/base/QmpError.h"
+#include "core/app/SiteAdmin.h"
 #include <QDir>
 #include <cstdio>
 #include <unistd.h>

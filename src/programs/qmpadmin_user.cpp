@@ -6,12 +6,12 @@
 // --db "<connection string>" names the rights database in place of a site's IDMENUCNT.
 // Passwords are never taken from the command line.
 #include "CommandRegistry.h"
-#include "Connection.h"
-#include "DbConn.h"
-#include "IniFile.h"
-#include "Passwords.h"
-#include "Rights.h"
-#include "Site.h"
+#include "core/data/Connection.h"
+#include "core/data/DbConn.h"
+#include "core/base/IniFile.h"
+#include "core/app/Passwords.h"
+#include "core/app/Rights.h"
+#include "core/app/Site.h"
 #include <QDir>
 #include <QSqlQuery>
 #include <cstdio>

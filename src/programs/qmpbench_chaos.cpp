@@ -12,12 +12,12 @@
 // Each worker is this program again with the hidden option --worker (qmpbench_chaosworker.cpp).
 #include "qmpbench_chaos.h"
 #include "CommandRegistry.h"
-#include "Connection.h"
-#include "DbConn.h"
-#include "Globals.h"
-#include "Helpers.h"
-#include "QmpError.h"
-#include "Schema.h"
+#include "core/data/Connection.h"
+#include "core/data/DbConn.h"
+#include "core/base/Globals.h"
+#include "core/base/Helpers.h"
+#include "core/base/QmpError.h"
+#include "core/data/Schema.h"
 #include "qmpbench_support.h"
 #include <QCoreApplication>
 #include <QDateTime>

@@ -15,11 +15,11 @@
 // Exit code 0 when nothing was found, 1 when anything was, 2 when it could not check.
 #include "qmpbench_chaos.h"
 #include "CommandRegistry.h"
-#include "Connection.h"
-#include "DbConn.h"
-#include "Globals.h"
-#include "Helpers.h"
-#include "QmpError.h"
+#include "core/data/Connection.h"
+#include "core/data/DbConn.h"
+#include "core/base/Globals.h"
+#include "core/base/Helpers.h"
+#include "core/base/QmpError.h"
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>

@@ -8,28 +8,28 @@
 // Prints "count<TAB>op<TAB>outcome<TAB>n" lines at the end (outcome "committed" or the reason).
 #include "qmpbench_chaos.h"
 #include "qmpbench_support.h"
-#include "BackupData.h"
+#include "core/app/BackupData.h"
 #include "CommandRegistry.h"
-#include "BookingCopy.h"
-#include "BookingRecord.h"
-#include "Connection.h"
-#include "DbConn.h"
-#include "DeptNotes.h"
-#include "DialogService.h"
-#include "FlexGrid.h"
-#include "Globals.h"
-#include "Helpers.h"
-#include "MenuItems.h"
-#include "PickRows.h"
-#include "QmpError.h"
-#include "RentItems.h"
-#include "fmQMP460.h"
-#include "uiBookingPage.h"
-#include "uiCalendarPages.h"
-#include "uiDayCommands.h"
-#include "uiDeptNoteTab.h"
-#include "uiMenuPage.h"
-#include "uiRentTab.h"
+#include "core/booking/BookingCopy.h"
+#include "core/booking/BookingRecord.h"
+#include "core/data/Connection.h"
+#include "core/data/DbConn.h"
+#include "core/booking_items/DeptNotes.h"
+#include "core/base/DialogService.h"
+#include "ui/widgets/FlexGrid.h"
+#include "core/base/Globals.h"
+#include "core/base/Helpers.h"
+#include "core/booking_items/MenuItems.h"
+#include "core/data/PickRows.h"
+#include "core/base/QmpError.h"
+#include "core/booking_items/RentItems.h"
+#include "ui/booking/fmQMP460.h"
+#include "ui/booking/uiBookingPage.h"
+#include "ui/booking/uiCalendarPages.h"
+#include "ui/booking/uiDayCommands.h"
+#include "ui/booking_items/uiDeptNoteTab.h"
+#include "ui/booking/uiMenuPage.h"
+#include "ui/booking_items/uiRentTab.h"
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
@@ -86,7 +86,7 @@ public:
     bool pickList(const PickRequest &request, PickResult &result) override
     {
         result = PickResult();
-        const QList<QStringList> offered = qmp::PickRows(request);
+        const QList<QStringList> offered = qmp::PickRows(gvCnn, request);
         if (rows.isEmpty() || offered.isEmpty())
             return request.form == PickRequest::Form::Code && !offered.isEmpty();
         const int row = rows.takeFirst() % int(offered.size());

@@ -6,37 +6,25 @@
 // median ratio passes 1.5.
 #include "CommandRegistry.h"
 #include "qmpbench_support.h"
-#include "DbConn.h"
-#include "DeptNotes.h"
-#include "FlexGrid.h"
-#include "Globals.h"
-#include "Connection.h"
-#include "Helpers.h"
-#include "QmpError.h"
-#include "RentItems.h"
-#include "Schema.h"
-#include "uiDeptNoteTab.h"
-#include "uiRentTab.h"
+#include "core/data/DbConn.h"
+#include "core/booking_items/DeptNotes.h"
+#include "ui/widgets/FlexGrid.h"
+#include "core/base/Globals.h"
+#include "core/data/Connection.h"
+#include "core/base/Helpers.h"
+#include "core/base/QmpError.h"
+#include "core/booking_items/RentItems.h"
+#include "core/booking/BookingStore.h"
+#include "core/data/Schema.h"
+#include "ui/booking_items/uiDeptNoteTab.h"
+#include "ui/booking_items/uiRentTab.h"
 #include <QElapsedTimer>
 #include <QRandomGenerator>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 
 namespace {
-qint64 readAll(const qmp::GridQuery &q)
-{
-    qint64 cells = 0;
-    QSqlQuery r = gvCnn.query(q.sql, q.params);
-    const int n = r.record().count();
-    while (r.next())
-        for (int i = 0; i < n; ++i)
-            cells += r.value(i).toString().size() >= 0;
-    return cells;
-}
-
 int runChildren(const QStringList &args)
 {
     const int rows = qmp::OptionValue(args, QStringLiteral("--rows"), QStringLiteral("200")).toInt();
@@ -92,8 +80,8 @@ int runChildren(const QStringList &args)
     noteTab.show();
     const qmp::GridQuery rq = qmp::RentRowsOf(code), nq = qmp::DeptNotesOf(code);
     // Warm both sides once.
-    readAll(rq);
-    readAll(nq);
+    bench::ReadAll(gvCnn, rq.sql, rq.params);
+    bench::ReadAll(gvCnn, nq.sql, nq.params);
     rentTab.DataDisp(code);
     noteTab.DispDeptNote(code, bookDate);
 
@@ -101,8 +89,8 @@ int runChildren(const QStringList &args)
     QElapsedTimer t;
     for (int i = 0; i < runs; ++i) {
         t.start();
-        readAll(rq);
-        readAll(nq);
+        bench::ReadAll(gvCnn, rq.sql, rq.params);
+        bench::ReadAll(gvCnn, nq.sql, nq.params);
         const double f = t.nsecsElapsed() / 1e6;
         t.restart();
         rentTab.DataDisp(code);

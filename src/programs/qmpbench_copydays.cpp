@@ -7,14 +7,14 @@
 // code 1) that every run stored one copy per day but the source's own, each in its own date and
 // numbered 1..N-1 without gaps. It reports copies per second and the median ratio (goal <= 3).
 // The schema is made where missing; the halls and bookings stay in the database (dates in 2098).
-#include "BookingCopy.h"
+#include "core/booking/BookingCopy.h"
 #include "CommandRegistry.h"
-#include "Connection.h"
-#include "DbConn.h"
-#include "Globals.h"
-#include "QmpError.h"
-#include "Schema.h"
-#include "fdRSVBOOK.h"
+#include "core/data/Connection.h"
+#include "core/data/DbConn.h"
+#include "core/base/Globals.h"
+#include "core/base/QmpError.h"
+#include "core/data/Schema.h"
+#include "core/data/fdRSVBOOK.h"
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>

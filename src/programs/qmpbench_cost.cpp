@@ -7,19 +7,19 @@
 // Without --db / --stock the databases are temporary SQLite files; given ones get the
 // tables made when missing and rows named BENCH... replaced.
 #include "CommandRegistry.h"
-#include "Cost.h"
-#include "Connection.h"
-#include "DbConn.h"
-#include "FlexGrid.h"
-#include "Globals.h"
-#include "MenuItems.h"
-#include "Schema.h"
-#include "DemoData.h"
-#include "Site.h"
-#include "uiApplication.h"
-#include "Startup.h"
-#include "fmQMP460.h"
-#include "uiMenuPage.h"
+#include "core/booking_items/Cost.h"
+#include "core/data/Connection.h"
+#include "core/data/DbConn.h"
+#include "ui/widgets/FlexGrid.h"
+#include "core/base/Globals.h"
+#include "core/booking_items/MenuItems.h"
+#include "core/data/Schema.h"
+#include "demo/DemoData.h"
+#include "core/app/Site.h"
+#include "ui/app/uiApplication.h"
+#include "core/app/Startup.h"
+#include "ui/booking/fmQMP460.h"
+#include "ui/booking/uiMenuPage.h"
 #include <QApplication>
 #include <QPushButton>
 #include <QElapsedTimer>

@@ -4,16 +4,16 @@
 // read as text. Prints the medians, their ratio and the resident memory before and after.
 // With --db the database must hold the booking schema and halls (qmpadmin init / demo); the
 // benchmark adds its own booking group "209912-9999..." and removes it at the end.
-#include "BookingStore.h"
+#include "core/booking/BookingStore.h"
 #include "CommandRegistry.h"
 #include "qmpbench_support.h"
-#include "DeptNotes.h"
-#include "Connection.h"
-#include "DbConn.h"
-#include "DemoData.h"
-#include "Globals.h"
-#include "Schema.h"
-#include "fmQMP460.h"
+#include "core/booking_items/DeptNotes.h"
+#include "core/data/Connection.h"
+#include "core/data/DbConn.h"
+#include "demo/DemoData.h"
+#include "core/base/Globals.h"
+#include "core/data/Schema.h"
+#include "ui/booking/fmQMP460.h"
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSqlQuery>
@@ -114,20 +114,11 @@ int runDataDisp(const QStringList &args)
     const qmp::GridQuery rent = qmp::RentRowsOf(kCode);
     const qmp::GridQuery dishes = qmp::DishRowsOf(kCode);
     const qmp::GridQuery notes = qmp::DeptNotesOf(kCode);
-    auto readAll = [](const QString &sql, const QVariantList &params) {
-        QSqlQuery q = gvCnn.query(sql, params);
-        const int n = q.record().count();
-        qint64 cells = 0;
-        while (q.next())
-            for (int i = 0; i < n; ++i)
-                cells += q.value(i).toString().size() >= 0;
-        return cells;
-    };
     auto floorOnce = [&] {
-        qint64 cells = readAll(QStringLiteral("SELECT * FROM RSVBOOK WHERE RsvCode = ?"), {kCode});
-        cells += readAll(rent.sql, rent.params);
-        cells += readAll(dishes.sql, dishes.params);
-        cells += readAll(notes.sql, notes.params);
+        qint64 cells = bench::ReadAll(gvCnn, QStringLiteral("SELECT * FROM RSVBOOK WHERE RsvCode = ?"), {kCode});
+        cells += bench::ReadAll(gvCnn, rent.sql, rent.params);
+        cells += bench::ReadAll(gvCnn, dishes.sql, dishes.params);
+        cells += bench::ReadAll(gvCnn, notes.sql, notes.params);
         cells += qmp::OtherHallsOfGroup(gvCnn, kCode).size();
         return cells;
     };

@@ -4,14 +4,14 @@
 // times (default 100). Reports the median milliseconds per document and the ratio against
 // the floor of the same package: inflating every part and deflating it again, measured in
 // the same run.
-#include "BookingDocuments.h"
+#include "core/documents/BookingDocuments.h"
 #include "CommandRegistry.h"
-#include "DbConn.h"
-#include "DemoTemplates.h"
-#include "Globals.h"
-#include "OoxmlPackage.h"
-#include "Schema.h"
-#include "WordDocument.h"
+#include "core/data/DbConn.h"
+#include "demo/DemoTemplates.h"
+#include "core/base/Globals.h"
+#include "core/documents/OoxmlPackage.h"
+#include "core/data/Schema.h"
+#include "core/documents/WordDocument.h"
 #include "qmpbench_support.h"
 #include <QElapsedTimer>
 #include <QFile>
@@ -51,7 +51,7 @@ int runDocfill(const QStringList &args)
     const QByteArray templateBytes = pkg.saveToData();
 
     const qmp::DocSnapshot snapshot = bench::EventBooking(dishes);
-    qmp::BookingDocuments docs(snapshot, {tmp.path(), tmp.path()}, {}, QStringLiteral("sales1"));
+    qmp::BookingDocuments docs(gvCnn, snapshot, {tmp.path(), tmp.path()}, {}, QStringLiteral("sales1"));
     std::vector<double> fill, floor;
     QByteArray last;
     for (int i = 0; i < runs; ++i) {

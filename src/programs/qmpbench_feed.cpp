@@ -12,15 +12,15 @@
 //    every second. Reports requests per second, median and p99 latency, the answers by status and
 //    the service's peak memory (VmHWM; goal <= 100 MB).
 // Exit code 1 when a goal is missed or a request was not answered 200 or 304.
-#include "CalendarFeed.h"
+#include "core/feeds/CalendarFeed.h"
 #include "CommandRegistry.h"
-#include "DbConn.h"
-#include "DemoData.h"
-#include "FeedTokens.h"
-#include "Globals.h"
-#include "IniFile.h"
-#include "QmpError.h"
-#include "Site.h"
+#include "core/data/DbConn.h"
+#include "demo/DemoData.h"
+#include "core/feeds/FeedTokens.h"
+#include "core/base/Globals.h"
+#include "core/base/IniFile.h"
+#include "core/base/QmpError.h"
+#include "core/app/Site.h"
 #include "qmpbench_support.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>

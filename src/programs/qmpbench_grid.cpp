@@ -2,7 +2,7 @@
 // Loads an N-row grid through the bulk path with drawing off, then shows it, sizes
 // its columns and sorts it, timing each step.
 #include "CommandRegistry.h"
-#include "FlexGrid.h"
+#include "ui/widgets/FlexGrid.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTableView>

@@ -1,17 +1,17 @@
 // qmpbench gridload [--db CONN] --rows N [--runs R]: the result list of the booking window
 // (60 columns) loaded through LoadFG into a grid, beside the floor: the same
 // query with every value read as text and nothing else.
-#include "BookingFormRules.h"
+#include "core/booking/BookingFormRules.h"
 #include "CommandRegistry.h"
-#include "Connection.h"
-#include "DbConn.h"
-#include "DemoData.h"
-#include "FlexGrid.h"
-#include "GridRows.h"
-#include "Globals.h"
-#include "Schema.h"
+#include "core/data/Connection.h"
+#include "core/data/DbConn.h"
+#include "demo/DemoData.h"
+#include "ui/widgets/FlexGrid.h"
+#include "core/data/GridRows.h"
+#include "core/base/Globals.h"
+#include "core/data/Schema.h"
 #include "qmpbench_support.h"
-#include "uiGridLoad.h"
+#include "ui/widgets/uiGridLoad.h"
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSqlQuery>

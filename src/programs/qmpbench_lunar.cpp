@@ -2,7 +2,7 @@
 // Converts every day of 1900..2100 to its lunar date, as the month calendar does,
 // and runs the same loop through ICU's Chinese calendar for comparison.
 #include "CommandRegistry.h"
-#include "LunarCalendar.h"
+#include "core/calendar/LunarCalendar.h"
 #include <QDate>
 #include <QElapsedTimer>
 #include <QStringBuilder>

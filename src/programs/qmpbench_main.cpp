@@ -1,7 +1,7 @@
 // qmpbench: benchmarks and stress runs of the reservation desk.
 #include "CommandRegistry.h"
-#include "Globals.h"
-#include "Startup.h"
+#include "core/base/Globals.h"
+#include "core/app/Startup.h"
 #include <QApplication>
 
 int main(int argc, char **argv)

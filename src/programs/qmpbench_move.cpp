@@ -5,13 +5,13 @@
 // Reports rows/s of both, their ratio, and the peak resident memory of the move (getrusage of
 // this process; the source is made by a child process so its memory does not count).
 #include "CommandRegistry.h"
-#include "Connection.h"
-#include "DbConn.h"
-#include "DemoData.h"
-#include "Globals.h"
-#include "QmpError.h"
-#include "Schema.h"
-#include "SiteMove.h"
+#include "core/data/Connection.h"
+#include "core/data/DbConn.h"
+#include "demo/DemoData.h"
+#include "core/base/Globals.h"
+#include "core/base/QmpError.h"
+#include "core/data/Schema.h"
+#include "core/data/SiteMove.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>

@@ -6,12 +6,12 @@
 // getXXNo and prints them one per line.
 #include "CommandRegistry.h"
 #include "qmpbench_support.h"
-#include "Connection.h"
-#include "DbConn.h"
-#include "Globals.h"
-#include "Logs.h"
-#include "Numbering.h"
-#include "Schema.h"
+#include "core/data/Connection.h"
+#include "core/data/DbConn.h"
+#include "core/base/Globals.h"
+#include "core/base/Logs.h"
+#include "core/data/Numbering.h"
+#include "core/data/Schema.h"
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>

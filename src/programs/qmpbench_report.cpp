@@ -3,7 +3,7 @@
 // row shaded yellow, one table row per booking, totals line, page frame with the
 // page numbers drawn when the document ends) and writes it as PDF.
 #include "CommandRegistry.h"
-#include "PageDocument.h"
+#include "ui/widgets/PageDocument.h"
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>

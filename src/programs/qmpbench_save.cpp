@@ -12,18 +12,18 @@
 // so that the site's own numbering is not touched.
 // Each worker is this program again with the hidden option --worker: it opens its own
 // connection, waits for "go" on standard input and prints one line per save.
-#include "BookingRecord.h"
-#include "BookingSave.h"
+#include "core/booking/BookingRecord.h"
+#include "core/booking/BookingSave.h"
 #include "CommandRegistry.h"
 #include "qmpbench_support.h"
-#include "Connection.h"
-#include "DbConn.h"
-#include "DeptNotes.h"
-#include "Globals.h"
-#include "MenuItems.h"
-#include "QmpError.h"
-#include "RentItems.h"
-#include "Schema.h"
+#include "core/data/Connection.h"
+#include "core/data/DbConn.h"
+#include "core/booking_items/DeptNotes.h"
+#include "core/base/Globals.h"
+#include "core/booking_items/MenuItems.h"
+#include "core/base/QmpError.h"
+#include "core/booking_items/RentItems.h"
+#include "core/data/Schema.h"
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>

@@ -3,12 +3,12 @@
 // runs once per table and writes only that table, so nothing is held in memory), on the file
 // database all tables are written in one pass through prepared statements in large transactions.
 #include "qmpbench_scale.h"
-#include "DbConn.h"
-#include "DemoData.h"
-#include "Globals.h"
-#include "QmpError.h"
-#include "Schema.h"
-#include "SiteMove.h"
+#include "core/data/DbConn.h"
+#include "demo/DemoData.h"
+#include "core/base/Globals.h"
+#include "core/base/QmpError.h"
+#include "core/data/Schema.h"
+#include "core/data/SiteMove.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>

@@ -5,31 +5,18 @@
 // is rolled back at the end, so a given database is left as it was.
 #include "CommandRegistry.h"
 #include "qmpbench_support.h"
-#include "Connection.h"
-#include "DbConn.h"
-#include "FlexGrid.h"
-#include "Globals.h"
-#include "Schema.h"
-#include "fmViewSchedule.h"
+#include "core/data/Connection.h"
+#include "core/data/DbConn.h"
+#include "ui/widgets/FlexGrid.h"
+#include "core/base/Globals.h"
+#include "core/data/Schema.h"
+#include "ui/queries/fmViewSchedule.h"
 #include <QElapsedTimer>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 
 namespace {
-qint64 readAll(const QString &sql, const QVariantList &params = {})
-{
-    qint64 n = 0;
-    QSqlQuery q = gvCnn.query(sql, params);
-    const int cols = q.record().count();
-    while (q.next())
-        for (int i = 0; i < cols; ++i)
-            n += q.value(i).toString().size() >= 0;
-    return n;
-}
-
 int runSchedule(const QStringList &args)
 {
     const int bookings = qMax(1, qmp::OptionValue(args, QStringLiteral("--bookings"), QStringLiteral("500")).toInt());
@@ -67,10 +54,10 @@ int runSchedule(const QStringList &args)
         w.Fill(first.year(), first.month());
         fill.push_back(double(t.nsecsElapsed()) / 1e6);
         t.restart();
-        readAll(QStringLiteral("Select RsvCode , BookDate , TitlePrint ,FuncType From RsvBook  Where BookDate > ?  Order by RsvCode "), {first});
-        readAll(QStringLiteral("Select d.RsvCode , d.PreDay , d.DeptRmk from DeptNote d  Where d.RsvCode in (Select b.RsvCode From RsvBook b Where b.BookDate > ?)  Order by d.RsvCode , d.PreDay desc , d.rno "),
+        bench::ReadAll(gvCnn, QStringLiteral("Select RsvCode , BookDate , TitlePrint ,FuncType From RsvBook  Where BookDate > ?  Order by RsvCode "), {first});
+        bench::ReadAll(gvCnn, QStringLiteral("Select d.RsvCode , d.PreDay , d.DeptRmk from DeptNote d  Where d.RsvCode in (Select b.RsvCode From RsvBook b Where b.BookDate > ?)  Order by d.RsvCode , d.PreDay desc , d.rno "),
                 {first});
-        readAll(QStringLiteral("Select SpecFlag , PreTitle , Remark1 From RsvPre Order by RNo "));
+        bench::ReadAll(gvCnn, QStringLiteral("Select SpecFlag , PreTitle , Remark1 From RsvPre Order by RNo "));
         floor.push_back(double(t.nsecsElapsed()) / 1e6);
     }
     std::sort(fill.begin(), fill.end());

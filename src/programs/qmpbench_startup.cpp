@@ -3,13 +3,13 @@
 // included) until its window is drawn, beside a bare Qt window program; with holds, also
 // until the hold reminder that follows the first paint has been shown.
 #include "CommandRegistry.h"
-#include "DbConn.h"
-#include "DemoData.h"
-#include "DemoQueryData.h"
-#include "Rights.h"
-#include "IniFile.h"
-#include "Site.h"
-#include "UserSettings.h"
+#include "core/data/DbConn.h"
+#include "demo/DemoData.h"
+#include "demo/DemoQueryData.h"
+#include "core/app/Rights.h"
+#include "core/base/IniFile.h"
+#include "core/app/Site.h"
+#include "core/base/UserSettings.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>

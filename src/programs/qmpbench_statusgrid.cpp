@@ -6,33 +6,20 @@
 // back at the end, so a given database is left as it was.
 #include "CommandRegistry.h"
 #include "qmpbench_support.h"
-#include "Connection.h"
-#include "DbConn.h"
-#include "FlexGrid.h"
-#include "Globals.h"
-#include "Schema.h"
-#include "fmQryBook1.h"
-#include "fmQryBook2.h"
+#include "core/data/Connection.h"
+#include "core/data/DbConn.h"
+#include "ui/widgets/FlexGrid.h"
+#include "core/base/Globals.h"
+#include "core/data/Schema.h"
+#include "ui/queries/fmQryBook1.h"
+#include "ui/queries/fmQryBook2.h"
 #include <QElapsedTimer>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <memory>
 #include <cstdio>
 
 namespace {
-qint64 readAll(const QString &sql, const QVariantList &params = {})
-{
-    qint64 n = 0;
-    QSqlQuery q = gvCnn.query(sql, params);
-    const int cols = q.record().count();
-    while (q.next())
-        for (int i = 0; i < cols; ++i)
-            n += q.value(i).toString().size() >= 0;
-    return n;
-}
-
 template <class F> double medianMs(int runs, F &&f)
 {
     std::vector<double> t;
@@ -94,8 +81,8 @@ int runStatusGrid(const QStringList &args)
     std::unique_ptr<fmQryBook1> w1(openDay());
     const double day = medianMs(runs, [&] { w1->cmdQry_Click(); });
     const double dayFloor = medianMs(runs, [&] {
-        readAll(QStringLiteral("Select Dscp, Remark From xxCode  Where CodeType = ? Order by RNo "), {QStringLiteral("RsvType")});
-        readAll(QStringLiteral("select RsvCode, TblName, TitlePrint, RsvType, TimeB, TimeE from RSVBook  Where  BookDate = ?  Order by RsvCode "), {first});
+        bench::ReadAll(gvCnn, QStringLiteral("Select Dscp, Remark From xxCode  Where CodeType = ? Order by RNo "), {QStringLiteral("RsvType")});
+        bench::ReadAll(gvCnn, QStringLiteral("select RsvCode, TblName, TitlePrint, RsvType, TimeB, TimeE from RSVBook  Where  BookDate = ?  Order by RsvCode "), {first});
     });
     const std::vector<qmp::HallNode> hallTree = qmp::ReadHallTree(gvCnn);
     const QStringList slotCodes = qmp::ReadTimeSlots(gvCnn);
@@ -114,9 +101,9 @@ int runStatusGrid(const QStringList &args)
     std::unique_ptr<fmQryBook2> w2(openPeriod());
     const double period = medianMs(runs, [&] { w2->cmdQry_Click(); });
     const double periodFloor = medianMs(runs, [&] {
-        readAll(QStringLiteral("Select count(*) from TblInfo  Where TblName = ? "), {hallName(0)});
-        readAll(QStringLiteral("Select Dscp, Remark From xxCode  Where CodeType = ? Order by RNo "), {QStringLiteral("RsvType")});
-        readAll(QStringLiteral("select RsvCode, TblName, TitlePrint, RsvType, TimeB, TimeE, BookDate from RSVBook  Where  TblName = ?   And  BookDate >= ? And BookDate <= ?  Order by BookDate , RsvCode "),
+        bench::ReadAll(gvCnn, QStringLiteral("Select count(*) from TblInfo  Where TblName = ? "), {hallName(0)});
+        bench::ReadAll(gvCnn, QStringLiteral("Select Dscp, Remark From xxCode  Where CodeType = ? Order by RNo "), {QStringLiteral("RsvType")});
+        bench::ReadAll(gvCnn, QStringLiteral("select RsvCode, TblName, TitlePrint, RsvType, TimeB, TimeE, BookDate from RSVBook  Where  TblName = ?   And  BookDate >= ? And BookDate <= ?  Order by BookDate , RsvCode "),
                 {hallName(0), first, last});
     });
     const int periodRows = w2->fgList()->rows() - 1;

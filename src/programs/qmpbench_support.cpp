@@ -2,10 +2,12 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include "DbConn.h"
-#include "Globals.h"
-#include "Connection.h"
-#include "DocPlaceholders.h"
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include "core/data/DbConn.h"
+#include "core/base/Globals.h"
+#include "core/data/Connection.h"
+#include "core/documents/DocPlaceholders.h"
 #include <QDate>
 #include <cstdio>
 
@@ -119,6 +121,17 @@ void AddEventLookups()
     gvCnn.exec(QStringLiteral("insert into TBLAREA (AreaNo, AreaName) values ('A', '一樓')"));
     gvCnn.exec(QStringLiteral("insert into TblInfo (TblName, TblType, AreaNo) values ('國際宴會廳', 'R', 'A')"));
     gvCnn.exec(QStringLiteral("insert into RSVBOOK (RsvCode, TblName, BookDate) values ('209912-0001', '國際宴會廳', ?)"), {QDate(2099, 12, 20)});
+}
+
+qint64 ReadAll(DbConn &cnn, const QString &sql, const QVariantList &params)
+{
+    qint64 cells = 0;
+    QSqlQuery q = cnn.query(sql, params);
+    const int n = q.record().count();
+    while (q.next())
+        for (int i = 0; i < n; ++i)
+            cells += q.value(i).toString().size() >= 0;
+    return cells;
 }
 
 }

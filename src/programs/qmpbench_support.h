@@ -6,10 +6,12 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QStringList>
+#include <QVariantList>
 #include <algorithm>
 #include <memory>
 #include <vector>
 
+class DbConn;
 namespace qmp {
 struct DocSnapshot;
 }
@@ -40,6 +42,10 @@ qmp::DocSnapshot EventBooking(int dishes);
 // The rows the placeholders of that booking look up (sales sign, kitchen, hall, the booking),
 // written into the open database, which has the booking tables.
 void AddEventLookups();
+
+// The floor of a measured read: runs the statement on cnn and reads every value of every row as
+// text, nothing else. Returns the number of cells read.
+qint64 ReadAll(DbConn &cnn, const QString &sql, const QVariantList &params = {});
 
 // The worker's side: says it is ready and waits for "go"; false when the input ends first.
 bool WaitForGo();

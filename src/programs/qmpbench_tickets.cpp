@@ -5,14 +5,14 @@
 // as PDF, --runs times (default 5). Reports the first run (fonts loaded), the median and
 // the page count.
 #include "CommandRegistry.h"
-#include "DbConn.h"
-#include "Globals.h"
-#include "KitchenPrints.h"
-#include "PageDocument.h"
-#include "Schema.h"
-#include "frmPrint.h"
+#include "core/data/DbConn.h"
+#include "core/base/Globals.h"
+#include "core/documents/KitchenPrints.h"
+#include "ui/widgets/PageDocument.h"
+#include "core/data/Schema.h"
+#include "ui/dialogs/frmPrint.h"
 #include "qmpbench_support.h"
-#include "uiKitchenPrints.h"
+#include "ui/documents/uiKitchenPrints.h"
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>

@@ -5,13 +5,13 @@
 // window writes an event order from a workbook template: template file in, document file out.
 // Reports the median milliseconds per workbook and the ratio against the floor of the same
 // package: reading it, inflating every part, deflating it again and writing it.
-#include "BookingDocuments.h"
+#include "core/documents/BookingDocuments.h"
 #include "CommandRegistry.h"
-#include "DbConn.h"
-#include "DemoTemplates.h"
-#include "Globals.h"
-#include "OoxmlPackage.h"
-#include "Schema.h"
+#include "core/data/DbConn.h"
+#include "demo/DemoTemplates.h"
+#include "core/base/Globals.h"
+#include "core/documents/OoxmlPackage.h"
+#include "core/data/Schema.h"
 #include "qmpbench_support.h"
 #include <QElapsedTimer>
 #include <QFile>
@@ -90,7 +90,7 @@ int runXlsfill(const QStringList &args)
     const qmp::DocSnapshot snapshot = bench::EventBooking(30);
     QString lastStatus;
     const qmp::DocHost host{[&](const QString &s) { lastStatus = s; }, [](bool) {}};
-    qmp::BookingDocuments docs(snapshot, {tmp.path() + QLatin1Char('/'), tmp.path() + QLatin1Char('/')}, host, QStringLiteral("sales1"));
+    qmp::BookingDocuments docs(gvCnn, snapshot, {tmp.path() + QLatin1Char('/'), tmp.path() + QLatin1Char('/')}, host, QStringLiteral("sales1"));
     const QString output = tmp.filePath(QStringLiteral("out/EO80.xlsx")), floorFile = tmp.filePath(QStringLiteral("floor.xlsx"));
     std::vector<double> fill, floor;
     for (int i = 0; i < runs; ++i) {

@@ -4,11 +4,11 @@
 // Each connection gets a bound on what it may cost: a client that has not sent a whole request
 // within 15 s ([FEED] RequestTimeout) of connecting or of its last answer, or sends more than 64 KB for one request,
 // is disconnected, and at most 256 connections are open at once; the others are served on.
-#include "DbConn.h"
-#include "FeedService.h"
-#include "Globals.h"
-#include "Site.h"
-#include "Startup.h"
+#include "core/data/DbConn.h"
+#include "core/feeds/FeedService.h"
+#include "core/base/Globals.h"
+#include "core/app/Site.h"
+#include "core/app/Startup.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>

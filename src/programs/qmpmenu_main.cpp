@@ -7,16 +7,17 @@
 //   qmpmenu                          the login window
 //   qmpmenu --user ID --run PROG     for scripts: the password is read from standard
 //                                    input; the launcher becomes PROG
-#include "Connection.h"
-#include "DbConn.h"
-#include "DialogService.h"
-#include "Globals.h"
-#include "Logs.h"
-#include "Passwords.h"
-#include "Rights.h"
-#include "Startup.h"
-#include "frmLogin.h"
-#include "uiApplication.h"
+#include "core/data/Connection.h"
+#include "core/data/DbConn.h"
+#include "core/base/DialogService.h"
+#include "core/base/Globals.h"
+#include "core/base/Logs.h"
+#include "core/app/Passwords.h"
+#include "core/app/Rights.h"
+#include "core/app/Startup.h"
+#include "ui/dialogs/frmLogin.h"
+#include "ui/app/uiApplication.h"
+#include "ui/widgets/FormPosition.h"
 #include "CommandRegistry.h"
 #include <QApplication>
 #include <QFile>

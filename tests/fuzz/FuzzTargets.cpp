@@ -1,7 +1,7 @@
 #include "FuzzTargets.h"
-#include "OoxmlPackage.h"
-#include "SheetDocuments.h"
-#include "WordDocument.h"
+#include "core/documents/OoxmlPackage.h"
+#include "core/documents/SheetDocuments.h"
+#include "core/documents/WordDocument.h"
 #include <QRegularExpression>
 
 namespace {

@@ -1,7 +1,7 @@
 // Writes the seed inputs of the fuzzing targets into a folder: every demo template, and the
 // main XML part of each (the form a target takes an input that is no package in).
-#include "DemoTemplates.h"
-#include "OoxmlPackage.h"
+#include "demo/DemoTemplates.h"
+#include "core/documents/OoxmlPackage.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>

@@ -6,8 +6,8 @@
 // keeps every promise, including the allowed neighbours of those cases, passes. And "qmpbench
 // chaos" itself: two desks through the booking window on each kind, every committed operation
 // in the journal, a journal the check reads.
-#include "DbConn.h"
-#include "Schema.h"
+#include "core/data/DbConn.h"
+#include "core/data/Schema.h"
 #include "TestSupport.h"
 #include <QDateTime>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 // Finding places in the booking window's day grid (fgList): the row of a hall, the column of
 // a slot start. Header-only: only the tests that link the windows include it.
-#include "FlexGrid.h"
+#include "ui/widgets/FlexGrid.h"
 #include <QString>
 
 namespace daygrid {

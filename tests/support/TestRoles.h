@@ -1,6 +1,6 @@
 #pragma once
 // Roles a test made on the shared PostgreSQL server (names unique to the run) are dropped again.
-#include "DbConn.h"
+#include "core/data/DbConn.h"
 #include "TestSupport.h"
 #include <QStringList>
 #include <QTest>

@@ -1,13 +1,13 @@
 #include "TestSupport.h"
-#include "Connection.h"
-#include "DemoData.h"
-#include "Messages.h"
-#include "Startup.h"
-#include "DbConn.h"
-#include "Globals.h"
-#include "Logs.h"
-#include "PickRows.h"
-#include "Schema.h"
+#include "core/data/Connection.h"
+#include "demo/DemoData.h"
+#include "core/data/Messages.h"
+#include "core/app/Startup.h"
+#include "core/data/DbConn.h"
+#include "core/base/Globals.h"
+#include "core/base/Logs.h"
+#include "core/data/PickRows.h"
+#include "core/data/Schema.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -112,7 +112,7 @@ bool ScriptedDialogs::pickList(const PickRequest &request, PickResult &result)
     // A query that fails is reported as the windows report it, and nothing is shown.
     bool loaded = false;
     const QList<QStringList> rows = qmp::Guard(QStringLiteral("FGLoad_NoRedraw\r\npvSQL:") + request.sql, Reporter::Msg, [&] {
-        QList<QStringList> r = qmp::PickRows(request);
+        QList<QStringList> r = qmp::PickRows(gvCnn, request);
         loaded = true;
         return r;
     });

@@ -1,7 +1,7 @@
 #pragma once
 // Shared test fixtures: a scripted dialog service and fresh databases of both kinds.
-#include "DialogService.h"
-#include "Launcher.h"
+#include "core/base/DialogService.h"
+#include "core/base/Launcher.h"
 #include <QList>
 #include <QString>
 #include <QStringList>
