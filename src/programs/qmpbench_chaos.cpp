@@ -5,7 +5,11 @@
 // Operations: a new booking from a day-grid cell (free or taken), a change through "&U修正"
 // (one table more, some after a pause between the display and 修正), a copy into a hall, a copy
 // onto several days, a change of date, a change of hall, a cancellation, a deletion; on three
-// dates, with overlapping random times and the statuses 已訂 / 確認 / 保留 / 候補.
+// dates, with overlapping random times and the statuses 已訂 / 確認 / 保留 / 候補. And rushes:
+// the desks that roll one meet at the same tick of the clock with a new booking each, on one
+// date and one free span of the ballroom's family, at the ballroom, a section or a partition, and
+// pause between the checks of 確認 and the save, so that only the check inside the save can keep
+// two of them out of one space.
 // Every committed operation appends one JSON line per booking row it wrote to the journal (see
 // JournalLine). A server database that does not exist yet is made. The run prints committed and refused operations per operation and reason and
 // leaves the database as the desks left it, for "qmpbench chaoscheck".

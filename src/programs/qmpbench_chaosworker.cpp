@@ -32,6 +32,7 @@
 #include "ui/booking_items/uiRentTab.h"
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QLineEdit>
 #include <QRandomGenerator>
@@ -124,6 +125,51 @@ struct RowWrites
     double rsvCount = 0;
 };
 
+// The parent of a hall of the run (empty for one on top or alone).
+QString parentOf(const QString &hall)
+{
+    for (const Hall &h : Halls())
+        if (h.name == hall)
+            return h.parent;
+    return QString();
+}
+
+// The halls above and below a hall: one space with it.
+QStringList familyOf(const QString &hall)
+{
+    QStringList family;
+    for (const Hall &h : Halls()) {
+        bool related = false;
+        for (QString p = parentOf(hall); !p.isEmpty() && !related; p = parentOf(p))
+            related = p == h.name;
+        for (QString p = parentOf(h.name); !p.isEmpty() && !related; p = parentOf(p))
+            related = p == hall;
+        if (related)
+            family << h.name;
+    }
+    return family;
+}
+
+// The n-th line down the ballroom (in turn): the ballroom, one of its sections and one of that
+// section's partitions. Any two of them are one space, and two desks meet at one hall as often
+// as at two.
+QStringList rushBranch(int n)
+{
+    const QString top = Halls().front().name;
+    QStringList partitions;
+    for (const Hall &h : Halls())
+        if (parentOf(h.parent) == top)
+            partitions << h.name;
+    const QString partition = partitions[n % int(partitions.size())];
+    return {top, parentOf(partition), partition};
+}
+
+// A rush: the desks meet at a tick of the wall clock at least kRushLeadMs ahead (time to fill a
+// booking in), pause kRushPauseMs to twice that between the checks and the save, and aim at a
+// span of kRushSpanMin minutes.
+constexpr qint64 kRushTickMs = 2000, kRushLeadMs = 1500;
+constexpr int kRushPauseMs = 250, kRushSpanMin = 30;
+
 const char *const kTimes[] = {"10:00", "11:00", "11:30", "12:00", "13:00", "14:00", "16:00", "17:00", "17:30", "18:00", "18:30", "19:00"};
 const int kLengths[] = {90, 120, 180, 240};
 
@@ -158,6 +204,11 @@ private:
     void leaveEditing();
     void showDay(const QDate &d);
     int hallRow(const QString &hall) const;
+    // A new booking from the hall's cell of the day grid (free: double-clicked; taken: the hall
+    // picked, then the booking page); false (and counted) when the window did not begin one.
+    bool newFromCell(const QDate &day, const QString &hall);
+    // Fills in and saves the new booking on the booking page, and journals what was stored.
+    void saveNew();
     // Opens the booking on the booking page as the day grid and the hold list do; false when it is not shown.
     bool openBooking(const QString &code);
     void fillNewBooking();
@@ -165,6 +216,7 @@ private:
 
     // ---- the operations ---------------------------------------------------------------------
     void opNew();
+    void opRush();
     void opChange(bool cancel);
     void opDelete();
     void opCopy();
@@ -184,6 +236,9 @@ private:
     QString randomHall() { return Halls()[size_t(m_rnd.bounded(int(Halls().size())))].name; }
     // Half of the time a hall of the family of the hall (above or below it), else any hall.
     QString hallNear(const QString &hall);
+    // The first span free in the ballroom and every hall below it on the day, as the bookings
+    // stored now show it; none when the day is full.
+    std::optional<std::pair<QString, QString>> freeFamilySpan(const QDate &day);
     // A booking of the run's dates and halls (empty when there is none), and its date.
     QString randomBooking(QDate *date = nullptr, bool occupyingOnly = false);
     bool startCopy(const QString &op, bool withCopies);
@@ -201,6 +256,8 @@ private:
     std::map<QString, std::map<QString, int>> m_counts;
     // What the pickers the window asks will answer.
     QString m_sourceCode, m_targetHall;
+    bool m_rushing = false;   // in a rush: always a pause between the checks and the save
+    bool m_checked = false;   // the operation's 確認 passed its checks: a refusal came from the save
 };
 
 bool Worker::open(QString *error)
@@ -235,7 +292,13 @@ bool Worker::open(QString *error)
     m_w->show();
     QCoreApplication::processEvents();
     // Another desk may act between the checks of "&Y確認" and its save.
-    m_w->afterChecks = [this] { pause(); };
+    m_w->afterChecks = [this] {
+        m_checked = true;
+        if (m_rushing)
+            QThread::msleep(kRushPauseMs + m_rnd.bounded(kRushPauseMs));
+        else
+            pause();
+    };
     // The pickers of the copy and move commands answer what the operation chose.
     uiDayCommands *commands = m_w->calendarPages()->dayCommands();
     commands->pickSource = [this](const QDate &, bool, QString &code, QString &hall) {
@@ -332,20 +395,7 @@ QString Worker::randomBooking(QDate *date, bool occupyingOnly)
 
 QString Worker::hallNear(const QString &hall)
 {
-    QStringList family;
-    for (const Hall &h : Halls()) {
-        // Above: the parents of hall; below: the halls whose parents include hall.
-        for (QString p = hall, guard; !p.isEmpty() && guard.size() < 8; guard += u'.') {
-            p = [&] { for (const Hall &x : Halls()) if (x.name == p) return x.parent; return QString(); }();
-            if (p == h.name)
-                family << h.name;
-        }
-        for (QString p = h.name, guard; !p.isEmpty() && guard.size() < 8; guard += u'.') {
-            p = [&] { for (const Hall &x : Halls()) if (x.name == p) return x.parent; return QString(); }();
-            if (p == hall)
-                family << h.name;
-        }
-    }
+    const QStringList family = familyOf(hall);
     if (family.isEmpty() || m_rnd.bounded(2) == 0)
         return randomHall();
     return family[int(m_rnd.bounded(int(family.size())))];
@@ -390,9 +440,15 @@ void Worker::fillNewBooking()
 void Worker::opNew()
 {
     begin(QStringLiteral("new"));
-    const QDate day = randomDate();
+    if (!newFromCell(randomDate(), randomHall()))
+        return;
+    fillNewBooking();
+    saveNew();
+}
+
+bool Worker::newFromCell(const QDate &day, const QString &hall)
+{
     showDay(day);
-    const QString hall = randomHall();
     FlexGrid *g = grid("fgList");
     const int row = hallRow(hall);
     const int col = 2 + int(m_rnd.bounded(qMax(1, g->cols() - 3)));
@@ -408,9 +464,13 @@ void Worker::opNew()
     }
     if (m_w->mode() != qmp::FormMode::AddNew) {
         finish(QString(), std::nullopt, {}, reason(QStringLiteral("no new booking from the cell")));
-        return;
+        return false;
     }
-    fillNewBooking();
+    return true;
+}
+
+void Worker::saveNew()
+{
     QJsonObject intent{{QStringLiteral("BookDate"), DBDateSave(text("txtBookDate"))},
                        {QStringLiteral("TblName"), text("txtTblName")},
                        {QStringLiteral("RsvCount"), qmp::Val(text("txtRsvCount"))},
@@ -421,6 +481,69 @@ void Worker::opNew()
         if (q.startsWith(QStringLiteral("時段重覆")) && q.contains(QStringLiteral("要繼續存檔嗎?")))
             intent.insert(QStringLiteral("RsvType"), QStringLiteral("候補"));
     finish(text("txtRsvCode"), std::nullopt, intent);
+}
+
+// A rush: the desks that roll one meet at the same moment (the next tick of the wall clock far
+// enough ahead to fill a booking in), on the same date and the same line down the ballroom (the
+// ballroom, a section, a partition), each at a hall of it picked at random. At the tick
+// each reads the first span free in the whole family that day (the same one for all), enters it,
+// and presses "&Y確認"; every desk pauses between the checks and the save, so several pass the
+// checks before the first save is stored and only the check inside the save can keep two of them
+// out of one space at one time.
+void Worker::opRush()
+{
+    begin(QStringLiteral("rush"));
+    const qint64 tick = (QDateTime::currentMSecsSinceEpoch() + kRushLeadMs) / kRushTickMs + 1;
+    const QDate day = m_dates[int(tick % m_dates.size())];
+    const QStringList branch = rushBranch(int(tick / m_dates.size()));
+    if (!newFromCell(day, branch[int(m_rnd.bounded(int(branch.size())))]))
+        return;
+    fillNewBooking();
+    const qint64 wait = tick * kRushTickMs - QDateTime::currentMSecsSinceEpoch();
+    if (wait > 0)
+        QThread::msleep(quint64(wait));
+    const auto span = freeFamilySpan(day);
+    if (!span) {
+        finish(QString(), std::nullopt, {}, QStringLiteral("no free span in the ballroom's family"));
+        return;
+    }
+    type("txtTimeB", span->first);
+    type("txtTimeE", span->second);
+    type("txtTimeCode", qmp::SlotTimeCode(span->first, m_w->params().custApp));
+    // Mostly 已訂, which no other booking of the hall may share; now and then 確認.
+    type("txtRsvType", m_rnd.bounded(100) < 85 ? QStringLiteral("已訂") : QStringLiteral("確認"));
+    m_rushing = true;
+    saveNew();
+    m_rushing = false;
+}
+
+std::optional<std::pair<QString, QString>> Worker::freeFamilySpan(const QDate &day)
+{
+    // What the day grid shows a clerk: the spans the occupying bookings of the family hold.
+    QStringList marks;
+    QVariantList params{day};
+    for (const QString &h : QStringList{Halls().front().name} + familyOf(Halls().front().name)) {
+        marks << QStringLiteral("?");
+        params << h;
+    }
+    QSqlQuery q = gvCnn.query(QStringLiteral("SELECT TimeB, TimeE, RsvType FROM RSVBOOK WHERE BookDate = ? AND TblName IN (") + marks.join(u',')
+                                  + QStringLiteral(")"),
+                              params);
+    QList<QPair<QString, QString>> held;
+    while (q.next())
+        if (qmp::HoldsHall(q.value(2).toString()))
+            held << qMakePair(q.value(0).toString().trimmed(), q.value(1).toString().trimmed());
+    // Spans of kRushSpanMin minutes on a ten-minute step; closed spans, compared as text as the
+    // clash queries compare them.
+    for (QTime b(0, 0); b.isValid() && b.addSecs(60 * kRushSpanMin) > b; b = b.addSecs(600)) {
+        const QString tb = b.toString(QStringLiteral("HH:mm")), te = b.addSecs(60 * kRushSpanMin).toString(QStringLiteral("HH:mm"));
+        bool free = true;
+        for (const auto &[hb, he] : held)
+            free = free && !(hb <= te && he >= tb);
+        if (free)
+            return std::pair{tb, te};
+    }
+    return std::nullopt;
 }
 
 void Worker::opChange(bool cancel)
@@ -569,6 +692,7 @@ void Worker::begin(const QString &op)
     m_dlg->last.clear();
     m_dlg->agreed.clear();
     m_dlg->saidNo = false;
+    m_checked = false;
     m_sourceCode.clear();
     m_targetHall.clear();
 }
@@ -611,6 +735,8 @@ QString Worker::reason(const QString &fallback) const
     if (m_dlg->saidNo)
         t = QStringLiteral("answered 取消: ") + t;
     t = t.section(QLatin1Char('\n'), 0, 0).trimmed();
+    if (m_checked)
+        t = QStringLiteral("at the save: ") + t;
     static const QRegularExpression code(QStringLiteral("\\d{6}-\\d{4}(-\\d+)?")), date(QStringLiteral("\\d{4}/\\d{2}/\\d{2}")),
         user(QStringLiteral("chaos\\d+"));
     t.replace(code, QStringLiteral("<code>")).replace(date, QStringLiteral("<date>")).replace(user, QStringLiteral("<user>"));
@@ -643,8 +769,8 @@ void Worker::finish(const QString &primary, const std::optional<QString> &shownV
                                  {QStringLiteral("RsvCount"), r.rsvCount},
                                  {QStringLiteral("RsvType"), r.rsvType}};
         if (inserted) {
-            l.op = m_op == u"new" || m_op == u"copy" || m_op == u"copydays" ? m_op : QStringLiteral("new");
-            if (m_op == u"new") {
+            l.op = m_op == u"copy" || m_op == u"copydays" ? m_op : QStringLiteral("new");
+            if (m_op == u"new" || m_op == u"rush") {
                 l.set = intent;
             } else {
                 // A copy: hall, date and status as stored; the quantities none, as the user expects.
@@ -654,7 +780,7 @@ void Worker::finish(const QString &primary, const std::optional<QString> &shownV
             }
         } else if (deleted) {
             l.op = m_op == u"delete" ? m_op : QStringLiteral("follow");
-        } else if (r.code == primary && m_op != u"new") {
+        } else if (r.code == primary && m_op != u"new" && m_op != u"rush") {
             l.op = m_op;
             if (shownVersion)
                 l.before = *shownVersion;
@@ -674,12 +800,12 @@ void Worker::finish(const QString &primary, const std::optional<QString> &shownV
 
 void Worker::run(int ops)
 {
-    // Operation weights in percent: new bookings most of all, then changes, copies and moves.
-    const int weights[] = {26, 15, 8, 13, 12, 6, 10, 10};
+    // Operation weights in percent: new bookings most of all, then changes, copies, moves and rushes.
+    const int weights[] = {20, 14, 8, 12, 11, 6, 9, 8, 12};
     for (int i = 0; i < ops; ++i) {
         int roll = int(m_rnd.bounded(100));
         int k = 0;
-        while (k < 7 && roll >= weights[k])
+        while (k < 8 && roll >= weights[k])
             roll -= weights[k++];
         try {
             switch (k) {
@@ -690,7 +816,8 @@ void Worker::run(int ops)
             case 4: opCopy(); break;
             case 5: opCopyDays(); break;
             case 6: opMove(false); break;
-            default: opMove(true); break;
+            case 7: opMove(true); break;
+            default: opRush(); break;
             }
         } catch (const QmpError &e) {
             ++m_counts[m_op][QStringLiteral("worker error: ") + e.description.left(60)];

@@ -252,15 +252,16 @@ void uiBookingFields::FieldDblClick(QLineEdit *e)
             }
             if (pickCode(e, *pick) && name == u"txtRsvType" && AsksCancelReason(e->text(), m_host.params.custApp))
                 if (QLineEdit *reason = field(QStringLiteral("txtCancelRmk")))
-                    pickCode(reason, CancelReasonPick());
+                    pickCode(reason, CancelReasonPick(), reason->isVisible() ? reason : e);   // its box may be on another tab
         }
     });
 }
 
-bool uiBookingFields::pickCode(QLineEdit *target, const CodePick &pick)
+bool uiBookingFields::pickCode(QLineEdit *target, const CodePick &pick, QWidget *under)
 {
     PickResult picked;
-    const QRect box(target->mapToGlobal(QPoint(0, 0)), target->size());
+    const QWidget *anchor = under ? under : target;
+    const QRect box(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
     if (!Dialogs().pickList(PickRequest::Combo(pick.sql, pick.params).under(box), picked) || !picked.picked)
         return false;
     target->setText(picked.code);

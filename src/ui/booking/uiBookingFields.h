@@ -55,7 +55,8 @@ private:
     QString text(const char *name) const;
     bool editable(const QLineEdit *e) const;
     void say(const QString &msg) const;
-    bool pickCode(QLineEdit *target, const qmp::CodePick &pick);
+    // The list drops under the box it fills, or under `under` when given (a box the user sees).
+    bool pickCode(QLineEdit *target, const qmp::CodePick &pick, QWidget *under = nullptr);
     void timeKeypad(QLineEdit *e);
     void datePicker(QLineEdit *e);
     void openFile(const QString &folder, const QStringList &candidates);

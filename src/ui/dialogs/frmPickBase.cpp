@@ -4,6 +4,10 @@
 #include "core/base/Logs.h"
 #include "ui/widgets/FormPosition.h"
 #include <QCloseEvent>
+#include <QEventLoop>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QTimer>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -145,10 +149,99 @@ void frmPickBase::placeWindow()
         SetFormPosBR(this);
 }
 
+namespace {
+
+// A list dropped under a box is left by a click elsewhere, as a drop-down is: the press closes
+// the list (nothing picked) and, once the list's caller is done, goes on to what it hit. A
+// click on "確認" beside an open list is a click on "確認". (A modal window would swallow it:
+// the press never reaches a window the list blocks.)
+class ClickElsewhere : public QObject
+{
+public:
+    ClickElsewhere(QDialog *list, QEventLoop *loop) : m_list(list), m_loop(loop) { qApp->installEventFilter(this); }
+
+    // The list is closed: the press it was closed by goes on (and its release, when that came
+    // meanwhile), from the event loop, after the caller of the list has finished.
+    void listClosed()
+    {
+        m_loop = nullptr;
+        if (!m_pressed) {
+            delete this;
+            return;
+        }
+        QTimer::singleShot(0, this, [this] {
+            qApp->removeEventFilter(this);
+            if (QWidget *target = m_target.data(); target && target->isVisible()) {
+                QCoreApplication::postEvent(target, new QMouseEvent(QEvent::MouseButtonPress, m_pos, m_globalPos, m_button,
+                                                                    m_button, m_modifiers));
+                if (m_released)
+                    QCoreApplication::postEvent(target, new QMouseEvent(QEvent::MouseButtonRelease, m_pos, m_globalPos, m_button,
+                                                                        Qt::NoButton, m_modifiers));
+            }
+            deleteLater();
+        });
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (watched == m_list && type == QEvent::Hide && m_loop) {
+            m_loop->quit();
+            return false;
+        }
+        if (!watched->isWidgetType())
+            return false;
+        auto *widget = static_cast<QWidget *>(watched);
+        if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) && !m_pressed && m_loop
+            && widget->window() != m_list) {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            m_pressed = true;
+            m_target = widget;
+            m_pos = mouse->position();
+            m_globalPos = mouse->globalPosition();
+            m_button = mouse->button();
+            m_modifiers = mouse->modifiers();
+            m_list->hide();
+            return true;
+        }
+        // The release of that press, while the list closes: passed on with it.
+        if (type == QEvent::MouseButtonRelease && m_pressed && !m_released && widget->window() != m_list) {
+            m_released = true;
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QDialog *m_list;
+    QEventLoop *m_loop;
+    bool m_pressed = false, m_released = false;
+    QPointer<QWidget> m_target;
+    QPointF m_pos, m_globalPos;
+    Qt::MouseButton m_button = Qt::NoButton;
+    Qt::KeyboardModifiers m_modifiers;
+};
+
+} // namespace
+
 void frmPickBase::showModal()
 {
     placeWindow();
-    exec();
+    if (m_anchor.isNull()) {
+        exec();
+        return;
+    }
+    // Dropped under a box: open until a pick, Escape, "取消" or a click elsewhere.
+    setProperty("dropDown", true);
+    QEventLoop loop;
+    auto *elsewhere = new ClickElsewhere(this, &loop);
+    show();
+    raise();
+    activateWindow();
+    if (isVisible())
+        loop.exec(QEventLoop::DialogExec);
+    elsewhere->listClosed();
 }
 
 void frmPickBase::fillResult(PickResult &result) const

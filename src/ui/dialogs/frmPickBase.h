@@ -59,7 +59,8 @@ protected:
     // Where the window goes when shown: its own place, or under the screen rectangle of a box.
     void setAnchor(const QRect &screenRect) { m_anchor = screenRect; }
     void placeWindow();
-    // Shows the window modally (placed) and returns after it is hidden.
+    // Shows the window (placed) and returns after it is hidden: modal in its own place; dropped
+    // under a box, left by a click elsewhere too, which then goes on to what it hit.
     void showModal();
     // Copies the outcome into a service result (code/dscp from the picked values).
     void fillResult(PickResult &result) const;

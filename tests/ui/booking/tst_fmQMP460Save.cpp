@@ -13,6 +13,7 @@
 #include "core/base/Helpers.h"
 #include "core/data/Messages.h"
 #include "core/app/Startup.h"
+#include "ModalRun.h"
 #include "TestSupport.h"
 #include "WindowFixture.h"
 #include "ui/app/QtDialogService.h"
@@ -313,11 +314,19 @@ private slots:
     }
 
     // The clerk double-clicks 狀態 and picks 取消 from the list; the list of cancel reasons follows
-    // at once, and a reason is picked. The mouse button of the double-click comes up while the
-    // list is open (a person's hand is slower than the window). The very next click on "&Y確認"
-    // stores the cancellation: no click is lost to the lists.
+    // at once, and a reason is picked, or the clerk clicks "&Y確認" while that list is still open.
+    // The mouse button of the double-click comes up while the list is open (a person's hand is
+    // slower than the window). That click on "&Y確認" stores the cancellation: no click is lost to
+    // the lists.
+    void cancelReasonPickKeepsConfirmClick_data()
+    {
+        QTest::addColumn<bool>("pickReason");
+        QTest::newRow("a reason picked, then 確認") << true;
+        QTest::newRow("確認 while the reason list is open") << false;
+    }
     void cancelReasonPickKeepsConfirmClick()
     {
+        QFETCH(bool, pickReason);
         auto w = openWindow();
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
@@ -330,17 +339,24 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
 
         QLineEdit *status = field(*w, "txtRsvType");
+        auto *ok = w->control<QPushButton>("cmdExec");
         QWindow *win = w->windowHandle();
         const QPoint at = status->mapTo(w.get(), status->rect().center());
         QStringList picked;
         int lists = 0;
         QTimer poll;
         connect(&poll, &QTimer::timeout, [&] {
-            auto *pick = qobject_cast<frmCombo *>(QApplication::activeModalWidget());
+            auto *pick = qobject_cast<frmCombo *>(openModalWindow());
             if (!pick || !pick->isVisible() || lists >= 2)
                 return;
             if (lists++ == 0)
                 systemMouse(win, at, QEvent::MouseButtonRelease);   // the double-click's button comes up
+            if (lists == 2 && !pickReason) {
+                systemClick(ok, ok->rect().center());
+                if (pick->isVisible())
+                    pick->hide();   // a list the click did not close: the test fails below, it does not hang
+                return;
+            }
             const QString want = lists == 1 ? QStringLiteral("取消") : QStringLiteral("預算考量");
             if (clickPickRow(pick, want))
                 picked << want;
@@ -355,15 +371,20 @@ private slots:
         systemMouse(win, at, QEvent::MouseButtonPress);   // the double-click: the lists open here
         dialogs->realPicks = false;
         poll.stop();
-        QCOMPARE(picked, (QStringList{QStringLiteral("取消"), QStringLiteral("預算考量")}));
+        QCOMPARE(lists, 2);
         QCOMPARE(status->text(), QStringLiteral("取消"));
         const QString reason = field(*w, "txtCancelRmk")->text();
-        QVERIFY(!reason.isEmpty());
-
-        QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval;
-        auto *ok = w->control<QPushButton>("cmdExec");
-        systemClick(ok, ok->rect().center());
-        QVERIFY2(w->mode() == FormMode::Browse, qPrintable(w->message()));
+        if (pickReason) {
+            QCOMPARE(picked, (QStringList{QStringLiteral("取消"), QStringLiteral("預算考量")}));
+            QVERIFY(!reason.isEmpty());
+            QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval;
+            systemClick(ok, ok->rect().center());
+        } else {
+            QCOMPARE(picked, QStringList{QStringLiteral("取消")});
+            QVERIFY(reason.isEmpty());
+            QCOMPARE(w->mode(), FormMode::Update);   // the click goes on once the double-click is done
+        }
+        QTRY_VERIFY2(w->mode() == FormMode::Browse, qPrintable(w->message()));
         QCOMPARE(stored("RsvType", code).toString(), QStringLiteral("取消"));
         QCOMPARE(stored("CancelRmk", code).toString(), reason);
     }

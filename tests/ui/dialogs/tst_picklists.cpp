@@ -368,6 +368,38 @@ private slots:
         QVERIFY(run.shown && !run.stuck);
     }
 
+    // A list dropped under a box is left by a click on a button of the window beside it, and that
+    // click is not lost: once the caller of the list is done, the button is clicked. The mouse
+    // goes in as the window system delivers it, where a modal list would have blocked it.
+    void clickElsewhereGoesOn()
+    {
+        useWindows();
+        QWidget desk;
+        desk.resize(800, 400);
+        auto *ok = new QPushButton(QStringLiteral("確認"), &desk);
+        ok->setGeometry(600, 330, 100, 30);
+        int clicks = 0;
+        connect(ok, &QPushButton::clicked, [&] { ++clicks; });
+        desk.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&desk));
+        PickResult r;
+        bool answer = true;
+        const QRect box(desk.mapToGlobal(QPoint(10, 10)), QSize(180, 24));
+        const ModalRun run = runModal([&] { answer = Dialogs().pickList(requestFor(QStringLiteral("ComboSql")).under(box), r); },
+                                      [&](QWidget *list) {
+                                          const QPoint at = ok->geometry().center();
+                                          QTest::mousePress(desk.windowHandle(), Qt::LeftButton, {}, at);
+                                          QTest::mouseRelease(desk.windowHandle(), Qt::LeftButton, {}, at);
+                                          QVERIFY(!list->isVisible());
+                                      });
+        QVERIFY(run.shown && !run.stuck);
+        QVERIFY(!answer && !r.picked);
+        QCOMPARE(clicks, 0);   // not while the caller of the list is at work
+        QTRY_COMPARE(clicks, 1);
+        QTest::qWait(50);
+        QCOMPARE(clicks, 1);
+    }
+
     void picking_data()
     {
         QTest::addColumn<QString>("form");
