@@ -77,7 +77,7 @@ int runDocuments(const QStringList &args)
     qmp::DocBatchSetup setup;
     try {
         codes = code.isEmpty() ? qmp::OccupyingBookings(gvCnn, date) : QStringList{code};
-        setup.folders = qmp::DeskDocFolders(qmp::ReadFormParams().docPath);
+        setup.folders = qmp::DeskDocFolders(qmp::ReadFormParams(gvCnn).docPath);
     } catch (const QmpError &e) {
         std::fprintf(stderr, "qmpadmin documents: %s\n", qUtf8Printable(e.description));
         return 1;

@@ -136,13 +136,13 @@ void qmp::SetBackupRemover(std::function<bool(const QString &)> fn)
     remover() = fn ? std::move(fn) : [](const QString &f) { return QFile::remove(f); };
 }
 
-QString GetBackPath(const QString &folder)
+QString GetBackPath(DbConn &cnn, const QString &folder)
 {
     const QString arg = folder.trimmed();
     if (!arg.isEmpty())
         return arg;
     QString param;
-    if (gvCnn.isOpen() && getParamValue(QStringLiteral("BackupDir"), param) && !param.trimmed().isEmpty())
+    if (cnn.isOpen() && getParamValue(cnn, QStringLiteral("BackupDir"), param) && !param.trimmed().isEmpty())
         return param.trimmed();
     return qmp::DefaultBackPath();
 }

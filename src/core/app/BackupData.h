@@ -12,8 +12,8 @@
 class DbConn;
 class QSqlQuery;
 
-// Backup folder: the argument trimmed, else the system parameter "BackupDir", else the default below.
-QString GetBackPath(const QString &folder = QString());
+// Backup folder: the argument trimmed, else the system parameter "BackupDir" of cnn, else the default below.
+QString GetBackPath(DbConn &cnn, const QString &folder = QString());
 // backPath + "/" + YYYYMM + "/BD" + YYYYMMDD + "_" + code + ".txt"; false when the date is not a date
 // or the code is empty.
 bool GetBakFileName(const QVariant &eventDate, const QString &rsvCode, const QString &backPath, QString &fileName);

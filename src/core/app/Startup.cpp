@@ -101,10 +101,10 @@ void InitGlobal(const QString &iniName, const QString &folder)
     });
 }
 
-bool getParamValue(const QString &paramID, QString &value)
+bool getParamValue(DbConn &cnn, const QString &paramID, QString &value)
 {
     return qmp::Guard(QStringLiteral("getParamValue"), Reporter::Log, [&] {
-        QSqlQuery q = gvCnn.query(QStringLiteral("Select *  from xxPARAM WHERE ParamID = ?"), {paramID.trimmed()});
+        QSqlQuery q = cnn.query(QStringLiteral("Select *  from xxPARAM WHERE ParamID = ?"), {paramID.trimmed()});
         if (!q.next())
             return false;
         value = q.value(QStringLiteral("ParamValue")).toString();
@@ -112,17 +112,20 @@ bool getParamValue(const QString &paramID, QString &value)
     });
 }
 
-bool SetParamValue(const QString &paramID, const QString &value)
+bool SetParamValue(DbConn &cnn, const QString &paramID, const QString &value)
 {
     return qmp::Guard(QStringLiteral("SetParamValue"), Reporter::Msg, [&] {
         const QString id = paramID.trimmed(), v = value.trimmed();
-        if (gvCnn.exec(QStringLiteral("Update xxPARAM  Set ParamValue = ? , UpdDate = ") + gvCnn.nowExpr()
-                           + QStringLiteral(" WHERE ParamID = ?"), {v, id}) >= 1)
+        if (cnn.exec(QStringLiteral("Update xxPARAM  Set ParamValue = ? , UpdDate = ") + cnn.nowExpr()
+                         + QStringLiteral(" WHERE ParamID = ?"), {v, id}) >= 1)
             return true;
-        return gvCnn.exec(QStringLiteral("INSERT INTO xxPARAM (ParamID, ParamValue, FileDate)  VALUES ( ? , ? , ")
-                              + gvCnn.nowExpr() + QStringLiteral(")"), {id, v}) >= 1;
+        return cnn.exec(QStringLiteral("INSERT INTO xxPARAM (ParamID, ParamValue, FileDate)  VALUES ( ? , ? , ")
+                            + cnn.nowExpr() + QStringLiteral(")"), {id, v}) >= 1;
     });
 }
+
+bool getParamValue(const QString &paramID, QString &value) { return getParamValue(gvCnn, paramID, value); }
+bool SetParamValue(const QString &paramID, const QString &value) { return SetParamValue(gvCnn, paramID, value); }
 
 // The boxes of a failed start are shown here, by start-up; the connection layer only opens and reports.
 bool InitGCNT(const QString &apid)

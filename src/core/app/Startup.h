@@ -3,11 +3,17 @@
 // parameters of xxPARAM, and the one-instance rule.
 #include <QString>
 
+class DbConn;
+
 // Fills the path and INI globals; folder empty = the LOG and DAT folders beside the program folder.
 void InitGlobal(const QString &iniName = QStringLiteral("IDPARAM.INI"), const QString &folder = QString());
 // Opens gvCnn from the hand-off of the menu launcher (or INI "GCNT" in a development run).
 // On failure it shows the message and returns false; the caller ends the program.
 bool InitGCNT(const QString &apid = QString());
+// A system parameter of xxPARAM on cnn: false when there is none (or it is empty).
+bool getParamValue(DbConn &cnn, const QString &paramID, QString &value);
+bool SetParamValue(DbConn &cnn, const QString &paramID, const QString &value);
+// The same on the desk's connection gvCnn, for the windows and the programs' start.
 bool getParamValue(const QString &paramID, QString &value);
 bool SetParamValue(const QString &paramID, const QString &value);
 // A development run: only in a development build (CMake option QMP_DEV_BUILD), when the

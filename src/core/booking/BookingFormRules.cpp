@@ -51,16 +51,16 @@ bool TimeLocked(const QString &normalizedTimeLock, const QString &group)
     return !g.isEmpty() && normalizedTimeLock.split(QLatin1Char('/'), Qt::SkipEmptyParts).contains(g);
 }
 
-FormParams ReadFormParams()
+FormParams ReadFormParams(DbConn &cnn)
 {
     FormParams p;
-    auto text = [](const char *id, QString &target, bool upper) {
+    auto text = [&cnn](const char *id, QString &target, bool upper) {
         QString v;
-        if (getParamValue(QString::fromLatin1(id), v))
+        if (getParamValue(cnn, QString::fromLatin1(id), v))
             target = upper ? v.toUpper() : v;
     };
     QString number;
-    if (getParamValue(QStringLiteral("QMPUpdate"), number))
+    if (getParamValue(cnn, QStringLiteral("QMPUpdate"), number))
         p.qmpUpdate = number.trimmed().toInt();
     text("TAmt_Service", p.tamtService, true);
     text("CustApp", p.custApp, true);
@@ -82,7 +82,7 @@ FormParams ReadFormParams()
     for (int i = 0; i < 3; ++i) {
         QString v;
         bool ok = false;
-        if (getParamValue(QString::fromLatin1(colours[i]), v)) {
+        if (getParamValue(cnn, QString::fromLatin1(colours[i]), v)) {
             const int c = v.trimmed().toInt(&ok);
             if (ok) p.goodDateColor[size_t(i)] = c;
         }

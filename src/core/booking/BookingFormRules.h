@@ -8,6 +8,8 @@
 #include <array>
 #include <vector>
 
+class DbConn;
+
 namespace qmp {
 
 enum class FormMode { Init, AddNew, Update, Browse, PrintCfg };
@@ -55,8 +57,8 @@ struct FormParams
     QString mustInputTime = QStringLiteral("N");
     QString autoCustNo = QStringLiteral("N");   // AutoCustNo: customers without a number get one
 };
-// Reads every parameter through getParamValue (gvCnn).
-FormParams ReadFormParams();
+// Reads every parameter of xxPARAM on cnn.
+FormParams ReadFormParams(DbConn &cnn);
 
 // The note on the options page that explains the parameters.
 QString ParamNote();

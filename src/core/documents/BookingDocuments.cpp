@@ -60,10 +60,10 @@ private:
 
 const QString kKai = QStringLiteral("標楷體");
 
-QString Param(const char *id)
+QString Param(DbConn &cnn, const char *id)
 {
     QString v;
-    getParamValue(QString::fromLatin1(id), v);
+    getParamValue(cnn, QString::fromLatin1(id), v);
     return v;
 }
 
@@ -151,7 +151,7 @@ QString BookingDocuments::EventOrderFolder() const
     if (!outputDir.isEmpty())
         return AddPathSep(outputDir);
     QString eoPath;
-    if (!getParamValue(QStringLiteral("EOPath"), eoPath) || eoPath.trimmed().isEmpty())
+    if (!getParamValue(m_cnn, QStringLiteral("EOPath"), eoPath) || eoPath.trimmed().isEmpty())
         return m_folders.dataDir;
     eoPath = AddPathSep(eoPath.trimmed());
     if (!QDir().mkpath(eoPath)) {
@@ -467,7 +467,7 @@ DocResult BookingDocuments::PrintEventOrder()
             m_host.status(QStringLiteral("沒有訂席記錄或該訂席資料未存檔"));
             return;
         }
-        if (Param("CustApp") == u"VX") {
+        if (Param(m_cnn, "CustApp") == u"VX") {
             const QString type = m_s.box(QStringLiteral("txtRsvType"));
             if (!type.startsWith(QStringLiteral("確認")) && !type.startsWith(QStringLiteral("已訂"))) {
                 SureRequest r;
@@ -477,7 +477,7 @@ DocResult BookingDocuments::PrintEventOrder()
                 return;
             }
         }
-        QString name = templateName.isEmpty() ? Param("EventOrder").trimmed() : templateName;
+        QString name = templateName.isEmpty() ? Param(m_cnn, "EventOrder").trimmed() : templateName;
         if (name.isEmpty()) {
             name = pickTemplate(QStringLiteral("EO_FORM"), QStringLiteral("代碼檔沒有設定[宴會確認單]代碼(EO_FORM)"));
             if (name.isEmpty())
@@ -505,7 +505,7 @@ DocResult BookingDocuments::PrintEventOrder()
                 count();
             return;
         }
-        const QString output = EventOrderName(folder, name, Param("WordDate") == u"Y");
+        const QString output = EventOrderName(folder, name, Param(m_cnn, "WordDate") == u"Y");
         res.output = output;
         bool regenerate = true;
         if (QFileInfo::exists(output)) {
@@ -663,7 +663,7 @@ DocResult BookingDocuments::PrintTableCard()
     static const char *const meals[3] = {"晨宴", "午宴", "晚宴"};
     const QString meal = mealWord(meals);
     const QDate d = DateValue(DBDateSave(m_s.box(QStringLiteral("txtBookDate")))).date();
-    const bool foreign = Param("PrintForeignName").trimmed().toUpper() == u"Y";
+    const bool foreign = Param(m_cnn, "PrintForeignName").trimmed().toUpper() == u"Y";
     auto fill = [&](WordDocument &doc) {
         auto once = [&](const char *marker, const QString &text, const QString &font, double size) {
             doc.homeKey();

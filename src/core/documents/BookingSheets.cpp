@@ -99,7 +99,7 @@ DocResult BookingDocuments::WriteTCardByXLS(const QString &templateName)
             return;
         }
         QString wordDate;
-        getParamValue(QStringLiteral("WordDate"), wordDate);
+        getParamValue(m_cnn, QStringLiteral("WordDate"), wordDate);
         const QString output = EventOrderName(EventOrderFolder(), templateName, wordDate == u"Y");
         res.output = output;
         if (QFileInfo::exists(output)) {
@@ -163,7 +163,7 @@ DocResult BookingDocuments::PrintKitchenOrder()
             return;
         }
         QString name = templateName;
-        if (name.isEmpty() && !getParamValue(QStringLiteral("KitchenList"), name)) {
+        if (name.isEmpty() && !getParamValue(m_cnn, QStringLiteral("KitchenList"), name)) {
             m_host.status(QStringLiteral("參數設定檔沒有[出品單]的參數(KitchenList)"));
             return;
         }

@@ -226,7 +226,7 @@ bool fmQMP460::InitForm()
         // Old databases gain the booking columns added over the years; the second schema
         // step reads QMPUpdate and TAmt_Service, so the parameters come in between.
         UpgradeRsvBookA(gvCnn);
-        m_params = ReadFormParams();
+        m_params = ReadFormParams(gvCnn);
         m_policy = FormPolicy(gvGrpID, gvUserID, gvAFlag == u"Y", m_params);
         UpgradeRsvBookB(gvCnn);
         // Only administrators type the cancellation date and reason.
@@ -283,7 +283,7 @@ bool fmQMP460::InitForm()
         for (QGroupBox *frame : m_options->findChildren<QGroupBox *>())
             if (frame->title() == u"設定顏色")
                 m_booking->entry()->WatchWorkbookFrame(frame);
-        m_backPath = GetBackPath();
+        m_backPath = GetBackPath(gvCnn);
 
         // Without halls there is nothing to book.
         if (HallCount(gvCnn) == 0 || !m_calPages->BuildGrids()) {

@@ -152,13 +152,13 @@ private slots:
         QFETCH(QString, kind);
         QMP_OPEN_DB(kind);
         qmp::SetDefaultBackPath(dir + QStringLiteral("/default"));
-        QCOMPARE(GetBackPath(QStringLiteral("  /srv/bak  ")), QStringLiteral("/srv/bak"));
-        QCOMPARE(GetBackPath(), dir + QStringLiteral("/default"));
+        QCOMPARE(GetBackPath(gvCnn, QStringLiteral("  /srv/bak  ")), QStringLiteral("/srv/bak"));
+        QCOMPARE(GetBackPath(gvCnn), dir + QStringLiteral("/default"));
         QVERIFY(SetParamValue(QStringLiteral("BackupDir"), QStringLiteral("/srv/qmpbak")));
-        QCOMPARE(GetBackPath(), QStringLiteral("/srv/qmpbak"));
-        QCOMPARE(GetBackPath(QStringLiteral("/x")), QStringLiteral("/x"));
+        QCOMPARE(GetBackPath(gvCnn), QStringLiteral("/srv/qmpbak"));
+        QCOMPARE(GetBackPath(gvCnn, QStringLiteral("/x")), QStringLiteral("/x"));
         gvCnn.close();
-        QCOMPARE(GetBackPath(), dir + QStringLiteral("/default"));
+        QCOMPARE(GetBackPath(gvCnn), dir + QStringLiteral("/default"));
         QVERIFY(dialogs->asked.isEmpty());
     }
 

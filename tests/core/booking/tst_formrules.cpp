@@ -158,7 +158,7 @@ private slots:
     {
         QFETCH(QString, kind);
         QMP_OPEN_DB(kind);
-        FormParams p = ReadFormParams();
+        FormParams p = ReadFormParams(gvCnn);
         QCOMPARE(p.cclDate, QStringLiteral("2009/12/12"));
         QCOMPARE(p.qmpUpdate, 0);
         QCOMPARE(p.tamtService, QStringLiteral("N"));
@@ -174,7 +174,7 @@ private slots:
         SetParamValue("TIMELOCK", "admin/sales");
         SetParamValue("GoodDateColorB", "65280");
         SetParamValue("DocPath", "/srv/qmp/dat");
-        p = ReadFormParams();
+        p = ReadFormParams(gvCnn);
         QCOMPARE(p.custApp, QStringLiteral("VX"));
         QCOMPARE(p.limitAmt, QStringLiteral("N")); // forced off for VX
         QCOMPARE(p.qmpUpdate, 30);                  // one row under both spellings
