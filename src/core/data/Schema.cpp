@@ -397,24 +397,25 @@ void BookingChangeNotices(DbConn &c)
     // where missing: CREATE TRIGGER locks the table against every other workstation.
     if (!c.isPg())
         return;
-    bool functionMade = false;
-    for (const char *table : {"rsvbook", "rsvnote", "cgooddate", "xxcode"}) {
-        const QString name = QString::fromLatin1(table);
-        try {
-            if (!c.scalar(QStringLiteral("SELECT to_regclass(?) IS NOT NULL"), {name}).toBool()
-                || c.scalar(QStringLiteral("SELECT count(*) FROM pg_trigger WHERE tgname = 'qmp_booking_changed' AND tgrelid = to_regclass(?)"),
-                            {name}).toInt() > 0)
-                continue;
-        } catch (const QmpError &) {
-            continue;
-        }
-        if (!functionMade)
-            functionMade = c.tryExec(QStringLiteral(
-                "CREATE OR REPLACE FUNCTION qmp_booking_changed() RETURNS trigger LANGUAGE plpgsql SET search_path = public, pg_temp AS $f$ BEGIN "
-                "PERFORM pg_notify('qmp_booking_changed', TG_TABLE_NAME); RETURN NULL; END $f$"));
+    // One question at each start-up: which of the tables exist and lack the trigger.
+    QStringList missing;
+    try {
+        QSqlQuery q = c.query(QStringLiteral(
+            "SELECT t.n FROM unnest(ARRAY['rsvbook', 'rsvnote', 'cgooddate', 'xxcode']) AS t(n) WHERE to_regclass(t.n) IS NOT NULL "
+            "AND NOT EXISTS (SELECT 1 FROM pg_trigger WHERE tgname = 'qmp_booking_changed' AND tgrelid = to_regclass(t.n))"));
+        while (q.next())
+            missing << q.value(0).toString();
+    } catch (const QmpError &) {
+        return;
+    }
+    if (missing.isEmpty())
+        return;
+    c.tryExec(QStringLiteral(
+        "CREATE OR REPLACE FUNCTION qmp_booking_changed() RETURNS trigger LANGUAGE plpgsql SET search_path = public, pg_temp AS $f$ BEGIN "
+        "PERFORM pg_notify('qmp_booking_changed', TG_TABLE_NAME); RETURN NULL; END $f$"));
+    for (const QString &name : missing)
         c.tryExec(QStringLiteral("CREATE TRIGGER qmp_booking_changed AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON ") + name
                   + QStringLiteral(" FOR EACH STATEMENT EXECUTE FUNCTION qmp_booking_changed()"));
-    }
 }
 
 void PreciseBookingVersion(DbConn &c)
