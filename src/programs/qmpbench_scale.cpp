@@ -340,7 +340,7 @@ std::vector<PathResult> timePaths(const bench::ScaleSite &site, int runs)
     }
 
     // Writes: each run into a day of its own far ahead, removed again afterwards.
-    const QDate writeDay = site.spec.today.addDays(400);
+    const QDate writeDay = site.plan.today.addDays(400);
     QStringList made;
     g_commitFloor = true;
     qmp::SaveContext ctx;
@@ -447,12 +447,12 @@ int runScale(const QStringList &args)
                              "[--reuse] [--build-only] [--dump DIR]\n");
         return 64;
     }
-    bench::ScaleSpec large;
+    bench::ScalePlan large;
     large.halls = qBound(16, qmp::OptionValue(args, QStringLiteral("--halls"), QStringLiteral("60")).toInt(), 64);
     large.years = qBound(1, qmp::OptionValue(args, QStringLiteral("--years"), QStringLiteral("10")).toInt(), 30);
     large.bookings = qMax(100, qmp::OptionValue(args, QStringLiteral("--bookings"), QStringLiteral("300000")).toInt());
     large.today = QDate::currentDate();
-    bench::ScaleSpec small = large;
+    bench::ScalePlan small = large;
     small.bookings = qMax(100, qmp::OptionValue(args, QStringLiteral("--small"), QStringLiteral("3000")).toInt());
     large.recent = small.recent = small.bookings;
     const int runs = qMax(1, qmp::OptionValue(args, QStringLiteral("--runs"), QStringLiteral("7")).toInt());

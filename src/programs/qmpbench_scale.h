@@ -9,7 +9,7 @@ class DbConn;
 
 namespace bench {
 
-struct ScaleSpec
+struct ScalePlan
 {
     int halls = 60;          // 16..64
     int years = 10;          // of history before today
@@ -27,17 +27,17 @@ struct ScaleSpec
 // The processing date and the busiest days the builder planted (for the paths that need them).
 struct ScaleSite
 {
-    ScaleSpec spec;
+    ScalePlan plan;
     QDate busyDay;           // a Saturday ahead with a booking in every hall and slot its family leaves free
     QString someCustomer;    // a customer number with bookings over many years
     qint64 buildMs = -1;     // -1: the site was reused
 };
 
 // Builds the site in c (schema made where missing), or, with reuse, keeps the one already there
-// when it was built to the same spec. A database that holds bookings of another kind (no scale
+// when it was built to the same plan. A database that holds bookings of another kind (no scale
 // site's mark) is refused. With dumpDir, the rows go as COPY text into one file per table there
 // instead (for timing the server's own bulk load). False after saying why on standard error.
-bool BuildScaleSite(DbConn &c, const ScaleSpec &spec, bool reuse, ScaleSite &out, const QString &dumpDir = QString());
+bool BuildScaleSite(DbConn &c, const ScalePlan &plan, bool reuse, ScaleSite &out, const QString &dumpDir = QString());
 
 // The tables the builder fills, in load order, with the columns it writes.
 struct ScaleTable { const char *name; const char *columns; };

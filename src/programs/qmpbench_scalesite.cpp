@@ -41,7 +41,7 @@ const ScaleTable kScaleTables[] = {
 const int kScaleTableCount = int(sizeof(kScaleTables) / sizeof(kScaleTables[0]));
 enum TableId { tCust, tBook, tDish, tRent, tNote, tLog, tDayNote };
 
-QString ScaleSpec::tag() const
+QString ScalePlan::tag() const
 {
     return QStringLiteral("halls=%1 years=%2 bookings=%3 recent=%4 seed=%5").arg(halls).arg(years).arg(bookings).arg(recent).arg(seed);
 }
@@ -322,40 +322,40 @@ QByteArray personName(std::mt19937 &r)
     return u(kSurnames[r() % 16]) + u(kGiven[r() % 12]);
 }
 
-// The generator: the same rows in every pass for the same spec; out[t] is null for a table
+// The generator: the same rows in every pass for the same plan; out[t] is null for a table
 // this pass does not write.
 class Generator
 {
 public:
-    Generator(const ScaleSpec &spec, const Pools &pools) : m_spec(spec), m_pools(pools) {}
+    Generator(const ScalePlan &plan, const Pools &pools) : m_plan(plan), m_pools(pools) {}
 
     // A Saturday of the coming days: its month lies inside the recent window.
     QDate busyDay() const
     {
-        QDate d = m_spec.today.addDays(3);
+        QDate d = m_plan.today.addDays(3);
         while (d.dayOfWeek() != 6)
             d = d.addDays(1);
         return d;
     }
-    QDate firstDay() const { return m_spec.today.addDays(-365 * m_spec.years); }
+    QDate firstDay() const { return m_plan.today.addDays(-365 * m_plan.years); }
     // The recent window (a month back, six weeks ahead) holds the same bookings on every site
-    // of a spec's recent count; the rest of the bookings are the older history.
+    // of a plan's recent count; the rest of the bookings are the older history.
     static constexpr int kBack = 30, kAhead = 45;
 
     void run(RowOut *const *out)
     {
         const QDate first = firstDay();
-        const int days = int(first.daysTo(m_spec.today)) + kAhead;
+        const int days = int(first.daysTo(m_plan.today)) + kAhead;
         const int nh = int(m_pools.halls.size());
         std::vector<quint64> occupied(size_t(days) * 3, 0);
         QHash<QString, int> nextNo = m_pools.nextNo;
         const QDate ccl(2009, 12, 12);
-        const int today = int(first.daysTo(m_spec.today));
+        const int today = int(first.daysTo(m_plan.today));
         const int busy = int(first.daysTo(busyDay()));
 
         if (out[tCust])
             for (int i = 0; i < m_pools.customers; ++i) {
-                std::mt19937 cr(m_spec.seed * 7919u + quint32(i));
+                std::mt19937 cr(m_plan.seed * 7919u + quint32(i));
                 const QByteArray contact = personName(cr);
                 out[tCust]->t(customerNo(i)).t(i % 3 == 0 ? u(kCorp[cr() % 5]) : contact).t(contact).t(phone(cr)).t(mobile(cr))
                     .t("sales" + QByteArray::number(1 + cr() % 3)).t("admin").n(0).n(0).n(0).n(0).n(0).raw(isoStamp(first, 36000));
@@ -377,11 +377,11 @@ public:
                     occupied[size_t(busy) * 3 + size_t(slot)] |= quint64(1) << h;
                     planted.push_back({h, slot});
                 }
-        const int recent = qMin(m_spec.bookings, m_spec.recent);
-        std::mt19937 r(m_spec.seed);
-        for (int i = 0; i < m_spec.bookings; ++i) {
+        const int recent = qMin(m_plan.bookings, m_plan.recent);
+        std::mt19937 r(m_plan.seed);
+        for (int i = 0; i < m_plan.bookings; ++i) {
             if (i == recent)
-                r.seed(m_spec.seed + 1);   // the older history: a stream of its own
+                r.seed(m_plan.seed + 1);   // the older history: a stream of its own
             Booking b;
             if (i < int(planted.size())) {
                 b.day = busy;
@@ -416,7 +416,7 @@ public:
                 }
             }
             b.customer = int(r() % quint32(m_pools.customers));
-            b.docDate = qMin(m_spec.today, first.addDays(b.day)).addDays(-1 - int(r() % 180));
+            b.docDate = qMin(m_plan.today, first.addDays(b.day)).addDays(-1 - int(r() % 180));
             const QString month = b.docDate.toString(QStringLiteral("yyyyMM"));
             const int no = nextNo.value(month, 1);
             nextNo.insert(month, no + 1);
@@ -458,7 +458,7 @@ private:
         const QByteArray sales = "sales" + QByteArray::number(1 + r() % 3);
         const QByteArray contact = personName(r);
         const QByteArray title = func.contains("婚") ? personName(r).left(3) + personName(r).left(3) + "府聯姻喜宴" : contact + func;
-        const QDate takeDate = hold ? m_spec.today.addDays(-int(r() % 12)) : b.docDate;
+        const QDate takeDate = hold ? m_plan.today.addDays(-int(r() % 12)) : b.docDate;
         const QByteArray stamp = isoStamp(b.docDate, 32400 + int(r() % 30000));
         const QByteArray code = b.code;
         const int dishes = 5 + int(r() % 16), rents = int(r() % 11), notes = int(r() % 11), logs = 1 + int(r() % 3);
@@ -475,11 +475,11 @@ private:
                 .t(meeting ? "課桌式" : "圓桌").n(0).n(0).n(0).n(0).n(r() % 4 ? 0 : 1).n(hold ? 7 + 7 * int(r() % 2) : 0).t(sales)
                 .raw(isoDate(takeDate)).n(0).n(0).n(0).n(meeting ? 20000 : 0);
             if (confirmed)
-                o->raw(isoStamp(qMin(m_spec.today, b.docDate.addDays(3)), 36000)).t(sales);
+                o->raw(isoStamp(qMin(m_plan.today, b.docDate.addDays(3)), 36000)).t(sales);
             else
                 o->null().t("");
             if (cancelled)
-                o->raw(isoStamp(qMin(m_spec.today, date.addDays(-int(r() % 60))), 40000)).t(sales);
+                o->raw(isoStamp(qMin(m_plan.today, date.addDays(-int(r() % 60))), 40000)).t(sales);
             else
                 o->null().t("");
             o->n(0).n(0).t(cancelled ? u("預算考量") : QByteArray()).raw(stamp).raw(stamp).t(sales);
@@ -515,7 +515,7 @@ private:
             }
     }
 
-    const ScaleSpec &m_spec;
+    const ScalePlan &m_plan;
     const Pools &m_pools;
     QHash<QString, int> m_nextNo;
 };
@@ -529,27 +529,27 @@ QHash<QString, int> readCounters(DbConn &c)
     return next;
 }
 
-bool siteInfo(DbConn &c, const ScaleSpec &spec, ScaleSite &out)
+bool siteInfo(DbConn &c, const ScalePlan &plan, ScaleSite &out)
 {
     const QString mark = c.scalar(QStringLiteral("SELECT ParamValue FROM xxPARAM WHERE ParamID = ?"), {kMark}).toString();
     const QStringList parts = mark.split(QLatin1Char(';'));
-    if (parts.size() != 4 || parts[0] != spec.tag())
+    if (parts.size() != 4 || parts[0] != plan.tag())
         return false;
-    out.spec = spec;
-    out.spec.today = QDate::fromString(parts[1], Qt::ISODate);
+    out.plan = plan;
+    out.plan.today = QDate::fromString(parts[1], Qt::ISODate);
     out.busyDay = QDate::fromString(parts[2], Qt::ISODate);
     out.someCustomer = parts[3];
-    return out.spec.today.isValid() && out.busyDay.isValid();
+    return out.plan.today.isValid() && out.busyDay.isValid();
 }
 
 } // namespace
 
-bool BuildScaleSite(DbConn &c, const ScaleSpec &spec, bool reuse, ScaleSite &out, const QString &dumpDir)
+bool BuildScaleSite(DbConn &c, const ScalePlan &plan, bool reuse, ScaleSite &out, const QString &dumpDir)
 {
     try {
         qmp::CreateSchema(c, qmp::SchemaSet::Booking);
-        if (reuse && dumpDir.isEmpty() && siteInfo(c, spec, out)) {
-            say(QStringLiteral("site reused: %1, today %2").arg(spec.tag(), out.spec.today.toString(Qt::ISODate)));
+        if (reuse && dumpDir.isEmpty() && siteInfo(c, plan, out)) {
+            say(QStringLiteral("site reused: %1, today %2").arg(plan.tag(), out.plan.today.toString(Qt::ISODate)));
             return true;
         }
         const bool marked = c.scalar(QStringLiteral("SELECT count(*) FROM xxPARAM WHERE ParamID = ?"), {kMark}).toInt() > 0;
@@ -559,16 +559,16 @@ bool BuildScaleSite(DbConn &c, const ScaleSpec &spec, bool reuse, ScaleSite &out
         }
         QElapsedTimer t;
         t.start();
-        // An earlier scale site (another spec, or a build that stopped): emptied first.
+        // An earlier scale site (another plan, or a build that stopped): emptied first.
         for (const qmp::Table &table : qmp::SchemaTables(qmp::SchemaSet::Booking))
             c.exec(c.isPg() ? QStringLiteral("TRUNCATE ") + table.name + QStringLiteral(" RESTART IDENTITY") : QStringLiteral("DELETE FROM ") + table.name);
         // The demo's settings, codes, set menus, catalogue and halls, without its bookings.
-        qmp::FillDemoBookingDb(c, spec.today, 0);
+        qmp::FillDemoBookingDb(c, plan.today, 0);
         c.exec(QStringLiteral("DELETE FROM RSVBOOK"));
         c.exec(QStringLiteral("DELETE FROM DEPTNOTE"));
         c.exec(QStringLiteral("DELETE FROM RSVRENT"));
         c.exec(QStringLiteral("DELETE FROM RSVNote"));
-        addHalls(c, spec.halls);
+        addHalls(c, plan.halls);
         c.exec(QStringLiteral("INSERT INTO xxPARAM (ParamID, ParamValue) VALUES (?, 'building')"), {kMark});
 
         Pools pools;
@@ -576,8 +576,8 @@ bool BuildScaleSite(DbConn &c, const ScaleSpec &spec, bool reuse, ScaleSite &out
         if (pools.halls.size() > 64)
             throw QmpError(-1, QStringLiteral("at most 64 halls"));
         pools.nextNo = readCounters(c);
-        pools.customers = qMax(50, spec.bookings / 20);
-        Generator gen(spec, pools);
+        pools.customers = qMax(50, plan.bookings / 20);
+        Generator gen(plan, pools);
         const RowOut::To to = !dumpDir.isEmpty() ? RowOut::To::File : c.isPg() ? RowOut::To::Server : RowOut::To::Statement;
         if (to == RowOut::To::Statement) {
             // One pass; the rows in a few large transactions.
@@ -616,11 +616,11 @@ bool BuildScaleSite(DbConn &c, const ScaleSpec &spec, bool reuse, ScaleSite &out
                     c.exec(QStringLiteral("UPDATE xxNO SET NoNext = ? WHERE NoCode = 'TR' AND NoBy = ?"), {it.value(), it.key()});
                 else
                     c.exec(QStringLiteral("INSERT INTO xxNO (NoCode, NoBy, NoNext) VALUES ('TR', ?, ?)"), {it.key(), it.value()});
-            out.spec = spec;
+            out.plan = plan;
             out.busyDay = gen.busyDay();
             out.someCustomer = QString::fromLatin1(customerNo(7));
             c.exec(QStringLiteral("UPDATE xxPARAM SET ParamValue = ? WHERE ParamID = ?"),
-                   {QStringList{spec.tag(), spec.today.toString(Qt::ISODate), out.busyDay.toString(Qt::ISODate), out.someCustomer}.join(QLatin1Char(';')), kMark});
+                   {QStringList{plan.tag(), plan.today.toString(Qt::ISODate), out.busyDay.toString(Qt::ISODate), out.someCustomer}.join(QLatin1Char(';')), kMark});
             tx.commit();
         }
         c.exec(QStringLiteral("ANALYZE"));
