@@ -1,14 +1,16 @@
 // qmpbench scale --db CONN [--small-db CONN] [--halls 60] [--years 10] [--bookings N] [--small N]
-//                [--runs R] [--reuse] [--build-only] [--dump DIR] [--shots DIR]
+//                [--runs R] [--rounds N] [--reuse] [--build-only] [--dump DIR] [--shots DIR] [--templates DIR]
 // qmpbench scale --drop CONN
 // Builds a site of many years (see qmpbench_scale.h) and a small twin (the same recent weeks
 // without the older history: "<file>.small" or "<database>_small"), then times on both each path
 // a clerk waits on, through the windows' own code: the start-up to the first paint with the hold
 // reminder, a month of the calendar, the day grid of a busy day, a booking shown whole, a query
 // for one customer and for a month, the status windows of a day and of 31 days for every hall,
-// the monthly schedule, a save with its clash checks and a copy to 30 days. The statements each
-// path runs are captured as they run; the floor of a path is the same statements run bare (every
-// value read as text; the start-up's adds a bare window drawn once). Prints per path
+// the monthly schedule, a save with its clash checks and a copy to 30 days. The two sites take
+// turns, --rounds rounds of --runs runs on each, and a path's median is over all of its runs.
+// The statements each path runs are captured as they run; the floor of a path is the same
+// statements run bare (every value read as text; the start-up's adds a bare window drawn
+// once). Prints per path
 //   <path> <median ms> ratio <R> growth <G>
 // (growth: the large site's median over the small one's) and last the sequential scans of the
 // booking tables PostgreSQL plans for those statements (EXPLAIN of each), or "-" on SQLite.
@@ -37,6 +39,7 @@
 #include "ui/booking/uiCalendarPages.h"
 #include "ui/booking/uiQueryButtons.h"
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
@@ -126,8 +129,10 @@ struct PathResult
 {
     QString name;
     bool wholeHistory = false;
-    double median = 0, floor = 0;
+    std::vector<double> times, floors;   // one per run, over every round
     std::vector<Statement> statements;
+    double median() const { return ::median(times); }
+    double floor() const { return ::median(floors); }
 };
 
 // One path: `prepare` runs untimed before each run (a fresh source for a write, say), `run` is
@@ -135,10 +140,10 @@ struct PathResult
 template <class Prep, class Run>
 PathResult timePath(const QString &name, bool wholeHistory, int runs, Prep &&prepare, Run &&run, double extraFloorMs = 0)
 {
-    PathResult r{name, wholeHistory, 0, 0, {}};
+    PathResult r{name, wholeHistory, {}, {}, {}};
     prepare(-1);
     run(-1);   // warms the statements, the file cache and the windows' first use
-    std::vector<double> t, f;
+    std::vector<double> &t = r.times, &f = r.floors;
     for (int i = 0; i < runs; ++i) {
         prepare(i);
         g_captured.clear();
@@ -153,9 +158,21 @@ PathResult timePath(const QString &name, bool wholeHistory, int runs, Prep &&pre
         runBare(r.statements);
         f.push_back(ms(e) + extraFloorMs);
     }
-    r.median = median(t);
-    r.floor = median(f);
     return r;
+}
+
+// A round's runs of each path added to those of the rounds before.
+void addRound(std::vector<PathResult> &all, std::vector<PathResult> &&round)
+{
+    if (all.empty()) {
+        all = std::move(round);
+        return;
+    }
+    for (size_t i = 0; i < all.size() && i < round.size(); ++i) {
+        all[i].times.insert(all[i].times.end(), round[i].times.begin(), round[i].times.end());
+        all[i].floors.insert(all[i].floors.end(), round[i].floors.begin(), round[i].floors.end());
+        all[i].statements = std::move(round[i].statements);
+    }
 }
 
 // A statement with "?" placeholders in PostgreSQL's "$n" form (none inside quoted text).
@@ -435,6 +452,16 @@ QString smallConn(const QString &conn)
     return conn + QStringLiteral(";Database=") + info.database + QStringLiteral("_small");
 }
 
+// A site's template folder, unless --templates names one: beside the file ("<file>.templates"),
+// or for a server database in the temporary folder.
+QString templateDir(const QString &conn)
+{
+    const ConnInfo info = ParseConnStr(conn);
+    if (info.driver == ConnInfo::Driver::SQLite)
+        return info.file + QStringLiteral(".templates");
+    return QDir::tempPath() + QStringLiteral("/qmpbench-scale-") + info.database + QStringLiteral(".templates");
+}
+
 int runScale(const QStringList &args)
 {
     if (args.contains(QStringLiteral("--drop"))) {   // the databases of a site and of its small twin
@@ -443,8 +470,8 @@ int runScale(const QStringList &args)
     }
     const QString db = qmp::OptionValue(args, QStringLiteral("--db"));
     if (db.isEmpty()) {
-        std::fprintf(stderr, "usage: qmpbench scale --db \"<connection string>\" [--bookings N] [--small N] [--halls H] [--years Y] [--runs R] "
-                             "[--reuse] [--build-only] [--dump DIR]\n");
+        std::fprintf(stderr, "usage: qmpbench scale --db \"<connection string>\" [--bookings N] [--small N] [--halls H] [--years Y] [--runs R] [--rounds N] "
+                             "[--reuse] [--build-only] [--dump DIR] [--templates DIR]\n");
         return 64;
     }
     bench::ScalePlan large;
@@ -455,7 +482,9 @@ int runScale(const QStringList &args)
     bench::ScalePlan small = large;
     small.bookings = qMax(100, qmp::OptionValue(args, QStringLiteral("--small"), QStringLiteral("3000")).toInt());
     large.recent = small.recent = small.bookings;
-    const int runs = qMax(1, qmp::OptionValue(args, QStringLiteral("--runs"), QStringLiteral("7")).toInt());
+    // --runs per site and round; --rounds alternate the small site and the large one.
+    const int runs = qMax(1, qmp::OptionValue(args, QStringLiteral("--runs"), QStringLiteral("3")).toInt());
+    const int rounds = qMax(1, qmp::OptionValue(args, QStringLiteral("--rounds"), QStringLiteral("3")).toInt());
     const bool reuse = args.contains(QStringLiteral("--reuse"));
     const QString dump = qmp::OptionValue(args, QStringLiteral("--dump"));
 
@@ -471,7 +500,8 @@ int runScale(const QStringList &args)
         return 1;
     bench::ScaleSite largeSite, smallSite;
     say(QStringLiteral("database          %1").arg(gvCnn.provider()));
-    if (!bench::BuildScaleSite(gvCnn, large, reuse, largeSite, dump))
+    const QString templates = qmp::OptionValue(args, QStringLiteral("--templates"), templateDir(db));
+    if (!bench::BuildScaleSite(gvCnn, large, reuse, largeSite, templates, dump))
         return 1;
     if (largeSite.buildMs >= 0)
         say(QStringLiteral("built             %1 in %2 s (peak memory %3 MB)").arg(large.tag()).arg(largeSite.buildMs / 1000.0, 0, 'f', 1)
@@ -479,33 +509,42 @@ int runScale(const QStringList &args)
     if (!dump.isEmpty() || args.contains(QStringLiteral("--build-only")))
         return 0;
     const QString smallDb = qmp::OptionValue(args, QStringLiteral("--small-db"), smallConn(db));
-    if (!openDb(smallDb) || !bench::BuildScaleSite(gvCnn, small, reuse, smallSite))
+    if (!openDb(smallDb) || !bench::BuildScaleSite(gvCnn, small, reuse, smallSite, templates))
         return 1;
 
     qmp::SetStatementObserver([](const DbConn &c, const QString &sql, const QVariantList &params) {
         if (g_capturing && &c == &gvCnn)
             g_captured.push_back({sql, params});
     });
-    const std::vector<PathResult> s = timePaths(smallSite, runs);
-    if (!openDb(db))
-        return 1;
-    g_shots = qmp::OptionValue(args, QStringLiteral("--shots"));
-    const std::vector<PathResult> l = timePaths(largeSite, runs);
+    // The sites take turns, round by round, so that the machine's drift (other work, the file
+    // cache, the server's own housekeeping) falls on both sides of the growth figure.
+    std::vector<PathResult> s, l;
+    const QString shots = qmp::OptionValue(args, QStringLiteral("--shots"));
+    for (int round = 0; round < rounds; ++round) {
+        if (round > 0 && !openDb(smallDb))
+            return 1;
+        g_shots.clear();
+        addRound(s, timePaths(smallSite, runs));
+        if (!openDb(db))
+            return 1;
+        g_shots = shots;
+        addRound(l, timePaths(largeSite, runs));
+    }
     qmp::SetStatementObserver(nullptr);
 
-    say(QStringLiteral("sites             %1 and %2 bookings, %3 halls, %4 years; median of %5 runs")
-            .arg(small.bookings).arg(large.bookings).arg(large.halls).arg(large.years).arg(runs));
+    say(QStringLiteral("sites             %1 and %2 bookings, %3 halls, %4 years; median of %5 runs in %6 rounds")
+            .arg(small.bookings).arg(large.bookings).arg(large.halls).arg(large.years).arg(runs * rounds).arg(rounds));
     for (size_t i = 0; i < l.size(); ++i) {
         const PathResult &p = l[i];
         say(QStringLiteral("%1%2 %3 ratio %4 growth %5   (floor %6 ms, %7 statements; small site %8 ms, floor %9 ms)")
                 .arg(p.name, p.wholeHistory ? QStringLiteral(" (whole history)") : QString())
-                .arg(p.median, 0, 'f', 2)
-                .arg(p.floor > 0 ? p.median / p.floor : 0, 0, 'f', 2)
-                .arg(s[i].median > 0 ? p.median / s[i].median : 0, 0, 'f', 2)
-                .arg(p.floor, 0, 'f', 2)
+                .arg(p.median(), 0, 'f', 2)
+                .arg(p.floor() > 0 ? p.median() / p.floor() : 0, 0, 'f', 2)
+                .arg(s[i].median() > 0 ? p.median() / s[i].median() : 0, 0, 'f', 2)
+                .arg(p.floor(), 0, 'f', 2)
                 .arg(p.statements.size())
-                .arg(s[i].median, 0, 'f', 2)
-                .arg(s[i].floor, 0, 'f', 2));
+                .arg(s[i].median(), 0, 'f', 2)
+                .arg(s[i].floor(), 0, 'f', 2));
     }
     if (gvCnn.isPg()) {
         const QStringList scans = seqScans(l);
@@ -524,6 +563,6 @@ int runScale(const QStringList &args)
 }
 
 static const qmp::RegisterCommand reg("scale",
-                                      "--db \"<connection string>\" [--bookings N] [--small N] [--halls H] [--years Y] [--runs R] [--reuse] "
-                                      "[--build-only] [--dump DIR] [--small-db CONN] [--shots DIR] | --drop CONN",
+                                      "--db \"<connection string>\" [--bookings N] [--small N] [--halls H] [--years Y] [--runs R] [--rounds N] [--reuse] "
+                                      "[--build-only] [--dump DIR] [--small-db CONN] [--shots DIR] [--templates DIR] | --drop CONN",
                                       runScale);

@@ -36,8 +36,11 @@ struct ScaleSite
 // Builds the site in c (schema made where missing), or, with reuse, keeps the one already there
 // when it was built to the same plan. A database that holds bookings of another kind (no scale
 // site's mark) is refused. With dumpDir, the rows go as COPY text into one file per table there
-// instead (for timing the server's own bulk load). False after saying why on standard error.
-bool BuildScaleSite(DbConn &c, const ScalePlan &plan, bool reuse, ScaleSite &out, const QString &dumpDir = QString());
+// instead (for timing the server's own bulk load). The site's document templates are written to
+// templateDir (when it lacks them) and its parameter DocPath names that folder, on a reused site
+// too. False after saying why on standard error.
+bool BuildScaleSite(DbConn &c, const ScalePlan &plan, bool reuse, ScaleSite &out, const QString &templateDir,
+                    const QString &dumpDir = QString());
 
 // The tables the builder fills, in load order, with the columns it writes.
 struct ScaleTable { const char *name; const char *columns; };

@@ -5,6 +5,8 @@
 #include "qmpbench_scale.h"
 #include "core/data/DbConn.h"
 #include "demo/DemoData.h"
+#include "demo/DemoTemplates.h"
+#include "core/app/Startup.h"
 #include "core/base/Globals.h"
 #include "core/base/QmpError.h"
 #include "core/data/Schema.h"
@@ -542,13 +544,24 @@ bool siteInfo(DbConn &c, const ScalePlan &plan, ScaleSite &out)
     return out.plan.today.isValid() && out.busyDay.isValid();
 }
 
+// The demo's document templates in their folder, which the site's DocPath names.
+void setTemplates(DbConn &c, const QString &dir)
+{
+    QString why;
+    if (!QDir().mkpath(dir) || (QDir(dir).isEmpty() && !qmp::WriteDemoTemplates(dir, &why)))
+        throw QmpError(-1, QStringLiteral("templates in ") + dir + QStringLiteral(": ") + why);
+    if (!SetParamValue(c, QStringLiteral("DocPath"), QDir(dir).absolutePath()))
+        throw QmpError(-1, QStringLiteral("the parameter DocPath not set"));
+}
+
 } // namespace
 
-bool BuildScaleSite(DbConn &c, const ScalePlan &plan, bool reuse, ScaleSite &out, const QString &dumpDir)
+bool BuildScaleSite(DbConn &c, const ScalePlan &plan, bool reuse, ScaleSite &out, const QString &templateDir, const QString &dumpDir)
 {
     try {
         qmp::CreateSchema(c, qmp::SchemaSet::Booking);
         if (reuse && dumpDir.isEmpty() && siteInfo(c, plan, out)) {
+            setTemplates(c, templateDir);
             say(QStringLiteral("site reused: %1, today %2").arg(plan.tag(), out.plan.today.toString(Qt::ISODate)));
             return true;
         }
@@ -569,6 +582,7 @@ bool BuildScaleSite(DbConn &c, const ScalePlan &plan, bool reuse, ScaleSite &out
         c.exec(QStringLiteral("DELETE FROM RSVRENT"));
         c.exec(QStringLiteral("DELETE FROM RSVNote"));
         addHalls(c, plan.halls);
+        setTemplates(c, templateDir);
         c.exec(QStringLiteral("INSERT INTO xxPARAM (ParamID, ParamValue) VALUES (?, 'building')"), {kMark});
 
         Pools pools;
