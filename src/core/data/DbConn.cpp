@@ -234,7 +234,11 @@ bool DbConn::open(const QString &connStr, bool create)
     d.setUserName(m_info.user);
     d.setPassword(m_info.password);
     d.setConnectOptions(QStringLiteral("connect_timeout=30;application_name=qmp"));
-    return finishOpen(d, QStringLiteral("SET client_min_messages = warning"));
+    // No parallel plans: this system's statements read at most a few thousand rows through
+    // their indexes, and starting a plan's workers costs more than they save (on a site of
+    // many years the server otherwise plans them for a month's bookings, and the wait doubles).
+    return finishOpen(d, QStringLiteral("SELECT set_config('client_min_messages', 'warning', false), "
+                                        "set_config('max_parallel_workers_per_gather', '0', false)"));
 }
 
 bool DbConn::finishOpen(QSqlDatabase &d, const QString &firstStatement)

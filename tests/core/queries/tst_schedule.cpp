@@ -1,11 +1,17 @@
 // The monthly preparation schedule on both database kinds: the step current on each
 // day, blank days from the booking date on (also mid-month), two steps on one date,
 // bookings whose steps all lie after the month or that have no steps, the colour
-// letters of the templates, and the month's length.
+// letters of the templates, and the month's length; on the server, plans without parallel
+// workers.
 #include "QueryFixture.h"
+#include "core/data/DbConn.h"
+#include "core/data/SiteMove.h"
+#include "core/data/StatementObserver.h"
 #include "core/queries/Schedule.h"
 #include "TestSupport.h"
 #include <QTest>
+#include <libpq-fe.h>
+#include <vector>
 
 using namespace qmp;
 
@@ -112,6 +118,61 @@ private slots:
         ScheduleMonth empty = ScheduleMonthOf(2030, 2);
         ReadSchedule(gvCnn, empty);
         QVERIFY(empty.rows.empty());
+    }
+
+    // The schedule reads a month's bookings and their notes; on a site of many years the server
+    // planned parallel workers for them, whose start-up cost more than the whole read. Here the
+    // session makes workers free to the planner, as a large site's figures make them seem: the
+    // plans of the statements the schedule runs still have none.
+    void noParallelPlans()
+    {
+        if (!testdb::PgWanted())
+            QSKIP("no PostgreSQL server");
+        QMP_OPEN_DB(QStringLiteral("pg"));
+        for (int i = 1; i <= 20; ++i) {
+            fixture::Booking b;
+            b.code = QStringLiteral("202612-%1").arg(i, 4, 10, QLatin1Char('0'));
+            b.hall = QStringLiteral("金廳");
+            b.title = QStringLiteral("喜宴%1").arg(i);
+            b.date = QDate(2026, 12, 1).addDays(i);
+            b.funcType = QStringLiteral("婚宴");
+            fixture::booking(b);
+            fixture::deptNote(b.code, 10, QStringLiteral("試菜"));
+        }
+        gvCnn.exec(QStringLiteral("ANALYZE"));
+        for (const char *s : {"SET parallel_setup_cost = 0", "SET parallel_tuple_cost = 0", "SET min_parallel_table_scan_size = 0",
+                              "SET min_parallel_index_scan_size = 0", "SET enable_indexscan = off", "SET enable_bitmapscan = off"})
+            gvCnn.exec(QString::fromLatin1(s));
+        struct Run { QString sql; QVariantList params; };
+        std::vector<Run> ran;
+        SetStatementObserver([&](const DbConn &, const QString &sql, const QVariantList &params) { ran.push_back({sql, params}); });
+        ScheduleMonth m = ScheduleMonthOf(2026, 12);
+        ReadSchedule(gvCnn, m);
+        SetStatementObserver(nullptr);
+        QCOMPARE(int(m.rows.size()), 20);
+        QVERIFY(ran.size() >= 3);
+        PGconn *pg = PgConnOf(gvCnn);
+        QVERIFY(pg);
+        for (const Run &r : ran) {
+            QString sql = QStringLiteral("EXPLAIN ");
+            int n = 0;
+            for (QChar ch : r.sql)
+                sql += ch == u'?' ? QStringLiteral("$%1").arg(++n) : QString(ch);
+            std::vector<QByteArray> values;
+            for (const QVariant &v : r.params)
+                values.push_back(gvCnn.bindValue(v).toString().toUtf8());
+            std::vector<const char *> ptrs;
+            for (const QByteArray &v : values)
+                ptrs.push_back(v.constData());
+            PGresult *res = PQexecParams(pg, sql.toUtf8().constData(), int(ptrs.size()), nullptr, ptrs.data(), nullptr, nullptr, 0);
+            QString plan;
+            for (int i = 0; i < PQntuples(res); ++i)
+                plan += QString::fromUtf8(PQgetvalue(res, i, 0)) + QLatin1Char('\n');
+            const bool ok = PQresultStatus(res) == PGRES_TUPLES_OK;
+            PQclear(res);
+            QVERIFY2(ok, qUtf8Printable(r.sql));
+            QVERIFY2(!plan.contains(QLatin1String("Gather")), qUtf8Printable(r.sql + QLatin1Char('\n') + plan));
+        }
     }
 };
 
