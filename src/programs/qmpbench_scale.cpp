@@ -484,7 +484,7 @@ int runScale(const QStringList &args)
     large.recent = small.recent = small.bookings;
     // --runs per site and round; --rounds alternate the small site and the large one.
     const int runs = qMax(1, qmp::OptionValue(args, QStringLiteral("--runs"), QStringLiteral("3")).toInt());
-    const int rounds = qMax(1, qmp::OptionValue(args, QStringLiteral("--rounds"), QStringLiteral("3")).toInt());
+    const int rounds = qMax(1, qmp::OptionValue(args, QStringLiteral("--rounds"), QStringLiteral("5")).toInt());
     const bool reuse = args.contains(QStringLiteral("--reuse"));
     const QString dump = qmp::OptionValue(args, QStringLiteral("--dump"));
 
