@@ -397,6 +397,11 @@ std::vector<PathResult> timePaths(const bench::ScaleSite &site, int runs)
     for (const QString &code : made)
         for (const char *t : {"RSVBOOK", "RSVTRITEM", "RSVRENT", "DEPTNOTE"})
             gvCnn.exec(QStringLiteral("DELETE FROM ") + QLatin1String(t) + QStringLiteral(" WHERE RsvCode = ?"), {code});
+    // The server's housekeeping visits a small site's tables after a few hundred removed rows and
+    // a large one's only after tens of thousands: without this the large site alone would carry
+    // the rounds' removed rows, and its writes would slow over the rounds.
+    if (gvCnn.isPg())
+        gvCnn.exec(QStringLiteral("VACUUM RSVBOOK, RSVTRITEM, RSVRENT, DEPTNOTE, xxAPLOG, xxNO, CUST"));
     w.reset();
     fmShowKeep::execHook = nullptr;
     uiStatusFrame::execHook = nullptr;

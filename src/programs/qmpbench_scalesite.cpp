@@ -637,7 +637,9 @@ bool BuildScaleSite(DbConn &c, const ScalePlan &plan, bool reuse, ScaleSite &out
                    {QStringList{plan.tag(), plan.today.toString(Qt::ISODate), out.busyDay.toString(Qt::ISODate), out.someCustomer}.join(QLatin1Char(';')), kMark});
             tx.commit();
         }
-        c.exec(QStringLiteral("ANALYZE"));
+        // The server's site settled as its housekeeping leaves a site in use: the rows marked
+        // visible to all (so that indexes are read without the table) and the planner's figures.
+        c.exec(c.isPg() ? QStringLiteral("VACUUM (ANALYZE)") : QStringLiteral("ANALYZE"));
         out.buildMs = t.elapsed();
         return true;
     } catch (const QmpError &e) {

@@ -234,11 +234,16 @@ bool DbConn::open(const QString &connStr, bool create)
     d.setUserName(m_info.user);
     d.setPassword(m_info.password);
     d.setConnectOptions(QStringLiteral("connect_timeout=30;application_name=qmp"));
-    // No parallel plans: this system's statements read at most a few thousand rows through
-    // their indexes, and starting a plan's workers costs more than they save (on a site of
-    // many years the server otherwise plans them for a month's bookings, and the wait doubles).
+    // The planner is told what this system's reads are like. They take at most a few thousand
+    // rows through their indexes, so no parallel plans: starting a plan's workers costs more than
+    // they save (on a site of many years the server planned them for a month's bookings and the
+    // wait doubled). And a booking database is small enough to stay in the server's memory, so
+    // a read through an index costs little more than a read in order: at the default cost the
+    // server read all 1.5 million department notes of a ten-year site to find the 8,000 of a
+    // month's bookings, where the index takes 40 times less.
     return finishOpen(d, QStringLiteral("SELECT set_config('client_min_messages', 'warning', false), "
-                                        "set_config('max_parallel_workers_per_gather', '0', false)"));
+                                        "set_config('max_parallel_workers_per_gather', '0', false), "
+                                        "set_config('random_page_cost', '1.1', false)"));
 }
 
 bool DbConn::finishOpen(QSqlDatabase &d, const QString &firstStatement)

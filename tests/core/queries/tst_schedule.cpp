@@ -11,6 +11,7 @@
 #include "TestSupport.h"
 #include <QTest>
 #include <libpq-fe.h>
+#include <algorithm>
 #include <vector>
 
 using namespace qmp;
@@ -18,6 +19,30 @@ using namespace qmp;
 class tst_schedule : public QObject
 {
     Q_OBJECT
+    // The server's plan of a statement the schedule ran, with the values it ran with; empty when
+    // the server refused the statement.
+    static QString explain(const QString &sql, const QVariantList &params)
+    {
+        QString text = QStringLiteral("EXPLAIN ");
+        int n = 0;
+        for (QChar ch : sql)
+            text += ch == u'?' ? QStringLiteral("$%1").arg(++n) : QString(ch);
+        std::vector<QByteArray> values;
+        for (const QVariant &v : params)
+            values.push_back(gvCnn.bindValue(v).toString().toUtf8());
+        std::vector<const char *> ptrs;
+        for (const QByteArray &v : values)
+            ptrs.push_back(v.constData());
+        PGresult *res = PQexecParams(PgConnOf(gvCnn), text.toUtf8().constData(), int(ptrs.size()), nullptr, ptrs.data(), nullptr, nullptr, 0);
+        QString plan;
+        if (PQresultStatus(res) == PGRES_TUPLES_OK)
+            for (int i = 0; i < PQntuples(res); ++i)
+                plan += QString::fromUtf8(PQgetvalue(res, i, 0)) + QLatin1Char('\n');
+        PQclear(res);
+        return plan;
+    }
+    struct Run { QString sql; QVariantList params; };
+
 private slots:
     void initTestCase() { InstallScriptedDialogs(); }
 
@@ -143,7 +168,6 @@ private slots:
         for (const char *s : {"SET parallel_setup_cost = 0", "SET parallel_tuple_cost = 0", "SET min_parallel_table_scan_size = 0",
                               "SET min_parallel_index_scan_size = 0", "SET enable_indexscan = off", "SET enable_bitmapscan = off"})
             gvCnn.exec(QString::fromLatin1(s));
-        struct Run { QString sql; QVariantList params; };
         std::vector<Run> ran;
         SetStatementObserver([&](const DbConn &, const QString &sql, const QVariantList &params) { ran.push_back({sql, params}); });
         ScheduleMonth m = ScheduleMonthOf(2026, 12);
@@ -151,28 +175,57 @@ private slots:
         SetStatementObserver(nullptr);
         QCOMPARE(int(m.rows.size()), 20);
         QVERIFY(ran.size() >= 3);
-        PGconn *pg = PgConnOf(gvCnn);
-        QVERIFY(pg);
         for (const Run &r : ran) {
-            QString sql = QStringLiteral("EXPLAIN ");
-            int n = 0;
-            for (QChar ch : r.sql)
-                sql += ch == u'?' ? QStringLiteral("$%1").arg(++n) : QString(ch);
-            std::vector<QByteArray> values;
-            for (const QVariant &v : r.params)
-                values.push_back(gvCnn.bindValue(v).toString().toUtf8());
-            std::vector<const char *> ptrs;
-            for (const QByteArray &v : values)
-                ptrs.push_back(v.constData());
-            PGresult *res = PQexecParams(pg, sql.toUtf8().constData(), int(ptrs.size()), nullptr, ptrs.data(), nullptr, nullptr, 0);
-            QString plan;
-            for (int i = 0; i < PQntuples(res); ++i)
-                plan += QString::fromUtf8(PQgetvalue(res, i, 0)) + QLatin1Char('\n');
-            const bool ok = PQresultStatus(res) == PGRES_TUPLES_OK;
-            PQclear(res);
-            QVERIFY2(ok, qUtf8Printable(r.sql));
+            const QString plan = explain(r.sql, r.params);
+            QVERIFY2(!plan.isEmpty(), qUtf8Printable(r.sql));
             QVERIFY2(!plan.contains(QLatin1String("Gather")), qUtf8Printable(r.sql + QLatin1Char('\n') + plan));
         }
+    }
+
+    // A month's bookings among many years' notes, each booking's notes scattered over the table
+    // as on a site in use: at the server's default cost of a read through an index the schedule
+    // read every note to find the month's; on the desk's connection it reads them through the
+    // index.
+    void monthNotesThroughIndex()
+    {
+        if (!testdb::PgWanted())
+            QSKIP("no PostgreSQL server");
+        QMP_OPEN_DB(QStringLiteral("pg"));
+        // 60,000 bookings over ten years, five notes each, the notes in no order of booking.
+        const QDate first(2017, 1, 15);
+        const int bookings = 60000;
+        gvCnn.exec(QStringLiteral("INSERT INTO RSVBOOK (RsvCode, BookDate, TblName, TitlePrint, FuncType, RsvType) "
+                                  "SELECT 'B' || lpad(CAST(g AS text), 6, '0'), CAST(? AS date) + g % 3650, ?, ?, ?, ? "
+                                  "FROM generate_series(1, ?) AS g"),
+                   {first, QStringLiteral("金廳"), QStringLiteral("喜宴"), QStringLiteral("婚宴"), QStringLiteral("確認"), bookings});
+        gvCnn.exec(QStringLiteral("INSERT INTO DEPTNOTE (RsvCode, PreDay, DeptRmk) "
+                                  "SELECT 'B' || lpad(CAST(g AS text), 6, '0'), k, ? FROM generate_series(1, ?) AS g, generate_series(1, 5) AS k "
+                                  "ORDER BY md5(CAST(g * 5 + k AS text))"),
+                   {QStringLiteral("試菜"), bookings});
+        gvCnn.exec(QStringLiteral("ANALYZE RSVBOOK"));
+        gvCnn.exec(QStringLiteral("ANALYZE DEPTNOTE"));
+        // Shown: the bookings after the first of December whose first step (five days ahead)
+        // falls in the month.
+        int shown = 0;
+        for (int g = 1; g <= bookings; ++g) {
+            const QDate d = first.addDays(g % 3650);
+            shown += d > QDate(2026, 12, 1) && d <= QDate(2027, 1, 5);
+        }
+        QVERIFY(shown > 500);
+        std::vector<Run> ran;
+        SetStatementObserver([&](const DbConn &, const QString &sql, const QVariantList &params) { ran.push_back({sql, params}); });
+        ScheduleMonth m = ScheduleMonthOf(2026, 12);
+        ReadSchedule(gvCnn, m);
+        SetStatementObserver(nullptr);
+        QCOMPARE(int(m.rows.size()), shown);
+        const auto notes = std::find_if(ran.begin(), ran.end(), [](const Run &r) { return r.sql.contains(QLatin1String("join DeptNote")); });
+        QVERIFY(notes != ran.end());
+        const QString desk = explain(notes->sql, notes->params);
+        QVERIFY2(desk.contains(QLatin1String("deptnote")) && !desk.contains(QLatin1String("Seq Scan on deptnote")), qUtf8Printable(desk));
+        // The fixture does show the fault: at the default cost the same statement reads every note.
+        gvCnn.exec(QStringLiteral("RESET random_page_cost"));
+        const QString fallback = explain(notes->sql, notes->params);
+        QVERIFY2(fallback.contains(QLatin1String("Seq Scan on deptnote")), qUtf8Printable(fallback));
     }
 };
 
