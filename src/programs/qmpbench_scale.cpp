@@ -268,7 +268,8 @@ std::vector<PathResult> timePaths(const bench::ScaleSite &site, int runs)
     std::vector<PathResult> out;
     const QString busyText = site.busyDay.toString(QStringLiteral("yyyy/MM/dd"));
     // The booking shown whole: the first of the busy day.
-    const QString shown = gvCnn.scalar(QStringLiteral("SELECT min(RsvCode) FROM RSVBOOK WHERE BookDate = ?"), {site.busyDay}).toString();
+    // (Read whole and sorted: as min() or with LIMIT the server walks the code index of all years.)
+    const QString shown = gvCnn.scalar(QStringLiteral("SELECT RsvCode FROM RSVBOOK WHERE BookDate = ? ORDER BY RsvCode"), {site.busyDay}).toString();
     const QString firstHall = gvCnn.scalar(QStringLiteral("SELECT TblName FROM TblInfo ORDER BY TblNo")).toString();
 
     fmShowKeep::execHook = [](fmShowKeep *) {};
