@@ -119,6 +119,17 @@ double qmp::Val(const QVariant &value)
     const QString s = value.toString();
     qsizetype i = 0;
     const qsizetype n = s.size();
+    // The usual text of a list cell, a whole number of up to 15 digits, is read at once.
+    if (n > 0 && n <= 16) {
+        const bool minus = s[0] == QLatin1Char('-');
+        qint64 v = 0;
+        qsizetype k = minus ? 1 : 0;
+        const qsizetype first = k;
+        for (; k < n && s[k] >= QLatin1Char('0') && s[k] <= QLatin1Char('9'); ++k)
+            v = v * 10 + (s[k].unicode() - u'0');
+        if (k == n && k > first && k - first <= 15)
+            return minus ? -double(v) : double(v);
+    }
     while (i < n && (s[i] == QLatin1Char(' ') || s[i] == QLatin1Char('\t')))
         ++i;
     QString num;

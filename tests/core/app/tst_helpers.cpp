@@ -262,6 +262,13 @@ private slots:
         QTest::newRow("leading point") << QVariant(QStringLiteral(".5")) << 0.5;
         QTest::newRow("a double") << QVariant(7.25) << 7.25;
         QTest::newRow("unit after amount") << QVariant(QStringLiteral("1,500元")) << 1500.0;
+        QTest::newRow("whole number") << QVariant(QStringLiteral("12800")) << 12800.0;
+        QTest::newRow("negative whole number") << QVariant(QStringLiteral("-42")) << -42.0;
+        QTest::newRow("sign alone") << QVariant(QStringLiteral("-")) << 0.0;
+        QTest::newRow("fifteen digits") << QVariant(QStringLiteral("123456789012345")) << 123456789012345.0;
+        QTest::newRow("twenty digits") << QVariant(QStringLiteral("12345678901234567890")) << 12345678901234567890.0;
+        QTest::newRow("digits then a blank") << QVariant(QStringLiteral("12 ")) << 12.0;
+        QTest::newRow("a full-width digit") << QVariant(QStringLiteral("1\uFF12")) << 1.0;
     }
     void val()
     {
