@@ -195,13 +195,20 @@ std::vector<int> AmountHiddenColumns()
     return cols;
 }
 
-void ComputeListRow(QStringList &row, const QHash<QString, QString> &timeDscp)
+void ComputeListRow(QStringList &row, const QHash<QString, QString> &timeDscp, QHash<QString, QString> *weekdays)
 {
     while (row.size() < 60)
         row << QString();
     if (row[30].startsWith(QStringLiteral("取消")))
         std::swap(row[2], row[59]);
-    row[3] = CWeekDay(DBDateSave(row[2]));
+    if (!weekdays) {
+        row[3] = CWeekDay(DBDateSave(row[2]));
+    } else {
+        auto day = weekdays->constFind(row[2]);
+        if (day == weekdays->cend())
+            day = weekdays->insert(row[2], CWeekDay(DBDateSave(row[2])));
+        row[3] = *day;
+    }
     const auto t = timeDscp.constFind(row[6]);
     if (t != timeDscp.cend() && !t->isEmpty())
         row[6] = *t;
