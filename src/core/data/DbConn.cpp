@@ -300,6 +300,9 @@ QString qmp::CellText(const QVariant &v)
     if (v.isNull())
         return {};
     switch (v.typeId()) {
+    // Whole numbers as QVariant::toString writes them, without its conversion look-up.
+    case QMetaType::LongLong: return QString::number(*static_cast<const qlonglong *>(v.constData()));
+    case QMetaType::Int: return QString::number(*static_cast<const int *>(v.constData()));
     case QMetaType::Double: return QString::number(v.toDouble(), 'g', 15);
     case QMetaType::QDateTime: return v.toDateTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
     case QMetaType::QDate: return v.toDate().toString(QStringLiteral("yyyy/MM/dd"));

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QSqlQuery>
 #include <QTest>
+#include <limits>
 
 class tst_connection : public QObject
 {
@@ -424,6 +425,25 @@ private slots:
         QFETCH(QString, stored);
         QFETCH(QString, shown);
         QCOMPARE(qmp::CellText(QVariant(stored)), shown);
+    }
+
+    void numberCells_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("whole number") << QVariant(qlonglong(12800)) << QStringLiteral("12800");
+        QTest::newRow("smallest whole number") << QVariant(std::numeric_limits<qlonglong>::min()) << QStringLiteral("-9223372036854775808");
+        QTest::newRow("int") << QVariant(-5) << QStringLiteral("-5");
+        QTest::newRow("zero") << QVariant(qlonglong(0)) << QStringLiteral("0");
+        QTest::newRow("NULL number") << QVariant(QMetaType::fromType<qlonglong>()) << QString();
+        QTest::newRow("double") << QVariant(0.1 + 0.2) << QStringLiteral("0.3");
+        QTest::newRow("whole double") << QVariant(8800.0) << QStringLiteral("8800");
+    }
+    void numberCells()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QString, shown);
+        QCOMPARE(qmp::CellText(value), shown);
     }
 
     void sharedOperations_data() { testdb::AddKindRows(); }
