@@ -240,6 +240,16 @@ ListTotals SumListTotals(const std::vector<QStringList> &rows, bool withService)
 {
     auto num = [](const QStringList &r, int c) {
         if (c >= r.size()) return 0.0;
+        // The usual cell, a whole number of up to 15 digits, is read at once.
+        const QString &plain = r[c];
+        if (!plain.isEmpty() && plain.size() <= 15) {
+            qint64 v = 0;
+            qsizetype k = 0;
+            for (; k < plain.size() && plain[k] >= u'0' && plain[k] <= u'9'; ++k)
+                v = v * 10 + (plain[k].unicode() - u'0');
+            if (k == plain.size())
+                return double(v);
+        }
         QString t = r[c];
         t.remove(QLatin1Char(','));
         return t.trimmed().toDouble();
