@@ -278,7 +278,8 @@ std::vector<PathResult> timePaths(const bench::ScaleSite &site, int runs)
 
     std::unique_ptr<fmQMP460> w;
     auto noPrep = [](int) {};
-    out.push_back(timePath(QStringLiteral("start-up with the hold reminder"), false, runs, noPrep, [&](int) {
+    // Each start-up makes a new window; the one before is gone before it starts, as in a new process.
+    out.push_back(timePath(QStringLiteral("start-up with the hold reminder"), false, runs, [&](int) { w.reset(); }, [&](int) {
         w = std::make_unique<fmQMP460>();
         w->resize(1280, 860);
         need(w->InitForm(), "the start-up");
@@ -298,6 +299,8 @@ std::vector<PathResult> timePaths(const bench::ScaleSite &site, int runs)
                            [&](int) {
                                w->pages()->setCurrentIndex(fmQMP460::PageCalendar);
                                cal->DoCalendar(site.busyDay);
+                               // The clerk sees the month (its day boxes placed) before the double click.
+                               QCoreApplication::processEvents();
                            },
                            [&](int) {
                                const qmp::CalDay &d = cal->month().days[site.busyDay.day() - 1];

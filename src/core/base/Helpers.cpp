@@ -38,6 +38,35 @@ QString storageForm(const QString &text)
     return QString::asprintf("%04d/%02d/%02d", d.year(), d.month(), d.day());
 }
 
+// The date DateValue reads from a date or from the usual ten-character text ("2026/08/01",
+// "2026-08-01"), without building a date-time; false for any other value (read it with
+// DateValue). An unreadable text of that shape gives true with an invalid date.
+bool quickDate(const QVariant &value, QDate &d)
+{
+    if (value.typeId() == QMetaType::QDate) {
+        d = value.toDate();
+        return true;
+    }
+    if (value.typeId() != QMetaType::QString || value.isNull())
+        return false;
+    const QString &s = *static_cast<const QString *>(value.constData());
+    if (s.size() != 10 || s[4] != s[7] || (s[4] != u'/' && s[4] != u'-'))
+        return false;
+    int v[3] = {};
+    for (qsizetype i = 0; i < 10; ++i) {
+        if (i == 4 || i == 7)
+            continue;
+        if (s[i] < u'0' || s[i] > u'9')
+            return false;
+        int &part = v[i < 4 ? 0 : i < 7 ? 1 : 2];
+        part = part * 10 + (s[i].unicode() - u'0');
+    }
+    d = QDate(v[0], v[1], v[2]);
+    if (d.isValid() && d.year() < 100)
+        d = QDate();
+    return true;
+}
+
 int lastSep(const QString &path)
 {
     return std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
@@ -119,6 +148,17 @@ double qmp::Val(const QVariant &value)
     const QString s = value.toString();
     qsizetype i = 0;
     const qsizetype n = s.size();
+    // The usual text of a list cell, a whole number of up to 15 digits, is read at once.
+    if (n > 0 && n <= 16) {
+        const bool minus = s[0] == QLatin1Char('-');
+        qint64 v = 0;
+        qsizetype k = minus ? 1 : 0;
+        const qsizetype first = k;
+        for (; k < n && s[k] >= QLatin1Char('0') && s[k] <= QLatin1Char('9'); ++k)
+            v = v * 10 + (s[k].unicode() - u'0');
+        if (k == n && k > first && k - first <= 15)
+            return minus ? -double(v) : double(v);
+    }
     while (i < n && (s[i] == QLatin1Char(' ') || s[i] == QLatin1Char('\t')))
         ++i;
     QString num;
@@ -225,10 +265,13 @@ QString DBDateSave(const QString &input)
 QString DBDateDisp(const QVariant &value, const QString &form)
 {
     return qmp::Guard(QStringLiteral("DBDateDisp"), Reporter::Msg, [&]() -> QString {
-        const QDateTime dt = qmp::DateValue(value);
-        if (!dt.isValid())
+        QDate d;
+        if (!quickDate(value, d)) {
+            const QDateTime dt = qmp::DateValue(value);
+            d = dt.isValid() ? dt.date() : QDate();
+        }
+        if (!d.isValid())
             return {};
-        const QDate d = dt.date();
         const QString f = form.isEmpty() ? gvCalendar : form;
         const QString sep = gvDateSep;
         if (f == u"CCMMDD") return rocYear(d.year()) + pad2(d.month()) + pad2(d.day());
@@ -241,7 +284,7 @@ QString DBDateDisp(const QVariant &value, const QString &form)
         // Any other form is a date pattern; "CC" in it stands for the ROC year.
         QString pattern = f;
         pattern.replace(QStringLiteral("CC"), QStringLiteral("\x01"));
-        QString out = QLocale::c().toString(dt, qmp::QtDatePattern(pattern));
+        QString out = QLocale::c().toString(qmp::DateValue(value), qmp::QtDatePattern(pattern));
         out.replace(QChar(1), rocYear(d.year()));
         return out;
     });
@@ -284,10 +327,14 @@ QString CWeekDay(const QVariant &date)
     return qmp::Guard(QStringLiteral("CWeekDay"), Reporter::Log, [&]() -> QString {
         static const QString days[] = {QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三"), QStringLiteral("四"),
                                        QStringLiteral("五"), QStringLiteral("六"), QStringLiteral("日")};
-        const QDateTime dt = qmp::DateValue(date);
-        if (!dt.isValid())
+        QDate d;
+        if (!quickDate(date, d)) {
+            const QDateTime dt = qmp::DateValue(date);
+            d = dt.isValid() ? dt.date() : QDate();
+        }
+        if (!d.isValid())
             return {};
-        return days[dt.date().dayOfWeek() - 1];
+        return days[d.dayOfWeek() - 1];
     });
 }
 

@@ -195,13 +195,20 @@ std::vector<int> AmountHiddenColumns()
     return cols;
 }
 
-void ComputeListRow(QStringList &row, const QHash<QString, QString> &timeDscp)
+void ComputeListRow(QStringList &row, const QHash<QString, QString> &timeDscp, QHash<QString, QString> *weekdays)
 {
     while (row.size() < 60)
         row << QString();
     if (row[30].startsWith(QStringLiteral("取消")))
         std::swap(row[2], row[59]);
-    row[3] = CWeekDay(DBDateSave(row[2]));
+    if (!weekdays) {
+        row[3] = CWeekDay(DBDateSave(row[2]));
+    } else {
+        auto day = weekdays->constFind(row[2]);
+        if (day == weekdays->cend())
+            day = weekdays->insert(row[2], CWeekDay(DBDateSave(row[2])));
+        row[3] = *day;
+    }
     const auto t = timeDscp.constFind(row[6]);
     if (t != timeDscp.cend() && !t->isEmpty())
         row[6] = *t;
@@ -233,6 +240,16 @@ ListTotals SumListTotals(const std::vector<QStringList> &rows, bool withService)
 {
     auto num = [](const QStringList &r, int c) {
         if (c >= r.size()) return 0.0;
+        // The usual cell, a whole number of up to 15 digits, is read at once.
+        const QString &plain = r[c];
+        if (!plain.isEmpty() && plain.size() <= 15) {
+            qint64 v = 0;
+            qsizetype k = 0;
+            for (; k < plain.size() && plain[k] >= u'0' && plain[k] <= u'9'; ++k)
+                v = v * 10 + (plain[k].unicode() - u'0');
+            if (k == plain.size())
+                return double(v);
+        }
         QString t = r[c];
         t.remove(QLatin1Char(','));
         return t.trimmed().toDouble();

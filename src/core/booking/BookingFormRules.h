@@ -80,8 +80,9 @@ std::vector<int> AmountHiddenColumns();
 
 // Fills the computed columns of one result-list row: 3 weekday, 6 time-slot
 // description (timeDscp: code -> description of code type "TIMECODE"), 22 total,
-// 26 total with service charge; swaps the dates of a cancelled booking.
-void ComputeListRow(QStringList &row, const QHash<QString, QString> &timeDscp);
+// 26 total with service charge; swaps the dates of a cancelled booking. A list holds few distinct
+// days: with weekdays (date text -> weekday) each one's weekday is worked out once.
+void ComputeListRow(QStringList &row, const QHash<QString, QString> &timeDscp, QHash<QString, QString> *weekdays = nullptr);
 // Row colour of a status whose code row has this remark (0xBBGGRR); -1 leaves the row as it is.
 qint64 StatusListColor(const QString &remark);
 

@@ -4,7 +4,6 @@
 #include "core/base/Globals.h"
 #include <QDateTime>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QUuid>
@@ -264,11 +263,55 @@ bool DbConn::finishOpen(QSqlDatabase &d, const QString &firstStatement)
     return false;
 }
 
+namespace {
+// A stored date text "yyyy-MM-dd" with an optional time "[ T]HH:mm:ss[.fff]" (ASCII digits; a
+// final line feed tolerated) in the list form "yyyy/MM/dd[ HH:mm:ss]"; false for any other text.
+bool storedDateText(const QString &s, QString &out)
+{
+    qsizetype n = s.size();
+    const QChar *c = s.constData();
+    if (n > 0 && c[n - 1] == u'\n')
+        --n;
+    auto digit = [c](qsizetype i) { return c[i].unicode() >= u'0' && c[i].unicode() <= u'9'; };
+    auto digits = [&](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i)
+            if (!digit(i))
+                return false;
+        return true;
+    };
+    auto number = [c](qsizetype from, qsizetype to) {
+        int v = 0;
+        for (qsizetype i = from; i < to; ++i)
+            v = v * 10 + (c[i].unicode() - u'0');
+        return v;
+    };
+    if (n < 10 || !digits(0, 4) || c[4] != u'-' || !digits(5, 7) || c[7] != u'-' || !digits(8, 10))
+        return false;
+    if (n > 10) {
+        if ((c[10] != u' ' && c[10] != u'T') || n < 19 || !digits(11, 13) || c[13] != u':' || !digits(14, 16) || c[16] != u':'
+            || !digits(17, 19))
+            return false;
+        if (n > 19 && (c[19] != u'.' || n == 20 || !digits(20, n)))
+            return false;
+    }
+    if (!QDate(number(0, 4), number(5, 7), number(8, 10)).isValid())
+        return false;
+    out.reserve(n > 10 ? 19 : 10);
+    out.append(c, 4).append(u'/').append(c + 5, 2).append(u'/').append(c + 8, 2);
+    if (n > 10)
+        out.append(u' ').append(c + 11, 8);
+    return true;
+}
+}
+
 QString qmp::CellText(const QVariant &v)
 {
     if (v.isNull())
         return {};
     switch (v.typeId()) {
+    // Whole numbers as QVariant::toString writes them, without its conversion look-up.
+    case QMetaType::LongLong: return QString::number(*static_cast<const qlonglong *>(v.constData()));
+    case QMetaType::Int: return QString::number(*static_cast<const int *>(v.constData()));
     case QMetaType::Double: return QString::number(v.toDouble(), 'g', 15);
     case QMetaType::QDateTime: return v.toDateTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
     case QMetaType::QDate: return v.toDate().toString(QStringLiteral("yyyy/MM/dd"));
@@ -276,18 +319,12 @@ QString qmp::CellText(const QVariant &v)
         // The embedded database hands dates over as the text they were written in
         // ("2026-08-01" or "2026-08-01 09:30:05"); the server hands over date values.
         // Both read alike in a list: "2026/08/01 09:30:05".
-        static const QRegularExpression stored(
-            QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})(?:[ T](\\d{2}:\\d{2}:\\d{2})(?:\\.\\d+)?)?$"));
         const QString &s = *static_cast<const QString *>(v.constData());  // no copy for the usual plain text
         if (s.size() < 10 || s.size() > 26 || s.at(4) != u'-')
             return s;
-        const QRegularExpressionMatch m = stored.match(s);
-        if (!m.hasMatch() || !QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()).isValid())
-            return s;
-        QString out = m.captured(1) + u'/' + m.captured(2) + u'/' + m.captured(3);
-        if (!m.captured(4).isEmpty())
-            out += u' ' + m.captured(4);
-        return out;
+        // A list reads thousands of these (phone numbers look alike at first sight): read by hand.
+        QString out;
+        return storedDateText(s, out) ? out : s;
     }
     default: return v.toString();
     }

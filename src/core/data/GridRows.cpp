@@ -90,8 +90,10 @@ QVector<QStringList> qmp::ReadGridRows(QSqlQuery &q, bool formatDates)
         cells.reserve(n + 1);
         for (int i = 0; i < n; ++i) {
             const QVariant v = q.value(i);
-            if (v.isNull() || kind[i] == Plain)
-                cells << qmp::CellText(v);
+            if (kind[i] == Plain)
+                cells << qmp::CellText(v);   // empty for NULL
+            else if (v.isNull())
+                cells << QString();
             else
                 cells << (kind[i] == Display ? displayDate(v) : stampText(v));
         }

@@ -307,8 +307,20 @@ bool fmQMP460::InitForm()
 
 void fmQMP460::showButton(const char *name, bool visible)
 {
-    if (QWidget *w = control(QString::fromLatin1(name)))
+    if (QWidget *w = command(name))
         w->setVisible(visible);
+}
+
+QWidget *fmQMP460::command(const char *name)
+{
+    const QByteArray key(name);
+    auto it = m_commands.constFind(key);
+    if (it != m_commands.cend() && *it)
+        return *it;
+    QWidget *w = control(QString::fromLatin1(name));
+    if (w)
+        m_commands.insert(key, w);
+    return w;
 }
 
 // ---- modes ---------------------------------------------------------------------
@@ -327,7 +339,7 @@ void fmQMP460::setButtons()
 {
     const ModeControls c = ControlsFor(m_mode);
     auto en = [&](const char *name, bool on) {
-        if (QWidget *w = control(QString::fromLatin1(name)))
+        if (QWidget *w = command(name))
             w->setEnabled(on);
     };
     en("cmdQuery", c.query);

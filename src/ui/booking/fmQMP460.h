@@ -7,7 +7,9 @@
 #include "core/booking/BookingCheck.h"
 #include "core/booking/BookingSave.h"
 #include "core/booking/FormPolicy.h"
+#include <QHash>
 #include <QMainWindow>
+#include <QPointer>
 #include <functional>
 
 class FlexGrid;
@@ -116,6 +118,8 @@ private:
     void setMode(qmp::FormMode mode);
     void setButtons();
     void showButton(const char *name, bool visible);
+    // A command of the window by name, looked up once (every mode change sets a dozen of them).
+    QWidget *command(const char *name);
     void onTabChanging(int newPage);
     void onListRowChange();
     void onListDblClick();
@@ -171,4 +175,5 @@ private:
     bool m_masked = false;
     // The holders of the hall the last DataCheck let through (see qmp::CheckResult).
     QStringList m_accepted;
+    QHash<QByteArray, QPointer<QWidget>> m_commands;
 };

@@ -2,6 +2,7 @@
 #include "core/queries/BookingQuery.h"
 #include "core/booking/BookingStore.h"
 #include "ui/widgets/FlexGrid.h"
+#include "ui/widgets/FlexGridModel.h"
 #include "core/base/Globals.h"
 #include "core/base/Helpers.h"
 #include "ui/widgets/uiGridLoad.h"
@@ -103,34 +104,51 @@ bool uiListPage::Load(DbConn &cnn, const QString &condition, const QVariantList 
         CalcTotalAmt();
         return false;
     }
-    // Descriptions and colours are read once for all rows.
+    // Descriptions and colours are read once for all rows; a list holds few distinct days, each
+    // is read once.
     const QHash<QString, QString> timeDscp = CodeDescriptions(cnn, QStringLiteral("TIMECODE"));
     const QHash<QString, QString> statusRemark = StatusRemarks(cnn);
+    QHash<QString, QDate> bookDates;
+    QHash<QString, QString> weekdays;
     g->setRedraw(false);
     const QDate today = QDate::currentDate();
     // From the last row up, so that removing a row leaves the rows still to visit in place.
     for (int r = g->rows() - 1; r >= 1; --r) {
-        QStringList row;
-        for (int c = 0; c < cols; ++c)
-            row << g->textMatrix(r, c);
+        QStringList row = rowTexts(r);
         // Booked bookings older than the QMPUpdate window are not shown to ordinary groups.
-        if (hiddenRows && HiddenByUpdateWindow(m_policy.group(), m_params.qmpUpdate, row[30], DateValue(DBDateSave(row[2])).date(), today)) {
-            g->removeItem(r);
-            ++*hiddenRows;
-            continue;
+        if (hiddenRows) {
+            auto day = bookDates.constFind(row[2]);
+            if (day == bookDates.cend())
+                day = bookDates.insert(row[2], DateValue(DBDateSave(row[2])).date());
+            if (HiddenByUpdateWindow(m_policy.group(), m_params.qmpUpdate, row[30], *day, today)) {
+                g->removeItem(r);
+                ++*hiddenRows;
+                continue;
+            }
         }
-        finishRow(r, row, timeDscp, statusRemark);
+        finishRow(r, row, timeDscp, statusRemark, &weekdays);
     }
     g->setRedraw(true);
     CalcTotalAmt();
     return g->rows() >= 2;
 }
 
+QStringList uiListPage::rowTexts(int r) const
+{
+    const int cols = m_fgRSVList->cols();
+    QStringList row = m_fgRSVList->model()->row(r).cells;
+    if (row.size() > cols)
+        row.resize(cols);
+    while (row.size() < cols)
+        row << QString();
+    return row;
+}
+
 void uiListPage::finishRow(int r, QStringList &row, const QHash<QString, QString> &timeDscp,
-                           const QHash<QString, QString> &statusRemark)
+                           const QHash<QString, QString> &statusRemark, QHash<QString, QString> *weekdays)
 {
     FlexGrid *g = m_fgRSVList;
-    ComputeListRow(row, timeDscp);
+    ComputeListRow(row, timeDscp, weekdays);
     for (int c : {2, 3, 6, 22, 26, 59})
         g->setTextMatrix(r, c, row[c]);
     const qint64 colour = StatusListColor(statusRemark.value(row[30]));
@@ -179,12 +197,8 @@ void uiListPage::CalcTotalAmt()
     const FlexGrid *g = m_fgRSVList;
     rows.reserve(size_t(g->rows()));
     rows.emplace_back();
-    for (int r = 1; r < g->rows(); ++r) {
-        QStringList row;
-        for (int c = 0; c < g->cols(); ++c)
-            row << g->textMatrix(r, c);
-        rows.push_back(row);
-    }
+    for (int r = 1; r < g->rows(); ++r)
+        rows.push_back(rowTexts(r));
     const ListTotals t = SumListTotals(rows, m_params.tamtService == u"Y");
     auto put = [&](const char *name, double v, bool money) {
         findChild<QLineEdit *>(QString::fromLatin1(name))

@@ -40,7 +40,10 @@ public:
     void EndPrintFieldSelect();
 
 private:
-    void finishRow(int r, QStringList &row, const QHash<QString, QString> &timeDscp, const QHash<QString, QString> &statusRemark);
+    void finishRow(int r, QStringList &row, const QHash<QString, QString> &timeDscp, const QHash<QString, QString> &statusRemark,
+                   QHash<QString, QString> *weekdays = nullptr);
+    // The texts of a grid row, as many as the list has columns (shared with the grid until changed).
+    QStringList rowTexts(int r) const;
 
     FlexGrid *m_fgRSVList = nullptr;
     qmp::FormParams m_params;

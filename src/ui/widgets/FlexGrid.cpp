@@ -243,7 +243,7 @@ void FlexGrid::setCellBackColor(int r1, int c1, int r2, int c2, quint32 bgr)
 {
     normRange(r1, c1, r2, c2);
     for (int r = r1; r <= r2; ++r)
-        for (int c = c1; c <= c2; ++c) m_model->cellFormatRef(r, c).back = bgr;
+        for (FlexGridModel::CellFormat *f = m_model->rowFormats(r), *end = f + c2 + 1, *p = f + c1; p < end; ++p) p->back = bgr;
     if (r1 <= r2 && c1 <= c2) m_model->cellsChanged(r1, c1, r2, c2);
 }
 
@@ -251,7 +251,7 @@ void FlexGrid::setCellForeColor(int r1, int c1, int r2, int c2, quint32 bgr)
 {
     normRange(r1, c1, r2, c2);
     for (int r = r1; r <= r2; ++r)
-        for (int c = c1; c <= c2; ++c) m_model->cellFormatRef(r, c).fore = bgr;
+        for (FlexGridModel::CellFormat *f = m_model->rowFormats(r), *end = f + c2 + 1, *p = f + c1; p < end; ++p) p->fore = bgr;
     if (r1 <= r2 && c1 <= c2) m_model->cellsChanged(r1, c1, r2, c2);
 }
 

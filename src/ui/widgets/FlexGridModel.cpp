@@ -53,6 +53,13 @@ FlexGridModel::CellFormat &FlexGridModel::cellFormatRef(int row, int col)
     return r.fmt[col];
 }
 
+FlexGridModel::CellFormat *FlexGridModel::rowFormats(int row)
+{
+    Row &r = m_rows[row];
+    if (r.fmt.size() < m_cols) r.fmt.resize(m_cols);
+    return r.fmt.data();
+}
+
 QVariant FlexGridModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid()) return QVariant();

@@ -86,6 +86,8 @@ public:
     Column &columnRef(int c) { return m_columns[c]; }
     CellFormat cellFormat(int row, int col) const;
     CellFormat &cellFormatRef(int row, int col);
+    // The formats of a row, one per column.
+    CellFormat *rowFormats(int row);
 
     // Stable sort of the data rows by the texts of one column.
     void sortRows(int col, int order);

@@ -37,9 +37,14 @@ void setReadOnly(QWidget *w, bool ro)
 
 void setFieldColor(QWidget *w, const QColor &c)
 {
+    // Every mode change colours every field: one already in the colour is left alone.
+    const bool combo = qobject_cast<QComboBox *>(w) != nullptr;
+    if (w->testAttribute(Qt::WA_SetPalette) && w->palette().color(QPalette::Base) == c
+        && (!combo || w->palette().color(QPalette::Button) == c))
+        return;
     QPalette p = w->palette();
     p.setColor(QPalette::Base, c);
-    if (qobject_cast<QComboBox *>(w))
+    if (combo)
         p.setColor(QPalette::Button, c); // a drop-down list draws its face with the button colour
     w->setPalette(p);
 }

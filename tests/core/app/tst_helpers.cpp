@@ -89,6 +89,14 @@ private slots:
         QTest::newRow("not a date") << QVariant(QStringLiteral("2020/13/01")) << "YYYY/MM/DD" << "/" << "";
         QTest::newRow("NULL") << QVariant() << "YYYY/MM/DD" << "/" << "";
         QTest::newRow("number") << QVariant(20200813) << "YYYY/MM/DD" << "/" << "";
+        QTest::newRow("stored dash text") << QVariant(QStringLiteral("2020-08-13")) << "CC/MM/DD" << "/" << "109/08/13";
+        QTest::newRow("text of a year below 100") << QVariant(QStringLiteral("0099/08/13")) << "YYYY/MM/DD" << "/" << "";
+        QTest::newRow("date of a year below 100") << QVariant(QDate(99, 8, 13)) << "YYYY/MM/DD" << "/" << "0099/08/13";
+        QTest::newRow("mixed separators") << QVariant(QStringLiteral("2020/08-13")) << "YYYY/MM/DD" << "/" << "";
+        QTest::newRow("blank-padded text") << QVariant(QStringLiteral(" 2020/08/13 ")) << "YYYY/MM/DD" << "/" << "2020/08/13";
+        QTest::newRow("empty date") << QVariant(QDate()) << "YYYY/MM/DD" << "/" << "";
+        QTest::newRow("dotted text") << QVariant(QStringLiteral("2020.08.13")) << "YYYY/MM/DD" << "/" << "2020/08/13";
+        QTest::newRow("compact text") << QVariant(QStringLiteral("20200813")) << "YYYY/MM/DD" << "/" << "2020/08/13";
     }
     void dbDateDisp()
     {
@@ -181,6 +189,9 @@ private slots:
         QTest::newRow("Saturday") << QVariant(QDate(2020, 8, 15)) << QStringLiteral("六");
         QTest::newRow("Sunday") << QVariant(QDate(2020, 8, 16)) << QStringLiteral("日");
         QTest::newRow("Sunday as text") << QVariant(QStringLiteral("2020/08/16")) << QStringLiteral("日");
+        QTest::newRow("Sunday as stored text") << QVariant(QStringLiteral("2020-08-16")) << QStringLiteral("日");
+        QTest::newRow("Sunday with a time") << QVariant(QStringLiteral("2020-08-16 10:11:12")) << QStringLiteral("日");
+        QTest::newRow("no such day") << QVariant(QStringLiteral("2020/02/30")) << QString();
         QTest::newRow("not a date") << QVariant(QStringLiteral("tomorrow")) << QString();
         QTest::newRow("NULL") << QVariant() << QString();
     }
@@ -262,6 +273,13 @@ private slots:
         QTest::newRow("leading point") << QVariant(QStringLiteral(".5")) << 0.5;
         QTest::newRow("a double") << QVariant(7.25) << 7.25;
         QTest::newRow("unit after amount") << QVariant(QStringLiteral("1,500元")) << 1500.0;
+        QTest::newRow("whole number") << QVariant(QStringLiteral("12800")) << 12800.0;
+        QTest::newRow("negative whole number") << QVariant(QStringLiteral("-42")) << -42.0;
+        QTest::newRow("sign alone") << QVariant(QStringLiteral("-")) << 0.0;
+        QTest::newRow("fifteen digits") << QVariant(QStringLiteral("123456789012345")) << 123456789012345.0;
+        QTest::newRow("twenty digits") << QVariant(QStringLiteral("12345678901234567890")) << 12345678901234567890.0;
+        QTest::newRow("digits then a blank") << QVariant(QStringLiteral("12 ")) << 12.0;
+        QTest::newRow("a full-width digit") << QVariant(QStringLiteral("1\uFF12")) << 1.0;
     }
     void val()
     {

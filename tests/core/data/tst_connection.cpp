@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QSqlQuery>
 #include <QTest>
+#include <limits>
 
 class tst_connection : public QObject
 {
@@ -381,6 +382,68 @@ private slots:
             QCOMPARE(gvAPID, QStringLiteral("ZR"));
             QCOMPARE(gvDBType, QStringLiteral("SQLITE"));
         }
+    }
+
+    // The embedded database hands dates over as the text they were written in: a list shows
+    // them in its own form, and every other text (a phone number, a near-date) as it is.
+    void storedTextCells_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        const QString same;
+        const std::pair<const char *, const char *> rows[] = {
+            {"2026-08-01", "2026/08/01"},
+            {"2026-08-01 09:30:05", "2026/08/01 09:30:05"},
+            {"2026-08-01T09:30:05", "2026/08/01 09:30:05"},
+            {"2026-08-01 09:30:05.123", "2026/08/01 09:30:05"},
+            {"2026-08-01 09:30:05.123456", "2026/08/01 09:30:05"},
+            {"2026-08-01\n", "2026/08/01"},
+            {"2026-08-01 09:30:05\n", "2026/08/01 09:30:05"},
+            {"0981-937-358", ""},
+            {"2026-02-30", ""},
+            {"2026-13-01", ""},
+            {"2026-08-01 09:30", ""},
+            {"2026-08-01 09:30:05.", ""},
+            {"2026-08-01 09:30:05.1234567", ""},
+            {"2026-08-01x", ""},
+            {"2026-08-01 9:30:05", ""},
+            {"2026-08-0a", ""},
+            {"2026/08/01", ""},
+            {"2026-08-01\n\n", ""},
+            {"0000-01-01", ""},
+            {"\xef\xbc\x92\xef\xbc\x90\xef\xbc\x92\xef\xbc\x96-08-01", ""},
+            {"2026-08-01 \xef\xbc\x90\xef\xbc\x99:30:05", ""},
+            {"\xe9\x99\xb3\xe5\xa4\xa7-08-01 09:30", ""},
+        };
+        for (const auto &[in, out] : rows) {
+            const QString text = QString::fromUtf8(in);
+            QTest::newRow(qPrintable(text.toUtf8().toPercentEncoding(" -:./"))) << text << (*out ? QString::fromUtf8(out) : text);
+        }
+    }
+    void storedTextCells()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        QCOMPARE(qmp::CellText(QVariant(stored)), shown);
+    }
+
+    void numberCells_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("whole number") << QVariant(qlonglong(12800)) << QStringLiteral("12800");
+        QTest::newRow("smallest whole number") << QVariant(std::numeric_limits<qlonglong>::min()) << QStringLiteral("-9223372036854775808");
+        QTest::newRow("int") << QVariant(-5) << QStringLiteral("-5");
+        QTest::newRow("zero") << QVariant(qlonglong(0)) << QStringLiteral("0");
+        QTest::newRow("NULL number") << QVariant(QMetaType::fromType<qlonglong>()) << QString();
+        QTest::newRow("double") << QVariant(0.1 + 0.2) << QStringLiteral("0.3");
+        QTest::newRow("whole double") << QVariant(8800.0) << QStringLiteral("8800");
+    }
+    void numberCells()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QString, shown);
+        QCOMPARE(qmp::CellText(value), shown);
     }
 
     void sharedOperations_data() { testdb::AddKindRows(); }
