@@ -380,6 +380,7 @@ private slots:
         w->calendarPages()->dayCommands()->pickHall = [](QString &hall) { hall = kMoveHall; return true; };
         w->calendarPages()->dayCommands()->cmdChgTable_Click();
         QCOMPARE(stored("TblName", dayCopies[1]).toString(), kMoveHall);
+        QCOMPARE(w->message(), QStringLiteral("換廳完成,訂席編號:%1 %2 => %3").arg(dayCopies[1], kPartition, kMoveHall));
         QCOMPARE(logged(dayCopies[1], QStringLiteral("修改")) >= 1, true);
 
         // ---- the status windows of the day and of the period, with their previews ----
