@@ -58,6 +58,7 @@ uiStatusFrame::uiStatusFrame(const QString &name, const QString &heading, QWidge
     m_fgList = new FlexGrid;
     m_fgList->setObjectName(QStringLiteral("fgList"));
     m_fgList->setEditable(false);
+    m_fgList->installEventFilter(this);
     v->addWidget(m_fgList, 1);
 
     auto *bar = new QHBoxLayout;
@@ -263,15 +264,12 @@ void uiStatusFrame::fitSlotColumns(int slotCol, int nSlots)
         g->setColWidth(c, g->pixelsToTwipsX(slot));
 }
 
-void uiStatusFrame::resizeEvent(QResizeEvent *event)
-{
-    QDialog::resizeEvent(event);
-    if (m_nSlots > 0)
-        fitSlotColumns(m_slotCol, m_nSlots);
-}
-
 bool uiStatusFrame::eventFilter(QObject *watched, QEvent *event)
 {
+    // The grid takes its size when the window is laid out to be shown (after the query that
+    // fills it) and whenever the window is resized: the slots share its width again.
+    if (watched == m_fgList && event->type() == QEvent::Resize && m_nSlots > 0)
+        fitSlotColumns(m_slotCol, m_nSlots);
     auto *b = qobject_cast<QLineEdit *>(watched);
     if (b && (m_dateBoxes.contains(b) || b == m_hallBox)) {
         if (event->type() == QEvent::MouseButtonDblClick) {

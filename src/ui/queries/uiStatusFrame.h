@@ -56,7 +56,6 @@ protected:
     void fitSlotColumns(int slotCol, int nSlots);
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
     void reject() override;
 
     QHBoxLayout *m_boxes = nullptr;

@@ -379,14 +379,16 @@ private slots:
                 w = std::make_unique<fmQryBook1>();
             if (wider)
                 w->resize(w->width() + 300, w->height());
-            w->show();
-            QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-            shotName = QStringLiteral("slotColumns_%1_%2").arg(QLatin1String(period ? "fmQryBook2" : "fmQryBook1")).arg(w->width());
+            // As at the desk: the query fills the grid, then the window is shown.
             if (period)
                 QVERIFY(static_cast<fmQryBook2 *>(w.get())->ShowForm(hall, busy.addDays(-10).toString(QStringLiteral("yyyy/MM/dd"))));
             else
                 static_cast<fmQryBook1 *>(w.get())->ShowForm(busy.toString(QStringLiteral("yyyy/MM/dd")));
-            QApplication::processEvents();   // as the window's own loop does before it paints
+            w->show();
+            QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+            QApplication::processEvents();
+            shotName = QStringLiteral("slotColumns_%1_%2").arg(QLatin1String(period ? "fmQryBook2" : "fmQryBook1")).arg(w->width());
+            grab(w.get(), shotName);
             FlexGrid *g = w->fgList();
             const QTableView *v = g->view();
             const int first = period ? 2 : 1, last = g->cols() - (period ? 1 : 2);
