@@ -79,8 +79,8 @@ void FillDemoChildren(DbConn &c, quint32 seed)
     Rng r{seed};
     const QDateTime stamp = QDateTime::currentDateTime();
     DbTransaction tx(c);
-    exec(c, "INSERT INTO xxCode (CodeType, Code, Dscp, Remark) VALUES ('rsvDept', '07', ?, '')", {u("宴會外場")});
-    exec(c, "INSERT INTO xxCode (CodeType, Code, Dscp, Remark) VALUES ('rsvDept', '08', ?, '')", {u("櫃檯")});
+    for (const char *dept : {"宴會外場", "櫃檯"})
+        exec(c, "INSERT INTO xxCode (CodeType, Code, Dscp, Remark) VALUES ('rsvDept', ?, ?, '')", {u(dept), u(dept)});
     for (const Eqpt &e : kEqpts)
         exec(c, "INSERT INTO EQUIPTMENT (EqptNo, EqptName, EqptType, EqptUnit, Qty, RQty, MgtDept, MContact, Price1, Price2, Price3, "
                 "Price4, Price5, Remark, FileDate) VALUES (?, ?, ?, ?, 10, 0, ?, ?, ?, ?, ?, 0, 0, ?, ?)",

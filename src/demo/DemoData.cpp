@@ -103,8 +103,10 @@ const Code kCodes[] = {
     {"Dept", "01", "餐飲部", "fb@hotel.example;banquet@hotel.example"}, {"Dept", "02", "廚房", "kitchen@hotel.example"},
     {"Dept", "03", "工程部", "eng@hotel.example"}, {"Dept", "04", "房務部", "hk@hotel.example"},
     {"Dept", "05", "花房", "florist@hotel.example"}, {"Dept", "06", "音響燈光", "av@hotel.example"},
-    {"rsvDept", "01", "餐飲部", ""}, {"rsvDept", "02", "廚房", ""}, {"rsvDept", "03", "工程部", ""},
-    {"rsvDept", "04", "房務部", ""}, {"rsvDept", "05", "花房", ""}, {"rsvDept", "06", "音響燈光", ""},
+    // A note's department is its name (the kitchen's notes are found by it, the templates' notes
+    // carry it): the code of a department is its name.
+    {"rsvDept", "餐飲部", "餐飲部", ""}, {"rsvDept", "廚房", "廚房", ""}, {"rsvDept", "工程部", "工程部", ""},
+    {"rsvDept", "房務部", "房務部", ""}, {"rsvDept", "花房", "花房", ""}, {"rsvDept", "音響燈光", "音響燈光", ""},
     {"EO_FORM", "EO01.docx", "宴會通知單", ""}, {"EO_FORM", "TF021810標楷體.docx", "菜單 (置中)", ""},
     {"QMPTM", "TM01", "直式菜單", "TM01.docx"}, {"QMPTCARD", "TC01", "桌卡", "TC01.docx"},
     {"QMPDOOR", "DR01", "門口立牌", "DR01.docx"},

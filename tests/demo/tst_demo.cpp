@@ -59,6 +59,10 @@ private slots:
                                  "ComeFrom", "OptionRmk", "CancelRmk", "Captain", "PRJName", "ROOM", "SPECFLAG", "KPType", "TRITEM",
                                  "Dept", "rsvDept", "EO_FORM", "QMPTM", "QMPTCARD", "QMPDOOR", "QMP460RPT", "rsvsign", "prjsign", "capsign"})
             QVERIFY2(gvCnn.scalar(QStringLiteral("SELECT count(*) FROM xxCode WHERE CodeType = ?"), {QString::fromLatin1(type)}).toInt() > 0, type);
+        // The department a clerk picks for a note is the one the note templates name: each
+        // department of the list is its own name, and every template note's department is one of them.
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM xxCode WHERE CodeType = 'rsvDept' AND Code <> Dscp")), 0);
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM RSVPRE WHERE Dept NOT IN (SELECT Code FROM xxCode WHERE CodeType = 'rsvDept')")), 0);
         // Status colour letters, day classes of this year and the next, minimum spends, set menus.
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM xxCode WHERE CodeType = 'RsvType' AND Remark IN ('R','G','B','Y','C','M','W')")), 6);
         const int year = QDate::currentDate().year();

@@ -87,8 +87,8 @@ const std::vector<FieldDef> &BookingFieldDefs()
         {"txtSpecialNote", "特殊事項:", S::Other, "SpecialNote", F::Text},
 
         {"txtCancelRmk", "取消原因", S::Log, "CancelRmk", F::Text, false, false},
-        {"txtUpdDate", "修改日期:", S::Log, "UpdDate", F::Text, false, false},
-        {"txtFileDate", "建檔日期:", S::Log, "FileDate", F::Text, false, false},
+        {"txtUpdDate", "修改日期:", S::Log, "UpdDate", F::Stamp, false, false},
+        {"txtFileDate", "建檔日期:", S::Log, "FileDate", F::Stamp, false, false},
         {"txtCfmDate", "確認日期", S::Log, "CfmDate", F::Date},
         {"txtCfmUserID", "確認人員", S::Log, "CfmUserID", F::Text},
         {"txtCancelDate", "取消日期", S::Log, "CancelDate", F::Date, false, false},
@@ -115,6 +115,21 @@ QString ShownText(FieldShow show, const QVariant &v)
 {
     switch (show) {
     case FieldShow::Date: return DBDateDisp(v);
+    case FieldShow::Stamp: {
+        // A date and time as the database keeps it (a text with fractions of a second on
+        // SQLite), shown as the dates are with its time to the second.
+        if (v.isNull())
+            return QString();
+        QVariant value = v;
+        if (v.typeId() == QMetaType::QString) {
+            QString t = v.toString().trimmed();
+            if (const qsizetype dot = t.lastIndexOf(u'.'); dot > 10 && t.indexOf(u':') > 0 && dot > t.lastIndexOf(u':'))
+                t.truncate(dot);
+            value = t;
+        }
+        const QDateTime at = DateValue(value);
+        return at.isValid() ? DBDateDisp(QVariant(at.date())) + u' ' + at.time().toString(QStringLiteral("HH:mm:ss")) : v.toString();
+    }
     case FieldShow::Number: return QString::number(Val(v), 'g', 15);
     case FieldShow::NumberBlankZero: return Val(v) == 0 ? QString() : QString::number(Val(v), 'g', 15);
     default:

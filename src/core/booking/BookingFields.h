@@ -22,7 +22,7 @@ enum class FieldSection {
     Menu        // page 3
 };
 
-enum class FieldShow { Text, Date, Number, NumberBlankZero, Computed, None };
+enum class FieldShow { Text, Date, Stamp, Number, NumberBlankZero, Computed, None };
 
 struct FieldDef
 {

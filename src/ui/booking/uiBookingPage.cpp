@@ -48,6 +48,16 @@ uiBookingPage::uiBookingPage(QWidget *parent) : QWidget(parent)
     connect(field("txtBookDate"), &QLineEdit::textChanged, m_notes, &uiDeptNoteTab::RecomputeDueDates);
     h->addWidget(m_vsIndexTab1, 1);
     v->addLayout(h, 1);
+    // The two tab sets share the row by halves whatever they hold: their size hints follow the
+    // buttons the mode shows (列印確認單 only for a stored booking, 列印成本單 with costs) and
+    // moved the line between them from one booking to the next. Each keeps the width its pages
+    // need with every button of them shown, far less than half the window's width.
+    for (QTabWidget *t : {m_vsIndexTab2, m_vsIndexTab1}) {
+        t->setMinimumWidth(t->minimumSizeHint().width());
+        QSizePolicy p = t->sizePolicy();
+        p.setHorizontalPolicy(QSizePolicy::Ignored);
+        t->setSizePolicy(p);
+    }
     // Tab goes through each section's fields in the order they stand on the page, not the
     // order they happened to be created in.
     QHash<int, QWidget *> last;
@@ -116,23 +126,28 @@ QWidget *uiBookingPage::printTab()
     // The dishes as they are printed with the booking; the menu page edits its own copy.
     auto *menu = new QWidget;
     auto *mv = new QVBoxLayout(menu);
+    // Two rows, the documents of the guests and those of the kitchen: in one row they made the
+    // tab wider than half the page.
     auto *mb = new QHBoxLayout;
     mb->addWidget(Button("cmdPrintEO", QStringLiteral("列印確認單")));
     mb->addWidget(Button("cmdPrint8", QStringLiteral("印直式菜單")));
     mb->addWidget(Button("CmdPrint9A", QStringLiteral("印桌上菜單")));
     mb->addWidget(Button("cmdPrint01", QStringLiteral("&P 西式菜單")));
     mb->addWidget(Button("cmdPrintF01", QStringLiteral("印立牌")));
-    mb->addWidget(Button("cmdPRINT10", QStringLiteral("印出品單")));
-    mb->addWidget(Button("cmdPrint10A", QStringLiteral("出品單(套表)")));
-    mb->addWidget(Button("cmdPrintCost", QStringLiteral("列印成本單")));
-    mb->addWidget(Check("chkL2R", QStringLiteral("由左至右")));
-    mb->addWidget(new QLabel(QStringLiteral("發單次數")));
+    mb->addStretch();
+    mv->addLayout(mb);
+    auto *kb = new QHBoxLayout;
+    kb->addWidget(Button("cmdPRINT10", QStringLiteral("印出品單")));
+    kb->addWidget(Button("cmdPrint10A", QStringLiteral("出品單(套表)")));
+    kb->addWidget(Button("cmdPrintCost", QStringLiteral("列印成本單")));
+    kb->addWidget(Check("chkL2R", QStringLiteral("由左至右")));
+    kb->addWidget(new QLabel(QStringLiteral("發單次數")));
     auto *paper = Field("txtPaperOut");
     paper->setFocusPolicy(Qt::ClickFocus);
     paper->setMaximumWidth(60);
-    mb->addWidget(paper);
-    mb->addStretch();
-    mv->addLayout(mb);
+    kb->addWidget(paper);
+    kb->addStretch();
+    mv->addLayout(kb);
     mv->addWidget(Grid("fg1"), 1);
     return menu;
 }

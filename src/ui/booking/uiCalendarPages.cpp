@@ -74,7 +74,12 @@ QWidget *uiCalendarPages::BuildCalendarPage()
     // The day tip lists a day's bookings in twelve columns: under the calendar, as wide as the
     // page (beside it, a quarter of the width showed five of them).
     auto *tip = ui::Grid("fgDateTip");
-    tip->setMaximumHeight(200);
+    // Its room is kept while it is hidden: coming and going under a resting pointer, it made
+    // the calendar shrink and grow, and the pointer then rested on another day.
+    tip->setFixedHeight(200);
+    QSizePolicy keep = tip->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    tip->setSizePolicy(keep);
     g->addWidget(tip, 3, 0, 1, 2);
     g->setColumnStretch(0, 3);
     g->setColumnStretch(1, 1);
@@ -480,6 +485,9 @@ bool uiCalendarPages::textProcDate_Validate()
         m_procDate->setText(withSep);
     DoCalendar(procDate());
     DoCalWithCDate();
+    // On the day page the grid follows the date typed: it showed the day before under it.
+    if (m_w->pages()->currentIndex() == fmQMP460::PageDay && procDate() != m_gridDay)
+        DispTblBook(m_procDate->text());
     return true;
 }
 
@@ -552,6 +560,7 @@ bool uiCalendarPages::DispTblBook(const QString &date)
             return false;
         }
         m_pickedRow = m_pickedCol = -1;
+        m_gridDay = day;
         const int firstSlot = 2, lastSlot = 1 + int(m_slots.size());
         m_list->setRedraw(false);
         m_list->setCellBackColor(1, 0, m_list->rows() - 1, m_list->cols() - 1, FlexGrid::NoColor);

@@ -99,6 +99,7 @@ private:
     QString m_lastHoverDate, m_lastClickDate;
     bool m_tipByClick = false;
     int m_pickedRow = -1, m_pickedCol = -1;   // the day-grid cell last clicked
+    QDate m_gridDay;                           // the day the day grid shows
     static constexpr quint32 kBack = 0xFFFFFF;
     static constexpr quint32 kBackAlt = 0xF6EEE6;
 };

@@ -332,5 +332,9 @@ void uiDayCommands::cmdChgTable_Click()
         if (!r.ok())
             ShowRefusal(m_w, r);
         redraw();
+        // As the change of date is told: the redrawn grid alone left the date of the day there.
+        if (r.ok())
+            m_w->DispMsg(QStringLiteral("換廳完成,訂席編號:") + code + QStringLiteral(" ") + RecordText(*row, "TblName") + QStringLiteral(" => ")
+                         + hall.trimmed());
     });
 }

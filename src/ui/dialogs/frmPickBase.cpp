@@ -196,6 +196,13 @@ protected:
         if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) && !m_pressed && m_loop
             && widget->window() != m_list) {
             const auto *mouse = static_cast<QMouseEvent *>(event);
+            // The second click of a double-click whose first click opened the list (a pick in
+            // the list before, for instance 取消 in the status list opening the reasons) is no
+            // click elsewhere: it goes nowhere, with its release.
+            if (type == QEvent::MouseButtonDblClick || (mouse->flags() & Qt::MouseEventCreatedDoubleClick)) {
+                m_tail = true;
+                return true;
+            }
             m_pressed = true;
             m_target = widget;
             m_pos = mouse->position();
@@ -203,6 +210,10 @@ protected:
             m_button = mouse->button();
             m_modifiers = mouse->modifiers();
             m_list->hide();
+            return true;
+        }
+        if (type == QEvent::MouseButtonRelease && m_tail && !m_pressed && widget->window() != m_list) {
+            m_tail = false;
             return true;
         }
         // The release of that press, while the list closes: passed on with it.
@@ -216,7 +227,7 @@ protected:
 private:
     QDialog *m_list;
     QEventLoop *m_loop;
-    bool m_pressed = false, m_released = false;
+    bool m_pressed = false, m_released = false, m_tail = false;
     QPointer<QWidget> m_target;
     QPointF m_pos, m_globalPos;
     Qt::MouseButton m_button = Qt::NoButton;

@@ -118,7 +118,8 @@ void fmQryBook1::cmdQry_Click()
             for (int p = m_halls[size_t(i)].parent; p >= 0; p = m_halls[size_t(p)].parent)
                 g->setIsCollapsed(p + 1, false);
         }
-        g->autoSize(0, last, 120);
+        g->autoSize(0, 0, 120);
+        fitSlotColumns(1, last);
     });
 }
 

@@ -102,7 +102,8 @@ void fmQryBook2::cmdQry_Click()
             g->setRowCells(i + 1, 0, texts, colors);
             g->setMergeRow(i + 1, any);
         }
-        g->autoSize(1, g->cols() - 1, 120);
+        g->autoSize(1, 1, 120);
+        fitSlotColumns(2, nSlots);
     });
 }
 

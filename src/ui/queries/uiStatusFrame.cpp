@@ -12,6 +12,10 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFocusEvent>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTableView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -54,6 +58,7 @@ uiStatusFrame::uiStatusFrame(const QString &name, const QString &heading, QWidge
     m_fgList = new FlexGrid;
     m_fgList->setObjectName(QStringLiteral("fgList"));
     m_fgList->setEditable(false);
+    m_fgList->installEventFilter(this);
     v->addWidget(m_fgList, 1);
 
     auto *bar = new QHBoxLayout;
@@ -220,8 +225,51 @@ void uiStatusFrame::Box_DblClick(QLineEdit *box)
     }
 }
 
+void uiStatusFrame::fitSlotColumns(int slotCol, int nSlots)
+{
+    m_slotCol = slotCol;
+    m_nSlots = nSlots;
+    FlexGrid *g = m_fgList;
+    if (nSlots <= 0 || slotCol + nSlots > g->cols())
+        return;
+    const QTableView *v = g->view();
+    // Room beside a vertical scroll bar when the rows are taller than the view (the view shows
+    // its bar only later, once it has taken the rows).
+    int rowsHeight = 0;
+    for (int r = g->fixedRows(); r < g->rows(); ++r)
+        rowsHeight += g->rowHidden(r) ? 0 : g->twipsToPixelsY(g->rowHeight(r));
+    int room = v->maximumViewportSize().width();
+    if (rowsHeight > v->maximumViewportSize().height())
+        room -= v->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, v);
+    for (int c = 0; c < slotCol; ++c)
+        if (!g->colHidden(c))
+            room -= g->twipsToPixelsX(g->colWidth(c));   // the grid's own width: the view follows it after a query
+    const QFontMetrics fm(v->font());
+    const int pad = g->twipsToPixelsX(120) + 10;
+    int slot = qMax(0, room / nSlots);
+    for (int c = slotCol; c < slotCol + nSlots; ++c)
+        slot = qMax(slot, QFontMetrics(v->horizontalHeader()->font()).horizontalAdvance(g->textMatrix(0, c)) + pad);
+    // A booking over several slots shows its text across them: the run, not each slot, must hold it.
+    for (int r = g->fixedRows(); r < g->rows(); ++r)
+        for (int c = slotCol; c < slotCol + nSlots;) {
+            const QString t = g->textMatrix(r, c);
+            int end = c + 1;
+            while (end < slotCol + nSlots && g->textMatrix(r, end) == t)
+                ++end;
+            if (!t.isEmpty())
+                slot = qMax(slot, (fm.horizontalAdvance(t) + pad + (end - c) - 1) / (end - c));
+            c = end;
+        }
+    for (int c = slotCol; c < slotCol + nSlots; ++c)
+        g->setColWidth(c, g->pixelsToTwipsX(slot));
+}
+
 bool uiStatusFrame::eventFilter(QObject *watched, QEvent *event)
 {
+    // The grid takes its size when the window is laid out to be shown (after the query that
+    // fills it) and whenever the window is resized: the slots share its width again.
+    if (watched == m_fgList && event->type() == QEvent::Resize && m_nSlots > 0)
+        fitSlotColumns(m_slotCol, m_nSlots);
     auto *b = qobject_cast<QLineEdit *>(watched);
     if (b && (m_dateBoxes.contains(b) || b == m_hallBox)) {
         if (event->type() == QEvent::MouseButtonDblClick) {

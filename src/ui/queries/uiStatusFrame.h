@@ -50,6 +50,10 @@ protected:
     // Prints the data rows 27 to a page: the first printed column, then the slot cells as runs.
     void printGrid(const QString &title, const QStringList &queryLine, int firstWidth, int firstCol, int slotCol, int nSlots,
                    const std::function<QString(int row)> &firstText);
+    // The slot columns (nSlots from slotCol) share what the view shows beside the columns before
+    // them, in equal widths, each run of a booking over its slots wide enough for its text
+    // (then the grid scrolls); called after each query and when the window is resized.
+    void fitSlotColumns(int slotCol, int nSlots);
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void reject() override;
@@ -61,4 +65,5 @@ protected:
     QLabel *m_elaMsg = nullptr;
     QList<QLineEdit *> m_dateBoxes;
     QLineEdit *m_hallBox = nullptr;
+    int m_slotCol = -1, m_nSlots = 0;
 };

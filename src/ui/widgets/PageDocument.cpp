@@ -690,7 +690,7 @@ bool PageDocument::exportPdf(const QString &path)
 {
     m_lastError.clear();
     if (m_pages.isEmpty()) {
-        m_lastError = QStringLiteral("no pages");
+        m_lastError = QStringLiteral("沒有可列印的頁面");
         return false;
     }
     QPdfWriter writer(path);
@@ -699,7 +699,7 @@ bool PageDocument::exportPdf(const QString &path)
                                      QMarginsF(0, 0, 0, 0)));
     QPainter painter;
     if (!painter.begin(&writer)) {
-        m_lastError = QStringLiteral("cannot write ") + path;
+        m_lastError = QStringLiteral("無法寫入檔案 ") + path;
         return false;
     }
     const double s = writer.resolution() / 1440.0;
@@ -726,13 +726,13 @@ bool PageDocument::print(QPrinter &printer, int from, int to)
     m_lastError.clear();
     const int n = pageCount();
     if (n == 0) {
-        m_lastError = QStringLiteral("no pages");
+        m_lastError = QStringLiteral("沒有可列印的頁面");
         return false;
     }
     from = std::clamp(from, 1, n);
     to = to < 1 || to > n ? n : to;
     if (from > to) {
-        m_lastError = QStringLiteral("empty page range");
+        m_lastError = QStringLiteral("頁次範圍沒有頁面");
         return false;
     }
     printer.setFullPage(true);
@@ -740,7 +740,7 @@ bool PageDocument::print(QPrinter &printer, int from, int to)
                                       QMarginsF(0, 0, 0, 0)));
     QPainter painter;
     if (!painter.begin(&printer)) {
-        m_lastError = QStringLiteral("cannot print on ") + printer.printerName();
+        m_lastError = QStringLiteral("無法在印表機列印: ") + printer.printerName();
         return false;
     }
     const double sx = printer.logicalDpiX() / 1440.0, sy = printer.logicalDpiY() / 1440.0;
@@ -759,12 +759,12 @@ bool PageDocument::printDoc(int from, int to)
     QPrinter printer(QPrinter::HighResolution);
     if (!m_printerName.isEmpty()) {
         if (!isPrinterInstalled(m_printerName)) {
-            m_lastError = QStringLiteral("printer not installed: ") + m_printerName;
+            m_lastError = QStringLiteral("找不到印表機: ") + m_printerName;
             return false;
         }
         printer.setPrinterName(m_printerName);
     } else if (QPrinterInfo::defaultPrinter().isNull()) {
-        m_lastError = QStringLiteral("no printer installed");
+        m_lastError = QStringLiteral("這台電腦沒有安裝印表機");
         return false;
     }
     return print(printer, from, to);

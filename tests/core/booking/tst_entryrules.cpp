@@ -9,6 +9,7 @@
 #include "core/data/Messages.h"
 #include "core/data/PickRows.h"
 #include "TestSupport.h"
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QSqlQuery>
@@ -277,6 +278,34 @@ private slots:
         QTest::newRow("ROC") << "保留" << "" << "115/12/01" << "CC/MM/DD" << "7" << "115/12/08";
         QTest::newRow("absurd days") << "保留" << "1e9" << "2026/12/01" << "YYYY/MM/DD" << "1e9" << "";
     }
+    // The stamps of a booking (作業記錄) as each database kind hands them over, shown as the
+    // dates are, with the time to the second.
+    void stampsShown_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QString>("calendar");
+        QTest::addColumn<QString>("shown");
+        const QString western = QStringLiteral("YYYY/MM/DD"), roc = QStringLiteral("CC/MM/DD");
+        QTest::newRow("SQLite text with milliseconds") << QVariant(QStringLiteral("2026-12-13 22:18:44.166")) << western
+                                                       << "2026/12/13 22:18:44";
+        QTest::newRow("SQLite text to the second") << QVariant(QStringLiteral("2026-12-13 22:18:08")) << western << "2026/12/13 22:18:08";
+        QTest::newRow("server date and time") << QVariant(QDateTime(QDate(2026, 12, 13), QTime(9, 5, 7, 250))) << western
+                                              << "2026/12/13 09:05:07";
+        QTest::newRow("ROC calendar") << QVariant(QStringLiteral("2026-12-13 22:18:44.166")) << roc << "115/12/13 22:18:44";
+        QTest::newRow("none") << QVariant() << western << "";
+        QTest::newRow("no date stays as it is") << QVariant(QStringLiteral("x.1:2")) << western << "x.1:2";
+    }
+    void stampsShown()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(QString, calendar);
+        QFETCH(QString, shown);
+        gvCalendar = calendar;
+        const FieldDef *def = FindField("txtUpdDate");
+        QVERIFY(def);
+        QCOMPARE(ShownText(def->show, stored), shown);
+    }
+
     void holdDays()
     {
         QFETCH(QString, status);

@@ -483,6 +483,68 @@ private slots:
         QCOMPARE(geometry(plain, QStringLiteral("plainAgain")), first);
     }
 
+    // At the window's own size, the line between the field tabs and the child tabs stays where it
+    // is from a stored booking being changed (列印確認單 shown on the dish tab) to a new booking
+    // started on the day grid (列印確認單 hidden), and back.
+    void pageKeepsSplitFromChangeToNew_data()
+    {
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<bool>("costSheet");
+        QTest::newRow("sales") << QStringLiteral("SALES") << false;
+        // A site with the stock database offers its cost-sheet holders 列印成本單 beside
+        // 列印確認單 (the button is shown here as InitForm shows it there).
+        QTest::newRow("with 列印成本單") << QStringLiteral("ADMIN") << true;
+    }
+    void pageKeepsSplitFromChangeToNew()
+    {
+        QFETCH(QString, group);
+        QFETCH(bool, costSheet);
+        auto w = testdb::OpenDeskWindow(group, QStringLiteral("Y"));
+        if (costSheet)
+            w->control<QPushButton>("cmdPrintCost")->show();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        const int width = w->width();
+        const QDate day(2031, 6, group == u"ADMIN" ? 24 : 23);
+        const QString code = addBooking(*w, kHall, QStringLiteral("12:00"), QStringLiteral("已訂"), day);
+        QVERIFY2(!code.isEmpty(), qPrintable(w->message()));
+        auto *eventOrder = w->control<QPushButton>("cmdPrintEO");
+        auto split = [&](const char *shot) {
+            w->pages()->setCurrentIndex(fmQMP460::PageBooking);
+            w->bookingPage()->childTabs()->setCurrentIndex(1);
+            QTest::qWait(100);   // the layout settles as the window shows it
+            w->grab().save(shots + QStringLiteral("/fmQMP460Save_split_%1_%2.png").arg(group, QLatin1String(shot)));
+            QStringList out;
+            for (const char *name : {"vsIndexTab2", "vsIndexTab1"}) {
+                const QWidget *c = w->findChild<QWidget *>(QString::fromLatin1(name));
+                out << QStringLiteral("%1 x=%2 w=%3").arg(QLatin1String(name)).arg(c->mapTo(w.get(), QPoint(0, 0)).x()).arg(c->width());
+            }
+            return out;
+        };
+        w->GetRecDetail(code, QString(), QString());
+        w->cmdUpdate_Click();
+        QCOMPARE(w->mode(), FormMode::Update);
+        const QStringList changing = split("change");
+        QVERIFY(eventOrder->isVisible());
+        w->cmdCancel_Click();
+        QVERIFY(fillNew(*w, kHall, QStringLiteral("18:00"), QStringLiteral("已訂"), day));
+        const QStringList adding = split("new");
+        QVERIFY(!eventOrder->isVisible());
+        QCOMPARE(w->control<QPushButton>("cmdPrintCost")->isVisible(), costSheet);
+        QCOMPARE(w->width(), width);
+        QCOMPARE(adding, changing);
+        w->cmdCancel_Click();
+        w->GetRecDetail(code, QString(), QString());
+        w->cmdUpdate_Click();
+        QCOMPARE(split("changeAgain"), changing);
+        // Every button of the dish tab lies inside it.
+        const QWidget *tab = w->bookingPage()->childTabs();
+        for (const QPushButton *b : tab->findChildren<QPushButton *>())
+            if (b->isVisible())
+                QVERIFY2(tab->rect().contains(QRect(b->mapTo(tab, QPoint(0, 0)), b->size())), qPrintable(b->text()));
+        w->cmdCancel_Click();
+    }
+
     void deleteRemovesEverything()
     {
         auto w = openWindow();

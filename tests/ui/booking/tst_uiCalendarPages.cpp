@@ -211,6 +211,37 @@ private slots:
         }
     }
 
+    // A date typed into 訂席日期 on the day page and left (Enter, Tab): the day grid shows that
+    // day, not the one it showed before under the new date.
+    void typedProcessingDateFillsDayGrid()
+    {
+        auto w = openWindow();
+        QVERIFY(w);
+        auto *box = w->control<QLineEdit>("textProcDate");
+        const QDate other = busyDay.addDays(1);
+        box->setText(DBDateDisp(other));
+        w->pages()->setCurrentIndex(fmQMP460::PageDay);
+        auto booked = [&] {
+            QSet<QString> codes;
+            auto *mirror = w->control<FlexGrid>("fgList2");
+            for (int r = 1; r < mirror->rows(); ++r)
+                for (int c = 2; c < mirror->cols(); ++c)
+                    if (!mirror->textMatrix(r, c).isEmpty())
+                        codes << mirror->textMatrix(r, c);
+            return codes;
+        };
+        box->setText(DBDateDisp(busyDay));
+        QVERIFY(w->calendarPages()->textProcDate_Validate());
+        QSet<QString> expected;
+        QSqlQuery q = gvCnn.query(QStringLiteral("SELECT RsvCode FROM RSVBOOK WHERE BookDate = ? AND (RsvType LIKE ? OR RsvType LIKE ? OR RsvType LIKE ?)"),
+                                  {busyDay, QStringLiteral("已%"), QStringLiteral("確%"), QStringLiteral("保%")});
+        while (q.next())
+            expected << q.value(0).toString();
+        QVERIFY(!expected.isEmpty());
+        QVERIFY2(booked().intersects(expected), "the day grid still shows the day before");
+        QVERIFY(w->message().startsWith(box->text()));
+    }
+
     void pickedProcessingDate_data()
     {
         QTest::addColumn<QString>("calendar");
@@ -243,10 +274,17 @@ private slots:
         QApplication::processEvents();
         auto *cal = w->control<FlexGrid>("fgCal");
         auto *tip = w->control<FlexGrid>("fgDateTip");
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QTest::qWait(50);
+        const QRect calendarBefore(cal->mapTo(w.get(), QPoint(0, 0)), cal->size());
         const CalDay &d = w->calendarPages()->month().days[busyDay.day() - 1];
         QTest::mouseMove(cal->view()->viewport(), cellCentre(cal, d.row, d.col));
-        QApplication::processEvents();
+        QTest::qWait(50);
         QVERIFY(tip->isVisible());
+        // The tip comes in the room kept for it: the calendar does not move under the pointer
+        // (it shrank, and the pointer then rested on the day below).
+        QCOMPARE(QRect(cal->mapTo(w.get(), QPoint(0, 0)), cal->size()), calendarBefore);
         const int count = gvCnn.scalar(QStringLiteral("SELECT count(*) FROM RSVBOOK WHERE BookDate = ?"), {busyDay}).toInt();
         QCOMPARE(tip->rows() - 1, count);
         QVERIFY(tip->colHidden(0) && tip->colHidden(13));
@@ -266,8 +304,9 @@ private slots:
                 if (!m.dayAt(r, c) && r <= m.weekRows) { emptyRow = r; emptyCol = c; break; }
         QVERIFY(emptyRow > 0);
         QTest::mouseMove(cal->view()->viewport(), cellCentre(cal, emptyRow, emptyCol));
-        QApplication::processEvents();
+        QTest::qWait(50);
         QVERIFY(!tip->isVisible());
+        QCOMPARE(QRect(cal->mapTo(w.get(), QPoint(0, 0)), cal->size()), calendarBefore);
     }
 
     void subHallsOpenUnderBookedParent()

@@ -12,6 +12,7 @@
 #include "demo/DemoData.h"
 #include "demo/DemoTemplates.h"
 #include "core/booking_items/DeptNotes.h"
+#include "core/documents/WordDocument.h"
 #include "ui/widgets/FlexGrid.h"
 #include "core/base/Globals.h"
 #include "core/base/Helpers.h"
@@ -213,6 +214,7 @@ private slots:
         type("txtFuncType", QStringLiteral("婚宴"));
         type("txtRsvDate", DBDateDisp(QVariant(QDate::currentDate())));
         type("txtAmt", QStringLiteral("60000"));
+        type("txtServiceRate", QStringLiteral("10%"));   // as the code list holds it
         type("txtRsvCount", QStringLiteral("30"));
         type("txtCorpName", QStringLiteral("林府"));
         type("txtContact", QStringLiteral("林大同"));
@@ -306,6 +308,12 @@ private slots:
         eo->click();
         QVERIFY2(opened.size() == 1, qPrintable(w->message() + u'|' + (dialogs->asked.isEmpty() ? QString() : dialogs->asked.last().text)));
         QVERIFY2(opened[0].endsWith(QStringLiteral(".docx")) && QFile::exists(opened[0]), qPrintable(opened.value(0)));
+        {
+            WordDocument order;
+            QVERIFY(order.open(opened[0]));
+            QVERIFY(order.contains(QStringLiteral("元＋10% 服務費")));
+            QVERIFY(!order.contains(QStringLiteral("%%")));
+        }
         QCOMPARE(stored("PaperOut", code).toInt(), paperOut + 1);
 
         // ---- a copy to a hall of no family ----
@@ -372,6 +380,7 @@ private slots:
         w->calendarPages()->dayCommands()->pickHall = [](QString &hall) { hall = kMoveHall; return true; };
         w->calendarPages()->dayCommands()->cmdChgTable_Click();
         QCOMPARE(stored("TblName", dayCopies[1]).toString(), kMoveHall);
+        QCOMPARE(w->message(), QStringLiteral("換廳完成,訂席編號:%1 %2 => %3").arg(dayCopies[1], kPartition, kMoveHall));
         QCOMPARE(logged(dayCopies[1], QStringLiteral("修改")) >= 1, true);
 
         // ---- the status windows of the day and of the period, with their previews ----

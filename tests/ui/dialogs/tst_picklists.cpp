@@ -400,6 +400,58 @@ private slots:
         QCOMPARE(clicks, 1);
     }
 
+    // A double-click that picks in a list under a box, whose pick opens a second list under
+    // another box (取消 in the status list opens the reasons): the second click of it comes
+    // when the second list is open, and is no click beside it. Both clicks go in as the window
+    // system delivers them, the second within the double-click time at the same place.
+    void doubleClickTailLeavesNextListOpen()
+    {
+        useWindows();
+        QWidget desk;
+        desk.resize(800, 400);
+        desk.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&desk));
+        PickResult first, second;
+        bool secondAnswer = true, secondStayed = false;
+        QPoint at;
+        int t = QTest::lastMouseTimestamp + 10000;
+        QTimer next;
+        connect(&next, &QTimer::timeout, [&] {
+            QWidget *list = openModalWindow();
+            if (!list || !list->isVisible() || list->frameGeometry().contains(at))
+                return;
+            next.stop();
+            // The second click of the double-click, where the first list was.
+            const QPoint local = desk.mapFromGlobal(at);
+            qt_handleMouseEvent(desk.windowHandle(), local, at, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress, {}, t + 120);
+            qt_handleMouseEvent(desk.windowHandle(), local, at, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease, {}, t + 160);
+            QApplication::processEvents();
+            secondStayed = list->isVisible();
+            QTest::keyClick(list, Qt::Key_Escape);
+        });
+        const ModalRun run = runModal(
+            [&] {
+                Dialogs().pickList(requestFor(QStringLiteral("ComboSql")).under(QRect(desk.mapToGlobal(QPoint(10, 10)), QSize(180, 24))), first);
+                secondAnswer = Dialogs().pickList(
+                    requestFor(QStringLiteral("ComboSql")).under(QRect(desk.mapToGlobal(QPoint(500, 10)), QSize(180, 24))), second);
+            },
+            [&](QWidget *list) {
+                auto *g = list->findChild<FlexGrid *>(QStringLiteral("fgCode"));
+                const QPoint cell = cellCentre(g, g->fixedRows() + 1);
+                at = g->view()->viewport()->mapToGlobal(cell);
+                const QPoint local = list->mapFromGlobal(at);
+                next.start(10);
+                qt_handleMouseEvent(list->windowHandle(), local, at, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress, {}, t);
+                qt_handleMouseEvent(list->windowHandle(), local, at, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease, {}, t + 40);
+            });
+        QVERIFY(run.shown && !run.stuck);
+        QVERIFY(first.picked);
+        QCOMPARE(first.code, QStringLiteral("02"));
+        QVERIFY2(secondStayed, "the second list closed at the second click of the double-click");
+        QVERIFY(!secondAnswer && !second.picked);   // left with Escape
+        QTest::lastMouseTimestamp = t + 1000;
+    }
+
     void picking_data()
     {
         QTest::addColumn<QString>("form");

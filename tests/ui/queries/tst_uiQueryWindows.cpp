@@ -33,6 +33,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QScrollBar>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
 
@@ -347,6 +349,74 @@ private slots:
     }
 
     // Pictures and PDF pages of every window with demo data (QMP_SHOTS names the folder).
+    // The status windows at their own size on a busy demo day: the hall (date) column as wide as
+    // its texts, the slot columns of equal width filling the rest of the window, every booking's
+    // text inside its run of slots; a wider window widens the slots.
+    void slotColumnsFillTheWindow_data()
+    {
+        QTest::addColumn<bool>("period");
+        QTest::newRow("fmQryBook1") << false;
+        QTest::newRow("fmQryBook2") << true;
+    }
+    void slotColumnsFillTheWindow()
+    {
+        QFETCH(bool, period);
+        QMP_OPEN_DB(testdb::RunKind());
+        const QDate today = QDate::currentDate();
+        FillDemoBookingDb(gvCnn, today, 400);
+        QSqlQuery q = gvCnn.query(QStringLiteral("SELECT BookDate, TblName FROM RSVBOOK WHERE RsvType <> ? GROUP BY BookDate, TblName "
+                                                 "ORDER BY count(*) DESC, 1"), {QStringLiteral("取消")});
+        QVERIFY(q.next());
+        const QDate busy = ToDateTime(q.value(0)).date();
+        const QString hall = q.value(1).toString();
+        // At the window's own width, then 300 pixels wider.
+        int slotWidth[2] = {};
+        for (int wider = 0; wider < 2; ++wider) {
+            std::unique_ptr<uiStatusFrame> w;
+            if (period)
+                w = std::make_unique<fmQryBook2>();
+            else
+                w = std::make_unique<fmQryBook1>();
+            if (wider)
+                w->resize(w->width() + 300, w->height());
+            // As at the desk: the query fills the grid, then the window is shown.
+            if (period)
+                QVERIFY(static_cast<fmQryBook2 *>(w.get())->ShowForm(hall, busy.addDays(-10).toString(QStringLiteral("yyyy/MM/dd"))));
+            else
+                static_cast<fmQryBook1 *>(w.get())->ShowForm(busy.toString(QStringLiteral("yyyy/MM/dd")));
+            w->show();
+            QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+            QApplication::processEvents();
+            shotName = QStringLiteral("slotColumns_%1_%2").arg(QLatin1String(period ? "fmQryBook2" : "fmQryBook1")).arg(w->width());
+            grab(w.get(), shotName);
+            FlexGrid *g = w->fgList();
+            const QTableView *v = g->view();
+            const int first = period ? 2 : 1, last = g->cols() - (period ? 1 : 2);
+            const int slot = v->columnWidth(first);
+            int used = 0;
+            for (int c = 0; c < g->cols(); ++c)
+                used += g->colHidden(c) ? 0 : v->columnWidth(c);
+            for (int c = first; c <= last; ++c)
+                QVERIFY2(qAbs(v->columnWidth(c) - slot) <= 1, qPrintable(QStringLiteral("%1: %2 against %3").arg(g->textMatrix(0, c)).arg(v->columnWidth(c)).arg(slot)));
+            const QFontMetrics fm(v->font());
+            for (int r = 1; r < g->rows(); ++r) {
+                QVERIFY(v->columnWidth(first - 1) >= fm.horizontalAdvance(g->textMatrix(r, first - 1)));
+                for (int c = first; c <= last;) {
+                    int end = c + 1;
+                    while (end <= last && g->textMatrix(r, end) == g->textMatrix(r, c))
+                        ++end;
+                    QVERIFY2(slot * (end - c) >= fm.horizontalAdvance(g->textMatrix(r, c)), qPrintable(g->textMatrix(r, c)));
+                    c = end;
+                }
+            }
+            // The columns end at the right edge of the view: no strip left blank, none cut off.
+            QVERIFY2(qAbs(v->viewport()->width() - used) <= last - first + 1, qPrintable(QStringLiteral("%1 of %2").arg(used).arg(v->viewport()->width())));
+            QVERIFY(!v->horizontalScrollBar()->isVisible());
+            slotWidth[wider] = slot;
+        }
+        QVERIFY(slotWidth[1] > slotWidth[0]);
+    }
+
     void demoPictures()
     {
         QMP_OPEN_DB(testdb::RunKind());

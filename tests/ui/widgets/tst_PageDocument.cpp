@@ -324,6 +324,38 @@ private slots:
         QVERIFY(!empty.exportPdf(QDir(testdb::TempDir()).filePath(QStringLiteral("empty.pdf"))));
     }
 
+    // Why a print or a PDF failed is told to the clerk in Chinese, with the printer or the
+    // file it concerns (a Latin word left is a printer's or a file's name).
+    void failuresToldInChinese_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("printer not installed") << "printer" << "找不到印表機: nosuchprinter";
+        QTest::newRow("no pages to export") << "pdf empty" << "沒有可列印的頁面";
+        QTest::newRow("folder that is not there") << "pdf nowhere" << "無法寫入檔案 /nonexistent/folder/report.pdf";
+    }
+    void failuresToldInChinese()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, told);
+        PageDocument doc;
+        if (!action.endsWith(u"empty")) {
+            doc.startDoc();
+            doc.addTable(QStringLiteral("<2000|<4000;"), QStringLiteral("編號|名稱;"), bodyRows(5), 0x00FFFF);
+            doc.endDoc();
+        }
+        bool ok = true;
+        if (action == u"printer") {
+            doc.setPrinterName(QStringLiteral("nosuchprinter"));
+            ok = doc.printDoc();
+        } else {
+            ok = doc.exportPdf(action == u"pdf empty" ? QDir(testdb::TempDir()).filePath(QStringLiteral("none.pdf"))
+                                                       : QStringLiteral("/nonexistent/folder/report.pdf"));
+        }
+        QVERIFY(!ok);
+        QCOMPARE(doc.lastError(), told);
+    }
+
     void previewNavigation_data()
     {
         QTest::addColumn<QString>("steps");
