@@ -37,6 +37,7 @@
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
+#include <utility>
 
 using namespace qmp;
 
@@ -110,6 +111,18 @@ void statusFixture(int extraHalls)
     b.title = QStringLiteral("子廳喜宴");
     b.date = QDate(2026, 12, 20);
     fixture::booking(b);
+}
+
+// The demo bookings of 400 days around today, then the day and hall holding most of them that are
+// not cancelled: the status windows' busiest picture.
+std::pair<QDate, QString> demoBusiestHallDay()
+{
+    FillDemoBookingDb(gvCnn, QDate::currentDate(), 400);
+    QSqlQuery q = gvCnn.query(QStringLiteral("SELECT BookDate, TblName FROM RSVBOOK WHERE RsvType <> ? GROUP BY BookDate, TblName "
+                                             "ORDER BY count(*) DESC, 1"), {QStringLiteral("取消")});
+    if (!q.next())
+        return {};
+    return {ToDateTime(q.value(0)).date(), q.value(1).toString()};
 }
 }
 
@@ -348,7 +361,6 @@ private slots:
         QVERIFY2(QRegularExpression(QStringLiteral(" \\d\\d:\\d\\d:\\d\\d$")).match(at).hasMatch(), qPrintable(at));
     }
 
-    // Pictures and PDF pages of every window with demo data (QMP_SHOTS names the folder).
     // The status windows at their own size on a busy demo day: the hall (date) column as wide as
     // its texts, the slot columns of equal width filling the rest of the window, every booking's
     // text inside its run of slots; a wider window widens the slots.
@@ -362,13 +374,8 @@ private slots:
     {
         QFETCH(bool, period);
         QMP_OPEN_DB(testdb::RunKind());
-        const QDate today = QDate::currentDate();
-        FillDemoBookingDb(gvCnn, today, 400);
-        QSqlQuery q = gvCnn.query(QStringLiteral("SELECT BookDate, TblName FROM RSVBOOK WHERE RsvType <> ? GROUP BY BookDate, TblName "
-                                                 "ORDER BY count(*) DESC, 1"), {QStringLiteral("取消")});
-        QVERIFY(q.next());
-        const QDate busy = ToDateTime(q.value(0)).date();
-        const QString hall = q.value(1).toString();
+        const auto [busy, hall] = demoBusiestHallDay();
+        QVERIFY(busy.isValid());
         // At the window's own width, then 300 pixels wider.
         int slotWidth[2] = {};
         for (int wider = 0; wider < 2; ++wider) {
@@ -417,16 +424,13 @@ private slots:
         QVERIFY(slotWidth[1] > slotWidth[0]);
     }
 
+    // Pictures and PDF pages of every window with demo data (QMP_SHOTS names the folder).
     void demoPictures()
     {
         QMP_OPEN_DB(testdb::RunKind());
+        const auto [busy, hall] = demoBusiestHallDay();
+        QVERIFY(busy.isValid());
         const QDate today = QDate::currentDate();
-        FillDemoBookingDb(gvCnn, today, 400);
-        QSqlQuery q = gvCnn.query(QStringLiteral("SELECT BookDate, TblName FROM RSVBOOK WHERE RsvType <> ? GROUP BY BookDate, TblName "
-                                                 "ORDER BY count(*) DESC, 1"), {QStringLiteral("取消")});
-        QVERIFY(q.next());
-        const QDate busy = ToDateTime(q.value(0)).date();
-        const QString hall = q.value(1).toString();
 
         shotName = QStringLiteral("fmQryBook1");
         fmQryBook1 w1;
