@@ -247,8 +247,9 @@ void uiStatusFrame::fitSlotColumns(int slotCol, int nSlots)
     const QFontMetrics fm(v->font());
     const int pad = g->twipsToPixelsX(120) + 10;
     int slot = qMax(0, room / nSlots);
+    const QFontMetrics headFm(v->horizontalHeader()->font());
     for (int c = slotCol; c < slotCol + nSlots; ++c)
-        slot = qMax(slot, QFontMetrics(v->horizontalHeader()->font()).horizontalAdvance(g->textMatrix(0, c)) + pad);
+        slot = qMax(slot, headFm.horizontalAdvance(g->textMatrix(0, c)) + pad);
     // A booking over several slots shows its text across them: the run, not each slot, must hold it.
     for (int r = g->fixedRows(); r < g->rows(); ++r)
         for (int c = slotCol; c < slotCol + nSlots;) {
