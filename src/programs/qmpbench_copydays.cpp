@@ -7,6 +7,7 @@
 // code 1) that every run stored one copy per day but the source's own, each in its own date and
 // numbered 1..N-1 without gaps. It reports copies per second and the median ratio (goal <= 3).
 // The schema is made where missing; the halls and bookings stay in the database (dates in 2098).
+#include "qmpbench_support.h"
 #include "core/booking/BookingCopy.h"
 #include "CommandRegistry.h"
 #include "core/data/Connection.h"
@@ -28,14 +29,6 @@ namespace {
 
 void out(const QString &s) { fputs(qUtf8Printable(s + QLatin1Char('\n')), stdout); }
 void err(const QString &s) { fputs(qUtf8Printable(s + QLatin1Char('\n')), stderr); }
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 int runCopyDays(const QStringList &args)
 {
@@ -132,7 +125,7 @@ int runCopyDays(const QStringList &args)
         err(QStringLiteral("copydays: ") + e.description);
         return 2;
     }
-    const double copyMed = median(copyUs), floorMed = median(floorUs);
+    const double copyMed = bench::Median(copyUs), floorMed = bench::Median(floorUs);
     const double ratio = floorMed > 0 ? copyMed / floorMed : 0;
     out(QStringLiteral("database    %1").arg(gvCnn.provider()));
     out(QStringLiteral("range       %1 days (%2 - %3), %4 copies per run, median of %5 runs")

@@ -117,22 +117,14 @@ void runBare(const std::vector<Statement> &statements)
 
 double ms(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
 
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 struct PathResult
 {
     QString name;
     bool wholeHistory = false;
     std::vector<double> times, floors;   // one per run, over every round
     std::vector<Statement> statements;
-    double median() const { return ::median(times); }
-    double floor() const { return ::median(floors); }
+    double median() const { return bench::Median(times); }
+    double floor() const { return bench::Median(floors); }
 };
 
 // One path: `prepare` runs untimed before each run (a fresh source for a write, say), `run` is
@@ -274,7 +266,7 @@ std::vector<PathResult> timePaths(const bench::ScaleSite &site, int runs)
 
     fmShowKeep::execHook = [](fmShowKeep *) {};
     uiStatusFrame::execHook = [](uiStatusFrame *) {};
-    const double bare = median([&] { std::vector<double> v; for (int i = 0; i < 5; ++i) v.push_back(bareWindowMs()); return v; }());
+    const double bare = bench::Median([&] { std::vector<double> v; for (int i = 0; i < 5; ++i) v.push_back(bareWindowMs()); return v; }());
 
     std::unique_ptr<fmQMP460> w;
     auto noPrep = [](int) {};
